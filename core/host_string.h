@@ -1,0 +1,152 @@
+// The host's reference-counted 8-bit string and the operations on it.
+//
+// A value is one pointer-sized word: null for the empty text, otherwise the
+// address of the first character of a record laid out as
+//
+//   -8  int32  RefCount   holders of the record; -1 marks a constant
+//   -4  int32  Length     number of characters, at least 1
+//    0  bytes  characters (any byte value, 0 included)
+//    n  byte   0          terminator, not counted in Length
+//
+// The block of a record starts at RefCount and is at least Length + 9 bytes.
+// Every block goes through the routed memory manager (memory_manager.h).
+// Reference counts change only by atomic increments and decrements, and
+// Assign stores with an atomic exchange, so records may be shared with other
+// threads. A variable holding a record owns one reference to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <initializer_list>
+#include <string_view>
+
+namespace jek {
+
+struct HostString {
+  char* chars = nullptr;
+
+  explicit operator bool() const noexcept { return chars != nullptr; }
+  friend bool operator==(HostString, HostString) = default;
+};
+
+static_assert(sizeof(HostString) == sizeof(void*), "a host string value is one word");
+static_assert(alignof(HostString) == alignof(void*));
+
+struct StringRecordHeader {
+  int32_t RefCount;
+  int32_t Length;
+};
+
+static_assert(sizeof(StringRecordHeader) == 8);
+static_assert(offsetof(StringRecordHeader, RefCount) == 0);
+static_assert(offsetof(StringRecordHeader, Length) == 4);
+
+// The most parts that one AppendParts or Concat joins.
+inline constexpr std::size_t kMaxJoinParts = 16;
+
+// Bytes a record of n characters needs besides its characters: header and terminator.
+inline constexpr int32_t kRecordOverhead = 9;
+
+// The header of a record; `s` must not be null.
+inline StringRecordHeader* HeaderOf(HostString s) noexcept {
+  return reinterpret_cast<StringRecordHeader*>(s.chars - sizeof(StringRecordHeader));
+}
+
+// Number of characters of `s`; 0 for null.
+inline int32_t LengthOf(HostString s) noexcept { return s ? HeaderOf(s)->Length : 0; }
+
+// The characters of `s` as a byte span; empty for null.
+inline std::string_view View(HostString s) noexcept {
+  return s ? std::string_view(s.chars, static_cast<std::size_t>(HeaderOf(s)->Length))
+           : std::string_view();
+}
+
+// The reference count of `s` (atomic read); 0 for null.
+int32_t RefCountOf(HostString s) noexcept;
+
+// A constant record: RefCount -1, in read-only storage when declared `static const`.
+// It is never counted, changed or freed; storing it copies it.
+template <std::size_t N>
+struct ConstantRecord {
+  int32_t RefCount = -1;
+  int32_t Length = static_cast<int32_t>(N - 1);
+  char chars[N] = {};
+
+  static_assert(N >= 2, "a record holds at least one character");
+
+  constexpr explicit ConstantRecord(const char (&text)[N]) {
+    for (std::size_t i = 0; i < N; ++i) chars[i] = text[i];
+  }
+  HostString Value() const noexcept { return HostString{const_cast<char*>(chars)}; }
+};
+
+// Adds a reference to `s`; nothing for null or a constant. Never throws.
+void Retain(HostString s) noexcept;
+
+// Empties the variable and gives up its reference, freeing the record when it
+// was the last. Throws PluginError(InvalidPointer) when the free is refused.
+void Release(HostString* v);
+
+// The variable holds `s`: a new reference, or a private copy when `s` is a
+// constant. The new reference is taken before the old one is given up.
+// Throws OutOfMemory (copying a constant) or InvalidPointer (freeing the old).
+void Assign(HostString* v, HostString s);
+
+// A new record of `n` characters (undefined until written) with RefCount 1 and
+// its terminator in place; null for n <= 0. The caller owns the reference.
+// Throws OutOfMemory when the manager has none or n + 9 exceeds the 32-bit range.
+HostString Allocate(int64_t n);
+
+// The variable holds a new record with the bytes of `bytes` (null when empty).
+// `bytes` may point into the variable's own old text.
+void FromBytes(HostString* v, std::string_view bytes);
+
+// Gives the variable's text length `n`, keeping its first characters. A record
+// with a single holder is resized in place (it may move); any other value is
+// copied into a new record first. n <= 0 empties the variable. Afterwards the
+// variable is null or holds a record with RefCount 1.
+void Resize(HostString* v, int64_t n);
+
+// Appends `s` to the variable's text. A null variable takes `s` by Assign;
+// appending a text to itself doubles it.
+void Append(HostString* v, HostString s);
+
+// Appends bytes to the variable's text (they may point into its own text).
+void AppendBytes(HostString* v, std::string_view bytes);
+
+// Appends up to kMaxJoinParts byte spans with one resize (each may point
+// into the variable's own text).
+void AppendParts(HostString* v, std::initializer_list<std::string_view> parts);
+
+// The variable holds up to kMaxJoinParts `parts` joined in order. When the first part is the
+// variable's own record, the rest is appended in place; otherwise a new record
+// is made and assigned. A single non-empty part that is a record is assigned.
+void Concat(HostString* v, std::initializer_list<HostString> parts);
+
+// Owns one reference for the length of a scope: a temporary text, or the
+// reference an exported function takes on an argument. The destructor releases
+// it; a refused free throws from the destructor, except while another error
+// is already unwinding, which then wins.
+class ScopedText {
+ public:
+  ScopedText() noexcept = default;
+  // Adopts a reference that the caller already owns.
+  explicit ScopedText(HostString adopted) noexcept : value_(adopted) {}
+  ScopedText(const ScopedText&) = delete;
+  ScopedText& operator=(const ScopedText&) = delete;
+  ~ScopedText() noexcept(false);
+
+  // Takes a new reference on `s` (Retain; a constant is held as it is).
+  static ScopedText Retained(HostString s) noexcept;
+
+  HostString Get() const noexcept { return value_; }
+  HostString* Var() noexcept { return &value_; }
+  std::string_view Bytes() const noexcept { return View(value_); }
+
+ private:
+  HostString value_{};
+  int uncaught_ = std::uncaught_exceptions();
+};
+
+}  // namespace jek

@@ -1,0 +1,69 @@
+// The one state record of a loaded library and the small operations that only
+// move values in or out of it.
+//
+// Every operation takes the record explicitly; the platform layer passes the
+// library's single instance (TheState). Text arguments are borrowed for the
+// call: the caller keeps its reference (the exported wrapper holds one more).
+// Output variables must hold a valid value; it is released before the new one
+// is stored.
+#pragma once
+
+#include <cstdint>
+
+#include "core/host_string.h"
+
+namespace jek {
+
+struct PluginState {
+  uint8_t StripExt = 0;   // flag of the latest In: drop four bytes before deriving a title
+  uint8_t UseExtInf = 0;  // flag of the latest In: take titles from "#EXTINF:" lines
+  HostString LineText;    // the line of the latest In
+  HostString OutPath;     // the reader's current path
+  HostString OutTitle;    // the reader's current title
+  HostString SaveText;    // the playlist text accumulated by the writer
+  HostString WorkTitle;   // scratch title of the reader and the writer
+  HostString ExtText;     // the extension of the latest In or InSave
+  HostString SavePath;    // the path of the latest InSave
+  HostString SaveTitle;   // the title of the latest InSave
+  int32_t PathCount = 0;   // lines accepted as paths since load
+  int32_t TitleCount = 0;  // titles produced since load
+  int32_t SaveCount = 0;   // InSave calls with an M3U extension since load
+  int32_t Duration = 0;    // duration of the current entry
+  // An "#EXTINF:" title is waiting for its path line; cleared by every path line.
+  bool TitleWaiting = false;
+  // Bytes of SaveText's block (0 while SaveText is not the writer's own record):
+  // lets the writer grow it geometrically whatever the manager's resize does.
+  int32_t SaveCapacity = 0;
+};
+
+// The library's single instance, zeroed when the library is loaded.
+PluginState& TheState() noexcept;
+
+// Gives up every text of the record, in field order (unload, and tests).
+// Flags, counters and Duration stay. Throws InvalidPointer on a refused free,
+// after the remaining texts have still been given up.
+void ReleaseStateTexts(PluginState& state);
+
+// Increments a counter, wrapping from the largest to the smallest value.
+inline void CountUp(int32_t& counter) noexcept {
+  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}
+
+// OutPath, OutTitle and SaveText become empty, in that order; Duration -1.
+void Clear(PluginState& state);
+
+// The current Duration.
+inline int32_t Time(const PluginState& state) noexcept { return state.Duration; }
+
+// The caller's variable is released, then given OutPath (Out_1), OutTitle
+// (Out_2) or SaveText (OutSave); an empty field leaves it null.
+void Out_1(PluginState& state, HostString* out);
+void Out_2(PluginState& state, HostString* out);
+void OutSave(PluginState& state, HostString* out);
+
+// Duration becomes `duration`; the other arguments of the export carry nothing.
+inline void PlayLitsInfo(PluginState& state, int32_t duration) noexcept {
+  state.Duration = duration;
+}
+
+}  // namespace jek
