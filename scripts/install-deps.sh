@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need, when it is missing (Debian, as root).
+set -euo pipefail
+
+need_i386=0
+missing=()
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+
+for pkg in cmake make g++ libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev \
+           clang-format g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
+           binutils-mingw-w64-i686 wine; do
+  have_pkg "$pkg" || missing+=("$pkg")
+done
+if ! have_pkg wine32:i386; then
+  missing+=("wine32:i386")
+  need_i386=1
+fi
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Run this script as root (it uses apt-get), or install them yourself." >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [ $need_i386 -eq 1 ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The whole test run: installs what is missing, builds every preset, runs every
+# test (native, with sanitizers, and the 32-bit Windows build under Wine).
+# Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+for preset in native-debug native-asan; do
+  echo "=== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+if [ -x scripts/test-win32.sh ]; then
+  echo "=== win32 (under Wine)"
+  scripts/test-win32.sh
+fi
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "=== fuzzers (short run)"
+  scripts/fuzz.sh --short
+fi
