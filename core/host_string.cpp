@@ -1,5 +1,6 @@
 #include "core/host_string.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,16 @@ void GiveUp(HostString old) {
   auto count = CountOf(old);
   if (count.load(std::memory_order_relaxed) < 1) return;  // a constant
   if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(HeaderOf(old));
+}
+
+// A record of n >= 1 characters in a new block of `block_size` >= n + 9 bytes.
+HostString NewRecord(int64_t n, int64_t block_size) {
+  auto* header = static_cast<StringRecordHeader*>(ObtainBlock(block_size));
+  char* chars = reinterpret_cast<char*>(header + 1);
+  chars[n] = '\0';
+  header->RefCount = 1;
+  header->Length = static_cast<int32_t>(n);
+  return HostString{chars};
 }
 
 HostString CopyOf(std::string_view bytes) {
@@ -57,7 +68,9 @@ void Retain(HostString s) noexcept {
   count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Release(HostString* v) { GiveUp(Exchange(v, HostString{})); }
+void Release(HostString* v) {
+  GiveUp(Exchange(v, HostString{}));
+}
 
 void Assign(HostString* v, HostString s) {
   if (s) {
@@ -73,15 +86,12 @@ void Assign(HostString* v, HostString s) {
 HostString Allocate(int64_t n) {
   if (n <= 0) return {};
   if (n > kLongestText) RaiseOutOfMemory();
-  auto* header = static_cast<StringRecordHeader*>(ObtainBlock(n + kRecordOverhead));
-  char* chars = reinterpret_cast<char*>(header + 1);
-  chars[n] = '\0';
-  header->RefCount = 1;
-  header->Length = static_cast<int32_t>(n);
-  return HostString{chars};
+  return NewRecord(n, n + kRecordOverhead);
 }
 
-void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Exchange(v, CopyOf(bytes))); }
+void FromBytes(HostString* v, std::string_view bytes) {
+  GiveUp(Exchange(v, CopyOf(bytes)));
+}
 
 void Resize(HostString* v, int64_t n) {
   if (n <= 0) {
@@ -91,8 +101,7 @@ void Resize(HostString* v, int64_t n) {
   if (n > kLongestText) RaiseOutOfMemory();
   HostString s = *v;
   if (s && CountOf(s).load(std::memory_order_acquire) == 1) {
-    auto* header =
-        static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(s), n + kRecordOverhead));
+    auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(s), n + kRecordOverhead));
     char* chars = reinterpret_cast<char*>(header + 1);
     header->Length = static_cast<int32_t>(n);
     chars[n] = '\0';
@@ -114,35 +123,101 @@ void Append(HostString* v, HostString s) {
   AppendBytes(v, View(s));
 }
 
-void AppendBytes(HostString* v, std::string_view bytes) { AppendParts(v, {bytes}); }
+void AppendBytes(HostString* v, std::string_view bytes) {
+  AppendParts(v, {bytes});
+}
+
+namespace {
+
+// Parts that lie inside the variable's own text are found again by offset,
+// since making room may move or copy that text.
+class PartOrigins {
+ public:
+  PartOrigins(std::initializer_list<std::string_view> parts, HostString own) noexcept {
+    std::size_t i = 0;
+    for (std::string_view part : parts) {
+      own_offset_[i] = PointsInto(part, own) ? part.data() - own.chars : -1;
+      if (++i == kMaxJoinParts) break;
+    }
+  }
+
+  // Copies the parts behind the first `start` characters of `now`, the
+  // variable's text after making room.
+  void WriteBehind(std::initializer_list<std::string_view> parts, HostString now,
+                   int64_t start) const noexcept {
+    char* out = now.chars + start;
+    std::size_t i = 0;
+    for (std::string_view part : parts) {
+      const bool own = i < kMaxJoinParts && own_offset_[i] >= 0;
+      const char* from = own ? now.chars + own_offset_[i] : part.data();
+      if (!part.empty()) std::memmove(out, from, part.size());
+      out += part.size();
+      ++i;
+    }
+  }
+
+ private:
+  ptrdiff_t own_offset_[kMaxJoinParts];
+};
+
+int64_t TotalLength(int64_t start, std::initializer_list<std::string_view> parts) noexcept {
+  int64_t total = start;
+  for (std::string_view part : parts) total += static_cast<int64_t>(part.size());
+  return total;
+}
+
+// The block size to grow to: at least `needed`, about 1.5 times `current`,
+// never beyond the 32-bit range.
+int64_t GrownBlockSize(int64_t current, int64_t needed) noexcept {
+  constexpr int64_t kLargestBlock = std::numeric_limits<int32_t>::max();
+  return std::min(std::max(needed, current + current / 2), kLargestBlock);
+}
+
+}  // namespace
 
 void AppendParts(HostString* v, std::initializer_list<std::string_view> parts) {
   const int64_t start = LengthOf(*v);
-  int64_t total = start;
-  for (std::string_view part : parts) total += static_cast<int64_t>(part.size());
+  const int64_t total = TotalLength(start, parts);
   if (total == start) return;
   if (total > kLongestText) RaiseOutOfMemory();
-
-  // Parts inside the variable's own text are found again by offset, since the
-  // resize may move or copy that text.
-  constexpr std::size_t kMaxParts = kMaxJoinParts;
-  ptrdiff_t own_offset[kMaxParts];
-  const HostString before = *v;
-  std::size_t i = 0;
-  for (std::string_view part : parts) {
-    own_offset[i] = PointsInto(part, before) ? part.data() - before.chars : -1;
-    if (++i == kMaxParts) break;
-  }
-
+  const PartOrigins origins(parts, *v);
   Resize(v, total);
-  char* out = v->chars + start;
-  i = 0;
-  for (std::string_view part : parts) {
-    const char* from = (i < kMaxParts && own_offset[i] >= 0) ? v->chars + own_offset[i] : part.data();
-    if (!part.empty()) std::memmove(out, from, part.size());
-    out += part.size();
-    ++i;
+  origins.WriteBehind(parts, *v, start);
+}
+
+void AppendPartsGrowing(HostString* v, int32_t& block_size,
+                        std::initializer_list<std::string_view> parts) {
+  const HostString before = *v;
+  if (!before) block_size = 0;
+  const int64_t start = LengthOf(before);
+  const int64_t total = TotalLength(start, parts);
+  if (total == start) return;
+  if (total > kLongestText) RaiseOutOfMemory();
+  const int64_t needed = total + kRecordOverhead;
+  const PartOrigins origins(parts, before);
+
+  const bool single_holder = before && CountOf(before).load(std::memory_order_acquire) == 1;
+  // A size that cannot hold the record describes some other block: unknown.
+  const bool size_known = single_holder && block_size >= start + kRecordOverhead;
+  if (!(size_known && block_size >= needed)) {
+    const int64_t size = GrownBlockSize(size_known ? block_size : start + kRecordOverhead, needed);
+    if (!single_holder) {
+      // Copy on write: a shared record or a constant stays as its holders see
+      // it. The new record is complete before the old value is given up.
+      HostString fresh = NewRecord(total, size);
+      if (start > 0) std::memcpy(fresh.chars, before.chars, static_cast<std::size_t>(start));
+      origins.WriteBehind(parts, fresh, start);
+      block_size = static_cast<int32_t>(size);
+      GiveUp(Exchange(v, fresh));
+      return;
+    }
+    auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(before), size));
+    v->chars = reinterpret_cast<char*>(header + 1);
+    block_size = static_cast<int32_t>(size);
   }
+  HeaderOf(*v)->Length = static_cast<int32_t>(total);
+  v->chars[total] = '\0';
+  origins.WriteBehind(parts, *v, start);
 }
 
 void Concat(HostString* v, std::initializer_list<HostString> parts) {

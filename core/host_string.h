@@ -54,7 +54,9 @@ inline StringRecordHeader* HeaderOf(HostString s) noexcept {
 }
 
 // Number of characters of `s`; 0 for null.
-inline int32_t LengthOf(HostString s) noexcept { return s ? HeaderOf(s)->Length : 0; }
+inline int32_t LengthOf(HostString s) noexcept {
+  return s ? HeaderOf(s)->Length : 0;
+}
 
 // The characters of `s` as a byte span; empty for null.
 inline std::string_view View(HostString s) noexcept {
@@ -118,6 +120,20 @@ void AppendBytes(HostString* v, std::string_view bytes);
 // Appends up to kMaxJoinParts byte spans with one resize (each may point
 // into the variable's own text).
 void AppendParts(HostString* v, std::initializer_list<std::string_view> parts);
+
+// Appends up to kMaxJoinParts byte spans as AppendParts does, in a block that
+// grows geometrically. `block_size` is the size in bytes of the variable's
+// block when this function made or last grew it, 0 when unknown; it is kept up
+// to date. While the record has a single holder and its block has room, the
+// parts are written in place without asking the manager. Otherwise the block
+// is resized (single holder) or the text copied once into a new record (null,
+// constant or shared); either way to about 1.5 times the bytes needed, within
+// the 32-bit range. The record ends as AppendParts leaves it (Length,
+// terminator, RefCount 1); only its block may be larger than Length + 9.
+// Throws OutOfMemory / InvalidPointer; `block_size` then still describes the
+// variable's block.
+void AppendPartsGrowing(HostString* v, int32_t& block_size,
+                        std::initializer_list<std::string_view> parts);
 
 // The variable holds up to kMaxJoinParts `parts` joined in order. When the first part is the
 // variable's own record, the rest is appended in place; otherwise a new record
