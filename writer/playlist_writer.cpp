@@ -1,5 +1,6 @@
 #include "writer/playlist_writer.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "core/text_ops.h"
@@ -11,6 +12,24 @@ constexpr std::string_view kHeader = "#EXTM3U\r\n";
 constexpr std::string_view kMarker = "#EXTINF:";
 constexpr std::string_view kLineBreak = "\r\n";
 
+// SaveText := SaveText + parts, in a block that grows geometrically so that a
+// manager which moves every resized block still costs linear time in all.
+void AppendToSave(PluginState& state, std::initializer_list<std::string_view> parts) {
+  AppendPartsGrowing(&state.SaveText, state.SaveCapacity, parts);
+}
+
+// SaveText := SaveText + record. An empty SaveText takes the record itself
+// (a new reference, no copy), whose block size is then not ours to know.
+void AppendRecordToSave(PluginState& state, HostString record) {
+  if (!record) return;
+  if (!state.SaveText) {
+    Assign(&state.SaveText, record);
+    state.SaveCapacity = 0;
+    return;
+  }
+  AppendToSave(state, {View(record)});
+}
+
 }  // namespace
 
 void InSave(PluginState& state, HostString path, HostString title, HostString ext) {
@@ -19,16 +38,16 @@ void InSave(PluginState& state, HostString path, HostString title, HostString ex
   Assign(&state.ExtText, ext);
   if (!IsM3uExtension(View(state.ExtText))) return;
 
-  if (state.SaveCount == 0) AppendBytes(&state.SaveText, kHeader);
+  if (state.SaveCount == 0) AppendToSave(state, {kHeader});
   CountUp(state.SaveCount);
   Assign(&state.WorkTitle, state.SaveTitle);
 
   const std::string_view work_title = View(state.WorkTitle);
   if (EndsWithSpace(work_title)) {
     const IntegerText duration(state.Duration);
-    AppendParts(&state.SaveText, {kMarker, duration.View(), ",", work_title, kLineBreak});
+    AppendToSave(state, {kMarker, duration.View(), ",", work_title, kLineBreak});
   }
-  Append(&state.SaveText, state.SavePath);
+  AppendRecordToSave(state, state.SavePath);
 }
 
 }  // namespace jek
