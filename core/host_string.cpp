@@ -68,9 +68,7 @@ void Retain(HostString s) noexcept {
   count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Release(HostString* v) {
-  GiveUp(Exchange(v, HostString{}));
-}
+void Release(HostString* v) { GiveUp(Exchange(v, HostString{})); }
 
 void Assign(HostString* v, HostString s) {
   if (s) {
@@ -89,9 +87,7 @@ HostString Allocate(int64_t n) {
   return NewRecord(n, n + kRecordOverhead);
 }
 
-void FromBytes(HostString* v, std::string_view bytes) {
-  GiveUp(Exchange(v, CopyOf(bytes)));
-}
+void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Exchange(v, CopyOf(bytes))); }
 
 void Resize(HostString* v, int64_t n) {
   if (n <= 0) {
@@ -123,9 +119,7 @@ void Append(HostString* v, HostString s) {
   AppendBytes(v, View(s));
 }
 
-void AppendBytes(HostString* v, std::string_view bytes) {
-  AppendParts(v, {bytes});
-}
+void AppendBytes(HostString* v, std::string_view bytes) { AppendParts(v, {bytes}); }
 
 namespace {
 

@@ -54,9 +54,7 @@ inline StringRecordHeader* HeaderOf(HostString s) noexcept {
 }
 
 // Number of characters of `s`; 0 for null.
-inline int32_t LengthOf(HostString s) noexcept {
-  return s ? HeaderOf(s)->Length : 0;
-}
+inline int32_t LengthOf(HostString s) noexcept { return s ? HeaderOf(s)->Length : 0; }
 
 // The characters of `s` as a byte span; empty for null.
 inline std::string_view View(HostString s) noexcept {

@@ -17,7 +17,7 @@ void Fetch(HostString field, HostString* out) {
 PluginState& TheState() noexcept { return the_state; }
 
 void ReleaseStateTexts(PluginState& state) {
-  HostString* fields[] = {&state.LineText, &state.OutPath,  &state.OutTitle, &state.SaveText,
+  HostString* fields[] = {&state.LineText,  &state.OutPath, &state.OutTitle, &state.SaveText,
                           &state.WorkTitle, &state.ExtText, &state.SavePath, &state.SaveTitle};
   state.SaveCapacity = 0;
   std::exception_ptr first_error;

@@ -15,16 +15,16 @@
 namespace jek {
 
 struct PluginState {
-  uint8_t StripExt = 0;   // flag of the latest In: drop four bytes before deriving a title
-  uint8_t UseExtInf = 0;  // flag of the latest In: take titles from "#EXTINF:" lines
-  HostString LineText;    // the line of the latest In
-  HostString OutPath;     // the reader's current path
-  HostString OutTitle;    // the reader's current title
-  HostString SaveText;    // the playlist text accumulated by the writer
-  HostString WorkTitle;   // scratch title of the reader and the writer
-  HostString ExtText;     // the extension of the latest In or InSave
-  HostString SavePath;    // the path of the latest InSave
-  HostString SaveTitle;   // the title of the latest InSave
+  uint8_t StripExt = 0;    // flag of the latest In: drop four bytes before deriving a title
+  uint8_t UseExtInf = 0;   // flag of the latest In: take titles from "#EXTINF:" lines
+  HostString LineText;     // the line of the latest In
+  HostString OutPath;      // the reader's current path
+  HostString OutTitle;     // the reader's current title
+  HostString SaveText;     // the playlist text accumulated by the writer
+  HostString WorkTitle;    // scratch title of the reader and the writer
+  HostString ExtText;      // the extension of the latest In or InSave
+  HostString SavePath;     // the path of the latest InSave
+  HostString SaveTitle;    // the title of the latest InSave
   int32_t PathCount = 0;   // lines accepted as paths since load
   int32_t TitleCount = 0;  // titles produced since load
   int32_t SaveCount = 0;   // InSave calls with an M3U extension since load

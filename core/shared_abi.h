@@ -49,9 +49,9 @@ inline constexpr uint32_t kErrorParameterObject = 1;
 
 // The error object, allocated with its message from the shared manager.
 struct ErrorObject {
-  uint32_t ClassRef;     // points at place P of the class record
-  uint32_t Message;      // a host string value
-  int32_t HelpContext;   // 0
+  uint32_t ClassRef;    // points at place P of the class record
+  uint32_t Message;     // a host string value
+  int32_t HelpContext;  // 0
 };
 static_assert(sizeof(ErrorObject) == 12);
 
@@ -61,8 +61,9 @@ inline constexpr int32_t kClassRecordBytesBeforeP = 76;
 inline constexpr int32_t kClassSelfOffset = -76;          // P itself
 inline constexpr int32_t kClassNameOffset = -44;          // length-prefixed class name
 inline constexpr int32_t kClassInstanceSizeOffset = -40;  // 12
-inline constexpr int32_t kClassParentOffset = -36;        // address of a word holding the parent's P
-inline constexpr int32_t kClassDestroyOffset = -4;        // destructor, regparm(3): object in EAX, flag in DL
+inline constexpr int32_t kClassParentOffset = -36;  // address of a word holding the parent's P
+// The destructor, regparm(3): the object in EAX, a flag in DL (non-zero frees).
+inline constexpr int32_t kClassDestroyOffset = -4;
 inline constexpr int32_t kErrorInstanceSize = 12;
 
 }  // namespace jek::abi

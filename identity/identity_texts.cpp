@@ -12,8 +12,8 @@ const ConstantRecord kDllInfo("Velmora PlayList {Winamp M3U ver. 1.0}");
 const ConstantRecord kPattern("*.M3U");
 const ConstantRecord kDescription("Winamp PlayList");
 
-const ConstantRecord kAbout(JEK_TRADEMARK_LINE JEK_PARAGRAPH_BREAK         //
-                            JEK_COPYRIGHT_LINE JEK_PARAGRAPH_BREAK         //
+const ConstantRecord kAbout(JEK_TRADEMARK_LINE JEK_PARAGRAPH_BREAK                 //
+                                JEK_COPYRIGHT_LINE JEK_PARAGRAPH_BREAK             //
                             "Library Velmora PlayList Plugin" JEK_PARAGRAPH_BREAK  //
                             "Version 1.0");
 

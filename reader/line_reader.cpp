@@ -27,7 +27,8 @@ void TakeExtInfTitle(PluginState& state, std::string_view line) {
   const int32_t comma = TextPos(",", line);
   FromBytes(&state.WorkTitle, TextCopy(line, int64_t{comma} + 1, TextLength(line) - comma + 1));
   const int32_t colon = TextPos(":", line);
-  const int32_t duration = ParseInteger(TextCopy(line, int64_t{colon} + 1, int64_t{comma} - colon - 1));
+  const int32_t duration =
+      ParseInteger(TextCopy(line, int64_t{colon} + 1, int64_t{comma} - colon - 1));
   state.Duration = duration;
   if (EndsWithSpace(View(state.WorkTitle))) {
     Assign(&state.OutTitle, state.WorkTitle);

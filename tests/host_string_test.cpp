@@ -1,1 +1,242 @@
+#include "core/host_string.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/errors.h"
+#include "tests/support/memory_test.h"
+
+namespace jek {
+namespace {
+
+using namespace std::string_literals;
+using testing::HeldText;
+using testing::MakeRecord;
+using testing::Str;
+
+class HostStringTest : public testing::MemoryTest {};
+
+const ConstantRecord kConstant("constant");
+
+TEST_F(HostStringTest, RecordLayoutIsTheHostsOwn) {
+  HeldText s("abc");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(s.get().chars);
+  int32_t ref_count, length;
+  std::memcpy(&ref_count, bytes - 8, 4);
+  std::memcpy(&length, bytes - 4, 4);
+  EXPECT_EQ(ref_count, 1);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(bytes[3], 0) << "terminator right after the characters";
+  EXPECT_EQ(memory().BlockSize(bytes - 8), 3 + 9);
+}
+
+TEST_F(HostStringTest, EmptyTextIsAlwaysNull) {
+  HostString v = MakeRecord("x");
+  FromBytes(&v, "");
+  EXPECT_FALSE(v);
+  EXPECT_FALSE(Allocate(0));
+  EXPECT_FALSE(Allocate(-5));
+  v = MakeRecord("abc");
+  Resize(&v, 0);
+  EXPECT_FALSE(v);
+  EXPECT_EQ(memory().Requests(), 2) << "no block is ever asked for an empty text";
+}
+
+TEST_F(HostStringTest, AllocateSetsTerminatorBeforeAnyCharacterIsWritten) {
+  HostString s = Allocate(5);
+  EXPECT_EQ(s.chars[5], '\0');
+  EXPECT_EQ(static_cast<unsigned char>(s.chars[0]), 0xA5) << "characters are left as obtained";
+  EXPECT_EQ(LengthOf(s), 5);
+  EXPECT_EQ(RefCountOf(s), 1);
+  Release(&s);
+  EXPECT_FALSE(s);
+}
+
+TEST_F(HostStringTest, AssignSharesRecordsAndCopiesConstants) {
+  HeldText host("shared");
+  HostString v{};
+  Assign(&v, host.get());
+  EXPECT_EQ(v, host.get()) << "no copy of the characters";
+  EXPECT_EQ(RefCountOf(host.get()), 2);
+
+  Assign(&v, kConstant.Value());
+  EXPECT_NE(v.chars, kConstant.chars) << "a constant is copied when stored";
+  EXPECT_EQ(Str(v), "constant");
+  EXPECT_EQ(RefCountOf(v), 1);
+  EXPECT_EQ(RefCountOf(host.get()), 1) << "the old value was given up";
+  EXPECT_EQ(kConstant.RefCount, -1);
+
+  Assign(&v, v);
+  EXPECT_EQ(RefCountOf(v), 1) << "assigning a variable its own value keeps the record";
+  EXPECT_EQ(Str(v), "constant");
+
+  Assign(&v, HostString{});
+  EXPECT_FALSE(v);
+}
+
+TEST_F(HostStringTest, ReleaseFreesOnlyTheLastReference) {
+  HostString a = MakeRecord("abc");
+  HostString b{};
+  Assign(&b, a);
+  const int64_t frees = memory().Frees();
+  Release(&a);
+  EXPECT_FALSE(a);
+  EXPECT_EQ(memory().Frees(), frees);
+  EXPECT_EQ(RefCountOf(b), 1);
+  Release(&b);
+  EXPECT_EQ(memory().Frees(), frees + 1);
+  Release(&b);  // null: nothing happens
+
+  HostString constant = kConstant.Value();
+  Release(&constant);
+  EXPECT_FALSE(constant);
+  EXPECT_EQ(kConstant.RefCount, -1);
+}
+
+TEST_F(HostStringTest, FromBytesMayReadTheVariablesOwnText) {
+  HostString v = MakeRecord("hello world");
+  FromBytes(&v, View(v).substr(6));
+  EXPECT_EQ(Str(v), "world");
+  EXPECT_EQ(RefCountOf(v), 1);
+  Release(&v);
+}
+
+TEST_F(HostStringTest, ResizeKeepsTheFirstCharactersAndCopiesWhenShared) {
+  HostString v = MakeRecord("abcdef");
+  Resize(&v, 3);
+  EXPECT_EQ(Str(v), "abc");
+  EXPECT_EQ(v.chars[3], '\0');
+
+  HostString other{};
+  Assign(&other, v);
+  Resize(&v, 4);
+  EXPECT_NE(v, other) << "a shared record is never changed in place";
+  EXPECT_EQ(Str(other), "abc");
+  EXPECT_EQ(RefCountOf(other), 1);
+  EXPECT_EQ(View(v).substr(0, 3), "abc");
+  EXPECT_EQ(RefCountOf(v), 1);
+
+  HostString from_constant = kConstant.Value();
+  Resize(&from_constant, 5);
+  EXPECT_EQ(Str(from_constant), "const");
+  EXPECT_EQ(RefCountOf(from_constant), 1);
+
+  HostString from_null{};
+  Resize(&from_null, 2);
+  EXPECT_EQ(LengthOf(from_null), 2);
+  EXPECT_EQ(from_null.chars[2], '\0');
+
+  for (HostString* s : {&v, &other, &from_constant, &from_null}) Release(s);
+}
+
+TEST_F(HostStringTest, AppendGrowsAndDoublesItself) {
+  HostString v{};
+  HeldText tail("cd");
+  Append(&v, tail.get());
+  EXPECT_EQ(v, tail.get()) << "appending to the empty text stores by reference";
+  Append(&v, MakeRecord("") /* null */);
+  AppendBytes(&v, "ef");
+  EXPECT_EQ(Str(v), "cdef");
+  EXPECT_EQ(tail.str(), "cd") << "the shared record stays as it was";
+  Append(&v, v);
+  EXPECT_EQ(Str(v), "cdefcdef");
+  AppendBytes(&v, View(v).substr(2, 3));
+  EXPECT_EQ(Str(v), "cdefcdefefc");
+  EXPECT_EQ(RefCountOf(v), 1);
+  Release(&v);
+}
+
+TEST_F(HostStringTest, ConcatJoinsInOrderAndReusesTheVariablesRecord) {
+  HeldText a("ab"), c("c"), d("d\0e"s);
+  HostString v{};
+  Concat(&v, {a.get(), HostString{}, c.get()});
+  EXPECT_EQ(Str(v), "abc");
+  EXPECT_EQ(RefCountOf(v), 1);
+
+  Concat(&v, {v, d.get()});
+  EXPECT_EQ(Str(v), "abcd\0e"s);
+
+  Concat(&v, {v, c.get(), v});
+  EXPECT_EQ(Str(v), "abcd\0ecabcd\0e"s) << "a repeated own record is read before it changes";
+
+  Concat(&v, {HostString{}, c.get()});
+  EXPECT_EQ(v, c.get()) << "with one part empty the other is simply assigned";
+
+  Concat(&v, {HostString{}, HostString{}});
+  EXPECT_FALSE(v);
+  EXPECT_EQ(a.str(), "ab");
+}
+
+TEST_F(HostStringTest, LengthsBeyondTheSignedRangeRaiseOutOfMemory) {
+  HostString v = MakeRecord("abc");
+  const int64_t requests = memory().Requests();
+  const struct {
+    const char* label;
+    void (*call)(HostString*);
+  } cases[] = {
+      {"Allocate near the limit", [](HostString*) { (void)Allocate(INT32_MAX - 8); }},
+      {"Allocate past the limit", [](HostString*) { (void)Allocate(int64_t{INT32_MAX} + 1); }},
+      {"Resize past the limit", [](HostString* s) { Resize(s, INT32_MAX); }},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.call(&v);
+      ADD_FAILURE() << c.label;
+    } catch (const PluginError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::OutOfMemory) << c.label;
+      EXPECT_STREQ(e.what(), "Out of memory");
+    }
+  }
+  EXPECT_EQ(memory().Requests(), requests) << "the manager is never asked for a wrapped size";
+  EXPECT_EQ(Str(v), "abc");
+  Release(&v);
+}
+
+TEST_F(HostStringTest, ManagerFailuresBecomeTheTwoMemoryErrors) {
+  memory().FailRequest(1);
+  try {
+    (void)MakeRecord("abc");
+    ADD_FAILURE() << "allocation did not fail";
+  } catch (const PluginError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::OutOfMemory);
+    EXPECT_EQ(ClassNameOf(e.Kind()), "EOutOfMemory");
+  }
+
+  HostString v = MakeRecord("abc");
+  const HostString refused = v;
+  memory().RefuseFrees(true);
+  try {
+    Release(&v);
+    ADD_FAILURE() << "free was not refused";
+  } catch (const PluginError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::InvalidPointer);
+    EXPECT_STREQ(e.what(), "Invalid pointer operation");
+    EXPECT_EQ(ClassNameOf(e.Kind()), "EInvalidPointer");
+  }
+  EXPECT_FALSE(v) << "the variable is emptied before the free";
+  memory().RefuseFrees(false);
+  // The refused block is still the manager's: hand it back for the leak check.
+  EXPECT_TRUE(memory().Owns(HeaderOf(refused)));
+  FreeBlock(HeaderOf(refused));
+}
+
+TEST_F(HostStringTest, ScopedTextReleasesOnEveryPath) {
+  HeldText host("arg");
+  {
+    ScopedText held = ScopedText::Retained(host.get());
+    EXPECT_EQ(RefCountOf(host.get()), 2);
+  }
+  EXPECT_EQ(RefCountOf(host.get()), 1);
+  try {
+    ScopedText held = ScopedText::Retained(host.get());
+    ScopedText temp(MakeRecord("temporary"));
+    RaiseOutOfMemory();
+  } catch (const PluginError&) {
+  }
+  EXPECT_EQ(RefCountOf(host.get()), 1);
+}
+
+}  // namespace
+}  // namespace jek

@@ -1,1 +1,97 @@
+#include "identity/identity_texts.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/memory_test.h"
+
+namespace jek {
+namespace {
+
+using testing::HeldText;
+using testing::Str;
+
+class IdentityTest : public testing::MemoryTest {};
+
+TEST_F(IdentityTest, TextsByteForByte) {
+  EXPECT_EQ(DllInfoText(), "Velmora PlayList {Winamp M3U ver. 1.0}");
+  EXPECT_EQ(FormatPatternText(), "*.M3U");
+  EXPECT_EQ(FormatDescriptionText(), "Winamp PlayList");
+  EXPECT_EQ(AboutText(),
+            "\xAE Velmora\r\rVelmora 2026 the JEK_PL_M3U contributors\r\r"
+            "Library Velmora PlayList Plugin\r\rVersion 1.0");
+  const std::string border = "|||||***************M3U***************|||||";
+  EXPECT_EQ(InfoText(), border +
+                            "\r\r"
+                            // Windows-1251 bytes of the Russian paragraphs.
+                            "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2 "
+                            "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U\r\r"
+                            "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: "
+                            "https://example.org/jek-pl-m3u\r\r"
+                            "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: "
+                            "jek-pl-m3u@example.org\r\r" +
+                            border);
+  EXPECT_EQ(border.size(), 5u + 15 + 3 + 15 + 5);
+}
+
+TEST_F(IdentityTest, InfoHasFiveParagraphsWithEqualEnds) {
+  const std::string info(InfoText());
+  std::size_t separators = 0;
+  for (std::size_t at = info.find("\r\r"); at != std::string::npos; at = info.find("\r\r", at + 2))
+    ++separators;
+  EXPECT_EQ(separators, 4u);
+  EXPECT_EQ(info.find('\n'), std::string::npos);
+  EXPECT_EQ(info.substr(0, info.find("\r\r")), info.substr(info.rfind("\r\r") + 2));
+}
+
+TEST_F(IdentityTest, EachCallStoresAFreshRecord) {
+  using Store = void (*)(HostString*);
+  const struct {
+    const char* name;
+    Store store;
+    std::string_view text;
+  } stores[] = {{"DllInfo", DllInfo, DllInfoText()},
+                {"About", About, AboutText()},
+                {"Info", Info, InfoText()},
+                {"Ext", [](HostString* out) { Ext(out, 1); }, FormatPatternText()},
+                {"ExtInfo", [](HostString* out) { ExtInfo(out, 1); }, FormatDescriptionText()}};
+  for (const auto& s : stores) {
+    HeldText out("previous");
+    s.store(out.var());
+    EXPECT_EQ(out.str(), s.text) << s.name;
+    EXPECT_EQ(RefCountOf(out.get()), 1) << s.name << ": a copy, never the constant";
+    const HostString first = out.get();
+    HostString kept{};
+    Assign(&kept, first);
+    s.store(out.var());
+    EXPECT_NE(out.get(), first) << s.name << ": a second call makes a new record";
+    EXPECT_EQ(Str(kept), s.text) << s.name << ": the text handed out earlier is unchanged";
+    Release(&kept);
+  }
+}
+
+TEST_F(IdentityTest, FormatQueriesAnswerOnlyForFormatOne) {
+  const struct {
+    uint32_t format;
+    bool answers;
+  } cases[] = {{1, true}, {257, true}, {0xFFFFFF01u, true}, {0, false}, {2, false}, {256, false}};
+  for (const auto& c : cases) {
+    for (auto query : {Ext, ExtInfo}) {
+      HeldText out("untouched");
+      const HostString before = out.get();
+      query(out.var(), c.format);
+      if (c.answers) {
+        EXPECT_NE(out.get(), before) << c.format;
+      } else {
+        EXPECT_EQ(out.get(), before) << c.format;
+        EXPECT_EQ(RefCountOf(out.get()), 1) << c.format;
+        EXPECT_EQ(out.str(), "untouched");
+      }
+    }
+  }
+  EXPECT_EQ(Count(), 1);
+}
+
+}  // namespace
+}  // namespace jek

@@ -1,1 +1,92 @@
+#include "core/plugin_state.h"
+
 #include <gtest/gtest.h>
+
+#include "tests/support/memory_test.h"
+
+namespace jek {
+namespace {
+
+using testing::HeldText;
+using testing::MakeRecord;
+using testing::Str;
+
+class PluginStateTest : public testing::MemoryTest {};
+
+TEST_F(PluginStateTest, StartsEmptyWithZeroDuration) {
+  const PluginState fresh;
+  EXPECT_EQ(Time(fresh), 0);
+  for (HostString s : {fresh.LineText, fresh.OutPath, fresh.OutTitle, fresh.SaveText,
+                       fresh.WorkTitle, fresh.ExtText, fresh.SavePath, fresh.SaveTitle})
+    EXPECT_FALSE(s);
+  EXPECT_EQ(fresh.StripExt + fresh.UseExtInf + fresh.PathCount + fresh.TitleCount + fresh.SaveCount,
+            0);
+}
+
+TEST_F(PluginStateTest, ClearEmptiesTheOutputsOnly) {
+  state.LineText = MakeRecord("line");
+  state.OutPath = MakeRecord("path");
+  state.OutTitle = MakeRecord("title");
+  state.SaveText = MakeRecord("text");
+  state.SavePath = MakeRecord("save");
+  state.PathCount = 3;
+  state.TitleCount = 4;
+  state.SaveCount = 5;
+  state.Duration = 7;
+  Clear(state);
+  EXPECT_FALSE(state.OutPath);
+  EXPECT_FALSE(state.OutTitle);
+  EXPECT_FALSE(state.SaveText);
+  EXPECT_EQ(Time(state), -1);
+  EXPECT_EQ(Str(state.LineText), "line");
+  EXPECT_EQ(Str(state.SavePath), "save");
+  EXPECT_EQ(state.PathCount, 3);
+  EXPECT_EQ(state.TitleCount, 4);
+  EXPECT_EQ(state.SaveCount, 5);
+}
+
+TEST_F(PluginStateTest, FetchReplacesTheCallersValue) {
+  using Fetch = void (*)(PluginState&, HostString*);
+  const struct {
+    const char* name;
+    Fetch fetch;
+    HostString PluginState::*field;
+  } fetches[] = {{"Out_1", Out_1, &PluginState::OutPath},
+                 {"Out_2", Out_2, &PluginState::OutTitle},
+                 {"OutSave", OutSave, &PluginState::SaveText}};
+  for (const auto& f : fetches) {
+    HostString caller = MakeRecord("old value");
+    const int64_t frees = memory().Frees();
+    f.fetch(state, &caller);
+    EXPECT_FALSE(caller) << f.name << ": an empty field leaves the variable null";
+    EXPECT_EQ(memory().Frees(), frees + 1) << f.name << ": the only reference was given up";
+
+    state.*f.field = MakeRecord("field");
+    f.fetch(state, &caller);
+    EXPECT_EQ(caller, state.*f.field) << f.name;
+    EXPECT_EQ(RefCountOf(caller), 2) << f.name;
+    f.fetch(state, &caller);
+    EXPECT_EQ(RefCountOf(caller), 2) << f.name << ": fetching again into the same variable";
+    Release(&caller);
+    EXPECT_EQ(Str(state.*f.field), "field") << f.name << ": the field itself is unchanged";
+  }
+}
+
+TEST_F(PluginStateTest, PlayLitsInfoSetsTheDuration) {
+  PlayLitsInfo(state, -5);
+  EXPECT_EQ(Time(state), -5);
+}
+
+TEST_F(PluginStateTest, ReleasingTheTextsFreesWhatOnlyTheStateHeld) {
+  HeldText host("shared");
+  Assign(&state.LineText, host.get());
+  Assign(&state.OutPath, host.get());
+  state.OutTitle = MakeRecord("own");
+  ReleaseStateTexts(state);
+  EXPECT_EQ(RefCountOf(host.get()), 1);
+  EXPECT_EQ(host.str(), "shared") << "a record the host still holds survives";
+  EXPECT_FALSE(state.OutTitle);
+}
+
+}  // namespace
+}  // namespace jek

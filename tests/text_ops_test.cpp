@@ -49,7 +49,8 @@ TEST(TextPos, FindsTheFirstOccurrenceByteForByte) {
       {"\r\n", "x\r\n", 2},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(TextPos(c.pattern, c.text), c.expected) << "'" << c.pattern << "' in '" << c.text << "'";
+    EXPECT_EQ(TextPos(c.pattern, c.text), c.expected)
+        << "'" << c.pattern << "' in '" << c.text << "'";
   }
 }
 
@@ -61,10 +62,21 @@ struct CopyCase {
 
 TEST(TextCopy, ClampsIndexAndCountWithoutReadingOutside) {
   const CopyCase cases[] = {
-      {"abc", 0, 2, "ab"},    {"abc", -5, 1, "a"},   {"abc", 2, 100, "bc"}, {"abc", 3, 2, "c"},
-      {"abc", 1, 3, "abc"},   {"abc", 4, 1, ""},     {"abc", 1, 0, ""},     {"abc", 1, -1, ""},
-      {"abc", 2, -3, ""},     {"", 1, 5, ""},        {"abc", 3, 1, "c"},    {"abc", 2, 2, "bc"},
-      {"a\0b"s, 2, 2, "\0b"s}, {"abc", INT32_MIN, INT32_MAX, "abc"}, {"abc", INT32_MAX, INT32_MAX, ""},
+      {"abc", 0, 2, "ab"},
+      {"abc", -5, 1, "a"},
+      {"abc", 2, 100, "bc"},
+      {"abc", 3, 2, "c"},
+      {"abc", 1, 3, "abc"},
+      {"abc", 4, 1, ""},
+      {"abc", 1, 0, ""},
+      {"abc", 1, -1, ""},
+      {"abc", 2, -3, ""},
+      {"", 1, 5, ""},
+      {"abc", 3, 1, "c"},
+      {"abc", 2, 2, "bc"},
+      {"a\0b"s, 2, 2, "\0b"s},
+      {"abc", INT32_MIN, INT32_MAX, "abc"},
+      {"abc", INT32_MAX, INT32_MAX, ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(std::string(TextCopy(c.text, c.index, c.count)), c.expected)
@@ -75,7 +87,8 @@ TEST(TextCopy, ClampsIndexAndCountWithoutReadingOutside) {
 TEST_F(TextLowerTest, CopiesAndKeepsTheLength) {
   const struct {
     std::string in, out;
-  } cases[] = {{".M3U", ".m3u"}, {"ABC xyz 123", "abc xyz 123"}, {"A\0B"s, "a\0b"s}, {"\xC0Z", "\xC0z"}};
+  } cases[] = {
+      {".M3U", ".m3u"}, {"ABC xyz 123", "abc xyz 123"}, {"A\0B"s, "a\0b"s}, {"\xC0Z", "\xC0z"}};
   for (const auto& c : cases) {
     testing::HeldText source(c.in);
     testing::HeldText lowered;
@@ -91,8 +104,8 @@ TEST(IsM3uExtension, IgnoresCaseOnlyAndComparesTheWholeText) {
   const struct {
     std::string ext;
     bool passes;
-  } cases[] = {{".m3u", true},  {".M3u", true},   {".m3U", true},  {".M3U", true},
-               {"m3u", false},  {".m3u8", false}, {"*.M3U", false}, {".m3u ", false},
+  } cases[] = {{".m3u", true},   {".M3u", true},   {".m3U", true},    {".M3U", true},
+               {"m3u", false},   {".m3u8", false}, {"*.M3U", false},  {".m3u ", false},
                {" .m3u", false}, {"", false},      {".m3\0"s, false}, {".M3V", false}};
   for (const auto& c : cases) EXPECT_EQ(IsM3uExtension(c.ext), c.passes) << "'" << c.ext << "'";
 }
@@ -132,7 +145,9 @@ TEST(FileNamePart, TakesWhatFollowsTheLastBackslashOrColon) {
       {"rtsp://server/live.mp3", "//server/live.mp3"},
       {":", ""},
       {"", ""},
-      {"D:\\\x95\x5C" "a.mp3", "a.mp3"},  // single-byte: 0x5C is a backslash
+      {"D:\\\x95\x5C"
+       "a.mp3",
+       "a.mp3"},  // single-byte: 0x5C is a backslash
   };
   const LeadByteSet none;
   for (const auto& c : cases) {
@@ -143,10 +158,18 @@ TEST(FileNamePart, TakesWhatFollowsTheLastBackslashOrColon) {
 TEST(FileNamePart, PassesOverTrailBytesOfDoubleByteCharacters) {
   const LeadByteSet japanese = JapaneseLeadBytes();
   const NameCase cases[] = {
-      {"D:\\\x95\x5C" "a.mp3", "\x95\x5C" "a.mp3"},
-      {"D:\\\x95\x95\x5C" "a.mp3", "a.mp3"},      // two lead bytes: an even run
-      {"D:\\\x95\x95\x95\x5C" "a.mp3", "\x95\x95\x95\x5C" "a.mp3"},  // odd run: a trail byte
-      {"\x95:x", "\x95:x"},                         // a trail colon is no delimiter
+      {"D:\\\x95\x5C"
+       "a.mp3",
+       "\x95\x5C"
+       "a.mp3"},
+      {"D:\\\x95\x95\x5C"
+       "a.mp3",
+       "a.mp3"},  // two lead bytes: an even run
+      {"D:\\\x95\x95\x95\x5C"
+       "a.mp3",
+       "\x95\x95\x95\x5C"
+       "a.mp3"},             // odd run: a trail byte
+      {"\x95:x", "\x95:x"},  // a trail colon is no delimiter
       {"a\\\x95\x5C", "\x95\x5C"},
       {"\x5C", ""},
       {"C:\\Music\\song.mp3", "song.mp3"},
@@ -176,15 +199,31 @@ struct ParseCase {
 
 TEST(ParseInteger, AcceptsDecimalAndHexadecimalWithinTheRange) {
   const ParseCase cases[] = {
-      {"215", 215},          {" 215", 215},          {"   -1", -1},
-      {"+7", 7},             {"007", 7},             {"0", 0},
-      {"-0", 0},             {"$1F", 31},            {"0x1f", 31},
-      {"X10", 16},           {"-$10", -16},          {"$FFFFFFFF", -1},
-      {"$80000000", INT32_MIN}, {"-$FFFFFFFF", 1},   {"$000000001", 1},
-      {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"12\0x"s, 12},
-      {"0X0", 0},            {"x0fffffff", 0x0FFFFFFF}, {"$7fffffff", INT32_MAX},
-      {"-2147483647", -2147483647}, {"0000000000002147483647", INT32_MAX},
-      {"-$80000000", INT32_MIN}, {"+$1", 1},
+      {"215", 215},
+      {" 215", 215},
+      {"   -1", -1},
+      {"+7", 7},
+      {"007", 7},
+      {"0", 0},
+      {"-0", 0},
+      {"$1F", 31},
+      {"0x1f", 31},
+      {"X10", 16},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"-$FFFFFFFF", 1},
+      {"$000000001", 1},
+      {"2147483647", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"12\0x"s, 12},
+      {"0X0", 0},
+      {"x0fffffff", 0x0FFFFFFF},
+      {"$7fffffff", INT32_MAX},
+      {"-2147483647", -2147483647},
+      {"0000000000002147483647", INT32_MAX},
+      {"-$80000000", INT32_MIN},
+      {"+$1", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseInteger(c.text), c.value) << "'" << c.text << "'";
@@ -192,11 +231,39 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalWithinTheRange) {
 }
 
 TEST_F(ParseIntegerErrors, RejectsWithTheWholeTextInTheMessage) {
-  const std::string cases[] = {
-      "",    " ",     "-",     "+",      "$",          "x",           "0x",   "215 ", "2 15",
-      "\t215", "- 5", "--5",   "+-5",    "1.5",        "1e3",         "2147483648",
-      "-2147483649", "$100000000", "12a", "0$1",      "00x1",        "$-1",  "\0" "5"s,
-      "21474836470", "$1G", "0x", "-x", "\xA0" "5", "5\r", "\n5", "+ 5"};
+  const std::string cases[] = {"",
+                               " ",
+                               "-",
+                               "+",
+                               "$",
+                               "x",
+                               "0x",
+                               "215 ",
+                               "2 15",
+                               "\t215",
+                               "- 5",
+                               "--5",
+                               "+-5",
+                               "1.5",
+                               "1e3",
+                               "2147483648",
+                               "-2147483649",
+                               "$100000000",
+                               "12a",
+                               "0$1",
+                               "00x1",
+                               "$-1",
+                               "\0"
+                               "5"s,
+                               "21474836470",
+                               "$1G",
+                               "0x",
+                               "-x",
+                               "\xA0"
+                               "5",
+                               "5\r",
+                               "\n5",
+                               "+ 5"};
   for (const auto& text : cases) {
     try {
       ParseInteger(text);
@@ -232,9 +299,14 @@ TEST(IntegerText, WritesPlainDecimalDigits) {
   const struct {
     int32_t n;
     std::string text;
-  } cases[] = {{0, "0"},         {215, "215"},   {-1, "-1"},
-               {1000, "1000"},   {INT32_MAX, "2147483647"}, {INT32_MIN, "-2147483648"},
-               {-10, "-10"},     {9, "9"}};
+  } cases[] = {{0, "0"},
+               {215, "215"},
+               {-1, "-1"},
+               {1000, "1000"},
+               {INT32_MAX, "2147483647"},
+               {INT32_MIN, "-2147483648"},
+               {-10, "-10"},
+               {9, "9"}};
   for (const auto& c : cases) EXPECT_EQ(IntegerText(c.n).View(), c.text);
 }
 

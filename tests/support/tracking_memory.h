@@ -31,8 +31,8 @@ class TrackingMemory {
   void RefuseFrees(bool refuse);
 
   int64_t LiveBlocks() const noexcept { return static_cast<int64_t>(blocks_.size()); }
-  int64_t Requests() const noexcept { return requests_; }      // obtain + resize
-  int64_t Obtained() const noexcept { return obtained_; }      // blocks newly handed out
+  int64_t Requests() const noexcept { return requests_; }  // obtain + resize
+  int64_t Obtained() const noexcept { return obtained_; }  // blocks newly handed out
   int64_t Frees() const noexcept { return frees_; }
   int64_t RogueFrees() const noexcept { return rogue_frees_; }  // refused, not ours
   int64_t FailedRequests() const noexcept { return failed_; }

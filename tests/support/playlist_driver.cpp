@@ -1,0 +1,58 @@
+#include "tests/support/playlist_driver.h"
+
+#include "core/errors.h"
+#include "reader/line_reader.h"
+#include "tests/support/tracking_memory.h"
+#include "writer/playlist_writer.h"
+
+namespace jek::testing {
+
+std::vector<Entry> ReadLines(PluginState& state, const std::vector<std::string>& lines,
+                             const ReadOptions& options, std::vector<std::string>* errors) {
+  std::vector<Entry> entries;
+  HeldText ext(options.ext);
+  for (const std::string& line : lines) {
+    HeldText text(line);
+    try {
+      In(state, text.get(), ext.get(), options.strip, options.use_ext_inf);
+    } catch (const PluginError& e) {
+      if (errors) errors->push_back(e.what());
+      continue;
+    }
+    HeldText path, title;
+    Out_1(state, path.var());
+    if (!path.get()) continue;
+    Out_2(state, title.var());
+    entries.push_back({path.str(), title.str(), Time(state)});
+    Clear(state);
+  }
+  return entries;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::string WriteEntries(PluginState& state, const std::vector<Entry>& entries,
+                         std::string_view ext) {
+  HeldText extension(ext);
+  for (const Entry& entry : entries) {
+    HeldText path(entry.path), title(entry.title);
+    PlayLitsInfo(state, entry.duration);
+    InSave(state, path.get(), title.get(), extension.get());
+  }
+  HeldText saved;
+  OutSave(state, saved.var());
+  return saved.str();
+}
+
+}  // namespace jek::testing
