@@ -1,0 +1,93 @@
+// The library's main source: the fourteen exported functions, each a thin
+// wrapper over the portable operation on the library's one state record.
+#include "boundary/exports.h"
+
+#include "boundary/error_boundary.h"
+#include "boundary/held_arguments.h"
+#include "core/plugin_state.h"
+#include "identity/identity_texts.h"
+#include "reader/line_reader.h"
+#include "writer/playlist_writer.h"
+
+using jek::HostString;
+using jek::TheState;
+using jek::boundary::GuardedExport;
+using jek::boundary::HeldArguments;
+
+namespace {
+
+// An 8-bit argument is the low byte of its 32-bit slot.
+constexpr uint8_t LowByte(uint32_t slot) noexcept { return static_cast<uint8_t>(slot & 0xFFu); }
+
+}  // namespace
+
+extern "C" {
+
+int32_t JEK_API JEK_PL_Time() noexcept {
+  return GuardedExport([] { return jek::Time(TheState()); });
+}
+
+void JEK_API JEK_PL_PlayLitsInfo(uint32_t, int32_t duration, uint32_t, uint32_t,
+                                 HostString ignored_text) noexcept {
+  GuardedExport([&] {
+    const HeldArguments held(ignored_text);
+    jek::PlayLitsInfo(TheState(), duration);
+  });
+}
+
+void JEK_API JEK_PL_DllInfo(HostString* out) noexcept {
+  GuardedExport([&] { jek::DllInfo(out); });
+}
+
+void JEK_API JEK_PL_OutSave(HostString* out) noexcept {
+  GuardedExport([&] { jek::OutSave(TheState(), out); });
+}
+
+void JEK_API JEK_PL_InSave(uint32_t, HostString path, HostString title, HostString ext) noexcept {
+  GuardedExport([&] {
+    const HeldArguments held(path, title, ext);
+    jek::InSave(TheState(), path, title, ext);
+  });
+}
+
+void JEK_API JEK_PL_Ext(HostString* out, uint32_t format) noexcept {
+  GuardedExport([&] { jek::Ext(out, LowByte(format)); });
+}
+
+void JEK_API JEK_PL_About(HostString* out) noexcept {
+  GuardedExport([&] { jek::About(out); });
+}
+
+uint8_t JEK_API JEK_PL_Count() noexcept {
+  return GuardedExport([] { return jek::Count(); });
+}
+
+void JEK_API JEK_PL_ExtInfo(HostString* out, uint32_t format) noexcept {
+  GuardedExport([&] { jek::ExtInfo(out, LowByte(format)); });
+}
+
+void JEK_API JEK_PL_Info(HostString* out) noexcept {
+  GuardedExport([&] { jek::Info(out); });
+}
+
+void JEK_API JEK_PL_Clear(uint32_t) noexcept {
+  GuardedExport([] { jek::Clear(TheState()); });
+}
+
+void JEK_API JEK_PL_Out_2(HostString* out) noexcept {
+  GuardedExport([&] { jek::Out_2(TheState(), out); });
+}
+
+void JEK_API JEK_PL_Out_1(HostString* out) noexcept {
+  GuardedExport([&] { jek::Out_1(TheState(), out); });
+}
+
+void JEK_API JEK_PL_In(uint32_t, HostString line, HostString ext, uint32_t strip_ext,
+                       uint32_t use_ext_inf) noexcept {
+  GuardedExport([&] {
+    const HeldArguments held(line, ext);
+    jek::In(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf));
+  });
+}
+
+}  // extern "C"
