@@ -1,0 +1,103 @@
+#include "host/host_text.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "host/windows_api.h"
+
+namespace jek::host {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 8;
+
+int32_t* RefCountWord(const char* value) noexcept {
+  return reinterpret_cast<int32_t*>(const_cast<char*>(value) - kHeaderBytes);
+}
+
+int32_t LengthWord(const char* value) noexcept {
+  int32_t length;
+  std::memcpy(&length, value - 4, sizeof length);
+  return length;
+}
+
+}  // namespace
+
+std::string_view TextOf(const char* value) noexcept {
+  if (value == nullptr) return {};
+  return {value, static_cast<std::size_t>(LengthWord(value))};
+}
+
+int32_t RefCountOf(const char* value) noexcept {
+  if (value == nullptr) return 0;
+  return std::atomic_ref<int32_t>(*RefCountWord(value)).load();
+}
+
+const void* BlockOf(const char* value) noexcept {
+  return value == nullptr ? nullptr : value - kHeaderBytes;
+}
+
+HostText::HostText(const MemoryFunctions& memory, std::string_view bytes) : memory_(&memory) {
+  if (bytes.empty()) return;
+  const std::size_t size = bytes.size() + kHeaderBytes + 1;
+  if (size > 0x7FFFFFFFu) throw std::bad_alloc();
+  auto* block = static_cast<char*>(memory.obtain(static_cast<int32_t>(size)));
+  if (block == nullptr) throw std::bad_alloc();
+  const int32_t header[2] = {1, static_cast<int32_t>(bytes.size())};
+  std::memcpy(block, header, sizeof header);
+  std::memcpy(block + kHeaderBytes, bytes.data(), bytes.size());
+  block[size - 1] = 0;
+  value_ = block + kHeaderBytes;
+}
+
+HostText::HostText(HostText&& other) noexcept
+    : memory_(other.memory_), value_(std::exchange(other.value_, nullptr)) {}
+
+HostText& HostText::operator=(HostText&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    memory_ = other.memory_;
+    value_ = std::exchange(other.value_, nullptr);
+  }
+  return *this;
+}
+
+HostText HostText::Share() const noexcept {
+  HostText copy(*memory_);
+  if (value_ != nullptr && RefCountOf(value_) > 0) {
+    std::atomic_ref<int32_t>(*RefCountWord(value_)).fetch_add(1);
+  }
+  copy.value_ = value_;
+  return copy;
+}
+
+bool HostText::Reset() noexcept {
+  char* const value = std::exchange(value_, nullptr);
+  if (value == nullptr || RefCountOf(value) < 1) return true;
+  if (std::atomic_ref<int32_t>(*RefCountWord(value)).fetch_sub(1) != 1) return true;
+  return memory_->free(RefCountWord(value)) == 0;
+}
+
+HostConstant::HostConstant(std::string_view bytes) {
+  if (bytes.empty()) throw std::invalid_argument("a constant record holds at least one character");
+  const std::size_t size = bytes.size() + kHeaderBytes + 1;
+  page_ = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (page_ == nullptr) throw std::bad_alloc();
+  auto* block = static_cast<char*>(page_);
+  const int32_t header[2] = {-1, static_cast<int32_t>(bytes.size())};
+  std::memcpy(block, header, sizeof header);
+  std::memcpy(block + kHeaderBytes, bytes.data(), bytes.size());
+  block[size - 1] = 0;
+  DWORD previous = 0;
+  if (!VirtualProtect(page_, size, PAGE_READONLY, &previous)) {
+    VirtualFree(page_, 0, MEM_RELEASE);
+    throw std::bad_alloc();
+  }
+  value_ = block + kHeaderBytes;
+}
+
+HostConstant::~HostConstant() { VirtualFree(page_, 0, MEM_RELEASE); }
+
+}  // namespace jek::host

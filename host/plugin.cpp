@@ -1,0 +1,118 @@
+#include "host/plugin.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/shared_abi.h"
+#include "host/plugin_error.h"
+#include "host/seh_guard.h"
+#include "host/stdcall_call.h"
+
+namespace jek::host {
+namespace {
+
+struct CallContext {
+  const void* function;
+  const uint32_t* words;
+  uint32_t count;
+  StdcallOutcome outcome;
+};
+
+void CallBody(void* context) {
+  auto* call = static_cast<CallContext*>(context);
+  call->outcome = CallStdcall(call->function, call->words, call->count);
+}
+
+// The address of each export field, in table order.
+std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
+  return {reinterpret_cast<void**>(&e.Time),    reinterpret_cast<void**>(&e.PlayLitsInfo),
+          reinterpret_cast<void**>(&e.DllInfo), reinterpret_cast<void**>(&e.OutSave),
+          reinterpret_cast<void**>(&e.InSave),  reinterpret_cast<void**>(&e.Ext),
+          reinterpret_cast<void**>(&e.About),   reinterpret_cast<void**>(&e.Count),
+          reinterpret_cast<void**>(&e.ExtInfo), reinterpret_cast<void**>(&e.Info),
+          reinterpret_cast<void**>(&e.Clear),   reinterpret_cast<void**>(&e.Out_2),
+          reinterpret_cast<void**>(&e.Out_1),   reinterpret_cast<void**>(&e.In)};
+}
+
+}  // namespace
+
+UniqueModule& UniqueModule::operator=(UniqueModule&& other) noexcept {
+  if (this != &other) {
+    reset();
+    module_ = other.release();
+  }
+  return *this;
+}
+
+HMODULE UniqueModule::release() noexcept { return std::exchange(module_, nullptr); }
+
+void UniqueModule::reset() noexcept {
+  if (HMODULE module = release()) FreeLibrary(module);
+}
+
+std::string SystemErrorText(uint32_t code) {
+  char* buffer = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+  std::string text = length != 0 ? std::string(buffer, length) : std::string();
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager)
+    : manager_(std::move(manager)) {
+  module_ = UniqueModule(LoadLibraryA(path.c_str()));
+  if (module_.get() == nullptr) {
+    const DWORD error = GetLastError();
+    throw LoadError("cannot load the plug-in '" + path + "': " + SystemErrorText(error), error);
+  }
+  const auto fields = ExportFields(exports_);
+  for (std::size_t i = 0; i < kExportTable.size(); ++i) {
+    FARPROC address = GetProcAddress(module_.get(), kExportTable[i].name);
+    if (address == nullptr) {
+      throw LoadError("the plug-in '" + path + "' does not export " + kExportTable[i].name, 0);
+    }
+    std::memcpy(fields[i], &address, sizeof address);
+  }
+}
+
+void Plugin::Unload() noexcept {
+  module_.reset();
+  exports_ = {};
+  manager_.reset();
+}
+
+const char* Plugin::NameOf(const void* function) const noexcept {
+  PluginExports copy = exports_;
+  const auto fields = ExportFields(copy);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (*fields[i] == function) return kExportTable[i].name;
+  }
+  return "an unknown export";
+}
+
+uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t* words) const {
+  if (function == nullptr) throw std::logic_error("the plug-in is not loaded");
+  CallContext call{function, words, count, {}};
+  CaughtException caught;
+  if (RunGuarded(&CallBody, &call, abi::kErrorExceptionCode, &caught)) {
+    throw PluginException(TakeRaisedError(caught));
+  }
+  if (call.outcome.stack_left != 0) {
+    throw CallingConventionError(std::string(NameOf(function)) + " left " +
+                                 std::to_string(call.outcome.stack_left) +
+                                 " bytes of arguments on the stack");
+  }
+  if (call.outcome.registers_changed) {
+    throw CallingConventionError(std::string(NameOf(function)) +
+                                 " did not preserve EBX, ESI and EDI");
+  }
+  return call.outcome.eax;
+}
+
+}  // namespace jek::host

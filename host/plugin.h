@@ -1,0 +1,112 @@
+// A loaded playlist plug-in: the library (LoadLibrary / FreeLibrary), its
+// fourteen exports resolved by name, and guarded calls.
+//
+// Every call runs inside a guard that catches the plug-in's structured
+// exception 0x0EEDFADE, reads and destroys its error object and throws it on
+// as PluginException; and through a stub that checks the callee removed
+// exactly its arguments from the stack and kept EBX, ESI and EDI.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "host/plugin_exports.h"
+#include "host/published_manager.h"
+#include "host/windows_api.h"
+
+namespace jek::host {
+
+// The library did not load, or lacks an export. code() is the Windows error
+// (GetLastError) or 0 for a missing export.
+class LoadError : public std::runtime_error {
+ public:
+  LoadError(const std::string& what, uint32_t code) : std::runtime_error(what), code_(code) {}
+  uint32_t code() const noexcept { return code_; }
+
+ private:
+  uint32_t code_;
+};
+
+// An export broke the calling convention (stack or callee-saved registers).
+class CallingConventionError : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// Owns a module reference; FreeLibrary when it goes.
+class UniqueModule {
+ public:
+  UniqueModule() noexcept = default;
+  explicit UniqueModule(HMODULE module) noexcept : module_(module) {}
+  UniqueModule(UniqueModule&& other) noexcept : module_(other.release()) {}
+  UniqueModule& operator=(UniqueModule&& other) noexcept;
+  UniqueModule(const UniqueModule&) = delete;
+  UniqueModule& operator=(const UniqueModule&) = delete;
+  ~UniqueModule() { reset(); }
+
+  HMODULE get() const noexcept { return module_; }
+  HMODULE release() noexcept;
+  // Frees the module now (nothing when empty).
+  void reset() noexcept;
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
+// The Windows text of an error code, without the trailing line break.
+std::string SystemErrorText(uint32_t code);
+
+class Plugin {
+ public:
+  // Loads the library at `path` under `manager` (which the plug-in holds until
+  // it is unloaded; may be null, for a host that publishes nothing) and
+  // resolves the fourteen exports by name. Throws LoadError.
+  Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager);
+  // Unloads the library, then lets go of the manager.
+  ~Plugin() = default;
+  Plugin(Plugin&&) noexcept = default;
+  Plugin& operator=(Plugin&&) noexcept = default;
+
+  HMODULE Module() const noexcept { return module_.get(); }
+  const PluginExports& Exports() const noexcept { return exports_; }
+  // The manager the plug-in was loaded under (null when none).
+  const PublishedManager* Manager() const noexcept { return manager_.get(); }
+  // Unloads now; the object is empty afterwards.
+  void Unload() noexcept;
+
+  // Calls an export through the guard and the checking stub:
+  //   plugin.Call(&PluginExports::In, 0, line, ext, 1, 1);
+  // Throws PluginException for an error the plug-in raised and
+  // CallingConventionError when the stack or registers came back wrong.
+  template <class R, class... A>
+  R Call(R (__stdcall* PluginExports::*member)(A...), std::type_identity_t<A>... args) const {
+    static_assert(((sizeof(A) == 4) && ...), "every argument is one 32-bit slot");
+    const uint32_t words[sizeof...(A) + 1] = {Word(args)..., 0};
+    const uint32_t eax = CallWords(reinterpret_cast<const void*>(exports_.*member),
+                                   static_cast<uint32_t>(sizeof...(A)), words);
+    if constexpr (!std::is_void_v<R>) return static_cast<R>(eax);
+  }
+
+ private:
+  template <class T>
+  static uint32_t Word(T value) noexcept {
+    if constexpr (std::is_pointer_v<T>) {
+      return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+    } else {
+      return static_cast<uint32_t>(value);
+    }
+  }
+  uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
+  // The export's name, for messages.
+  const char* NameOf(const void* function) const noexcept;
+
+  // Declared first so that the library goes before the manager.
+  std::shared_ptr<const PublishedManager> manager_;
+  UniqueModule module_;
+  PluginExports exports_{};
+};
+
+}  // namespace jek::host

@@ -1,0 +1,55 @@
+#include "host/published_manager.h"
+
+#include <cstring>
+
+#include "core/shared_abi.h"
+#include "host/windows_api.h"
+
+namespace jek::host {
+namespace {
+
+uint32_t Word(const void* p) noexcept {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+}  // namespace
+
+std::shared_ptr<const PublishedManager> PublishedManager::Publish(
+    const MemoryFunctions& functions) {
+  void* const place = reinterpret_cast<void*>(uintptr_t{abi::kSharedManagerPlace});
+  void* page =
+      VirtualAlloc(place, abi::kSharedManagerPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (page == nullptr) {
+    const DWORD error = GetLastError();
+    throw PublishError(
+        "cannot publish the memory manager at 0x1FFF0000: the place is taken "
+        "(error " +
+        std::to_string(error) + ")");
+  }
+  if (page != place) {
+    VirtualFree(page, 0, MEM_RELEASE);
+    throw PublishError("cannot publish the memory manager at 0x1FFF0000: granted elsewhere");
+  }
+
+  abi::SharedManagerRecord record{};
+  record.Signature = abi::kSharedManagerSignature;
+  record.Version = abi::kSharedManagerVersion;
+  record.Self = abi::kSharedManagerPlace;
+  record.Obtain = Word(reinterpret_cast<const void*>(functions.obtain));
+  record.Free = Word(reinterpret_cast<const void*>(functions.free));
+  record.Resize = Word(reinterpret_cast<const void*>(functions.resize));
+  std::memcpy(page, &record, sizeof record);
+
+  DWORD previous = 0;
+  if (!VirtualProtect(page, abi::kSharedManagerPageSize, PAGE_READONLY, &previous)) {
+    const DWORD error = GetLastError();
+    VirtualFree(page, 0, MEM_RELEASE);
+    throw PublishError("cannot make the published record read-only (error " +
+                       std::to_string(error) + ")");
+  }
+  return std::shared_ptr<const PublishedManager>(new PublishedManager(page, functions));
+}
+
+PublishedManager::~PublishedManager() { VirtualFree(page_, 0, MEM_RELEASE); }
+
+}  // namespace jek::host

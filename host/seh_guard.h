@@ -1,0 +1,30 @@
+// A structured-exception guard for MinGW g++, which has no __try.
+//
+// The guard pushes a registration frame on the thread's exception list
+// (fs:[0]). Its handler takes only the exception code it was set up for:
+// it copies the exception record, unwinds the frames above its own with
+// RtlUnwind and resumes in the guard with __builtin_longjmp. Every other
+// exception passes on. Works repeatedly and on any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace jek::host {
+
+// What the handler copied from the exception record.
+struct CaughtException {
+  uint32_t code = 0;
+  uint32_t flags = 0;
+  uint32_t parameter_count = 0;
+  uint32_t parameters[15] = {};
+  uint32_t address = 0;  // where the dispatcher says it was raised
+};
+
+// Runs body(context) inside the guard. Returns false when the body returned,
+// true when the structured exception `code` left it (then *caught holds the
+// record). The body must not let a C++ exception escape: that would unwind
+// past the registered frame. Other structured exceptions are not handled.
+bool RunGuarded(void (*body)(void*), void* context, uint32_t code,
+                CaughtException* caught) noexcept;
+
+}  // namespace jek::host

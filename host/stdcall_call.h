@@ -1,0 +1,23 @@
+// Calling a stdcall function with a list of 32-bit argument slots and
+// checking that it kept the convention: that it removed exactly its
+// arguments from the stack and preserved EBX, ESI and EDI.
+#pragma once
+
+#include <cstdint>
+
+namespace jek::host {
+
+struct StdcallOutcome {
+  uint32_t eax = 0;
+  // Bytes the callee left on the stack beyond what it should have removed
+  // (negative: it removed too many). 0 when it removed exactly `count` slots.
+  int32_t stack_left = 0;
+  // Whether EBX, ESI or EDI differed after the call.
+  bool registers_changed = false;
+};
+
+// Pushes args[count-1] ... args[0] and calls `function`; the stack is put
+// back whatever the callee did. Structured exceptions pass through.
+StdcallOutcome CallStdcall(const void* function, const uint32_t* args, uint32_t count) noexcept;
+
+}  // namespace jek::host
