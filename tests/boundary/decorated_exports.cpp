@@ -1,0 +1,7 @@
+// A DLL with the fault that the export check must catch: functions exported
+// through a .def and marked dllexport as well, which adds the decorated
+// stdcall names to the export table.
+#include <cstdint>
+
+extern "C" __declspec(dllexport) int32_t __stdcall JEK_PL_Time() { return 0; }
+extern "C" __declspec(dllexport) void __stdcall JEK_PL_Clear(uint32_t) {}
