@@ -22,12 +22,26 @@ HostString Exchange(HostString* v, HostString s) noexcept {
   return HostString{std::atomic_ref<char*>(v->chars).exchange(s.chars, std::memory_order_acq_rel)};
 }
 
+// Stores `s` in a variable that no other thread writes, yielding the old value.
+// Only Assign needs the exchange to be one atomic step.
+HostString Replace(HostString* v, HostString s) noexcept {
+  std::atomic_ref<char*> var(v->chars);
+  const HostString old{var.load(std::memory_order_relaxed)};
+  var.store(s.chars, std::memory_order_release);
+  return old;
+}
+
 // Gives up one reference of a value that has already left its variable.
 void GiveUp(HostString old) {
   if (!old) return;
   auto count = CountOf(old);
-  if (count.load(std::memory_order_relaxed) < 1) return;  // a constant
-  if (count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeBlock(HeaderOf(old));
+  const int32_t holders = count.load(std::memory_order_acquire);
+  if (holders < 1) return;  // a constant
+  // The last holder frees at once: with no other reference left, nobody can
+  // take a new one, so the bus-locked decrement would change nothing anyone sees.
+  if (holders == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    FreeBlock(HeaderOf(old));
+  }
 }
 
 // A record of n >= 1 characters in a new block of `block_size` >= n + 9 bytes.
@@ -68,9 +82,15 @@ void Retain(HostString s) noexcept {
   count.fetch_add(1, std::memory_order_relaxed);
 }
 
-void Release(HostString* v) { GiveUp(Exchange(v, HostString{})); }
+void Release(HostString* v) {
+  if (!*v) return;
+  GiveUp(Replace(v, HostString{}));
+}
 
 void Assign(HostString* v, HostString s) {
+  // The variable already holds this reference (or both are empty): taking a
+  // new one and giving up the old would leave everything as it is.
+  if (*v == s && (!s || CountOf(s).load(std::memory_order_relaxed) > 0)) return;
   if (s) {
     if (CountOf(s).load(std::memory_order_relaxed) < 0) {
       s = CopyOf(View(s));
@@ -87,7 +107,7 @@ HostString Allocate(int64_t n) {
   return NewRecord(n, n + kRecordOverhead);
 }
 
-void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Exchange(v, CopyOf(bytes))); }
+void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Replace(v, CopyOf(bytes))); }
 
 void Resize(HostString* v, int64_t n) {
   if (n <= 0) {
@@ -107,7 +127,7 @@ void Resize(HostString* v, int64_t n) {
   HostString fresh = Allocate(n);
   const int64_t kept = std::min<int64_t>(LengthOf(s), n);
   if (kept > 0) std::memcpy(fresh.chars, s.chars, static_cast<std::size_t>(kept));
-  GiveUp(Exchange(v, fresh));
+  GiveUp(Replace(v, fresh));
 }
 
 void Append(HostString* v, HostString s) {
@@ -202,7 +222,7 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
       if (start > 0) std::memcpy(fresh.chars, before.chars, static_cast<std::size_t>(start));
       origins.WriteBehind(parts, fresh, start);
       block_size = static_cast<int32_t>(size);
-      GiveUp(Exchange(v, fresh));
+      GiveUp(Replace(v, fresh));
       return;
     }
     auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(before), size));

@@ -52,12 +52,14 @@ bool IsTrailByte(std::string_view s, int64_t i, const LeadByteSet& lead_bytes) n
 }
 
 std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_bytes) noexcept {
-  const bool single_byte = lead_bytes.Empty();
   int64_t i = static_cast<int64_t>(path.size());
   while (i >= 1) {
     const char b = path[static_cast<std::size_t>(i - 1)];
     if (b == '\\' || b == ':') {
-      if (single_byte || !IsTrailByte(path, i, lead_bytes)) break;
+      // Only a lead byte right before it can make the byte a trail byte.
+      const bool after_lead =
+          i > 1 && lead_bytes.Contains(static_cast<uint8_t>(path[static_cast<std::size_t>(i - 2)]));
+      if (!after_lead || !IsTrailByte(path, i, lead_bytes)) break;
       i -= 2;  // the lead byte of the same character goes with it
     } else {
       --i;
