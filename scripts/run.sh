@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# ./run PLAYLIST: reads an M3U playlist through the plug-in under Wine, prints
+# its entries, then the M3U text that the plug-in writes back for them.
+# Installs what is missing and builds the DLL and plhost first.
+set -euo pipefail
+if [ $# -ne 1 ]; then
+  echo "usage: ./run PLAYLIST" >&2
+  exit 2
+fi
+if [ ! -f "$1" ]; then
+  echo "./run: no such playlist: $1" >&2
+  exit 2
+fi
+playlist=$(realpath "$1")
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/win32
+. scripts/wine-env.sh
+
+scripts/install-deps.sh
+echo "Building the plug-in and plhost (preset win32)..."
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target plhost plhost_plugin -j "$(nproc)" >/dev/null
+
+jek_wine_env "$build/wineprefix"
+work=$(mktemp -d)
+trap 'jek_wine_stop; rm -rf "$work"' EXIT
+jek_wine_start
+
+plhost=$build/host/plhost/plhost.exe
+win_playlist=$(winepath -w "$playlist" 2>/dev/null)
+win_written=$(winepath -w "$work/written.m3u" 2>/dev/null)
+
+status=0
+echo
+echo "Entries of $1, as the plug-in reads them:"
+wine "$plhost" read "$win_playlist" || status=$?
+echo
+echo "The M3U text that the plug-in writes for them:"
+wine "$plhost" convert "$win_playlist" "$win_written" || status=$?
+if [ -f "$work/written.m3u" ]; then
+  cat "$work/written.m3u"
+fi
+exit "$status"
