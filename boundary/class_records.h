@@ -28,7 +28,8 @@ static_assert(sizeof(void*) == 4, "the class record is a 32-bit layout");
 typedef void(__attribute__((regparm(3))) * ErrorDestructor)(abi::ErrorObject* object,
                                                             uint32_t flag);
 
-// A class name as the host's run-time stores it: a length byte, then the bytes.
+// A class name as the host's run-time stores it: a length byte, then the
+// bytes, no terminator. Built at compile time from a literal of 1 to 255 bytes.
 template <std::size_t N>
 struct ShortName {
   static_assert(N >= 2 && N - 1 <= 255, "a short name holds 1 to 255 bytes");
@@ -40,6 +41,9 @@ struct ShortName {
   }
 };
 
+// One class record: the 76 bytes before P, then the word at P. Static,
+// read-only data of the library; its addresses are filled in at load by the
+// loader's relocations.
 struct ClassRecord {
   const void* Self;           // P-76: &AtP
   uint32_t Unused72to48[7];   // P-72 .. P-48
@@ -52,6 +56,7 @@ struct ClassRecord {
 };
 
 // The layout is the host's; pin every offset relative to P.
+// The distance from P of a byte offset into ClassRecord.
 constexpr std::ptrdiff_t FromP(std::size_t offset) {
   return static_cast<std::ptrdiff_t>(offset) -
          static_cast<std::ptrdiff_t>(offsetof(ClassRecord, AtP));

@@ -2,6 +2,8 @@
 // wrapper over the portable operation on the library's one state record.
 #include "boundary/exports.h"
 
+#include <type_traits>
+
 #include "boundary/error_boundary.h"
 #include "boundary/held_arguments.h"
 #include "core/plugin_state.h"
@@ -15,6 +17,10 @@ using jek::boundary::GuardedExport;
 using jek::boundary::HeldArguments;
 
 namespace {
+
+// A text argument arrives as a value in its 32-bit slot; a class that is not
+// trivially copyable would be passed by hidden reference instead.
+static_assert(std::is_trivially_copyable_v<HostString> && sizeof(HostString) == 4);
 
 // An 8-bit argument is the low byte of its 32-bit slot.
 constexpr uint8_t LowByte(uint32_t slot) noexcept { return static_cast<uint8_t>(slot & 0xFFu); }
