@@ -1,5 +1,7 @@
 #include "boundary/class_records.h"
 
+#include <cstddef>
+
 #include "boundary/error_objects.h"
 
 namespace jek::boundary {
@@ -9,6 +11,9 @@ constexpr ShortName kExceptionName("Exception");
 constexpr ShortName kConvertErrorName("EConvertError");
 constexpr ShortName kOutOfMemoryName("EOutOfMemory");
 constexpr ShortName kInvalidPointerName("EInvalidPointer");
+// A length byte directly followed by the characters, no padding, no terminator.
+static_assert(sizeof kExceptionName == 1 + 9 && offsetof(ShortName<10>, Chars) == 1);
+static_assert(sizeof kInvalidPointerName == 1 + 15);
 
 // Every record names the one destructor: all error objects have the same three words.
 constexpr ClassRecord MakeRecord(const ClassRecord& self, const void* name,
@@ -18,15 +23,15 @@ constexpr ClassRecord MakeRecord(const ClassRecord& self, const void* name,
 }
 
 // The root of the hierarchy: its parent word is 0.
-const ClassRecord kExceptionClass = MakeRecord(kExceptionClass, &kExceptionName, nullptr);
+constinit const ClassRecord kExceptionClass = MakeRecord(kExceptionClass, &kExceptionName, nullptr);
 // The word that the derived records' parent entries point at.
-const void* const kExceptionRef = &kExceptionClass.AtP;
+constinit const void* const kExceptionRef = &kExceptionClass.AtP;
 
-const ClassRecord kConvertErrorClass =
+constinit const ClassRecord kConvertErrorClass =
     MakeRecord(kConvertErrorClass, &kConvertErrorName, &kExceptionRef);
-const ClassRecord kOutOfMemoryClass =
+constinit const ClassRecord kOutOfMemoryClass =
     MakeRecord(kOutOfMemoryClass, &kOutOfMemoryName, &kExceptionRef);
-const ClassRecord kInvalidPointerClass =
+constinit const ClassRecord kInvalidPointerClass =
     MakeRecord(kInvalidPointerClass, &kInvalidPointerName, &kExceptionRef);
 
 }  // namespace
