@@ -1,0 +1,51 @@
+// Splits a fuzzer's input in two streams: text lines taken from the front and
+// control bytes taken from the back, so that a plain playlist makes a useful
+// seed and every mutation still steers both the texts and the calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace jek::fuzz {
+
+class FuzzInput {
+ public:
+  FuzzInput(const uint8_t* data, std::size_t size) noexcept
+      : data_(reinterpret_cast<const char*>(data)), front_(0), back_(size) {}
+
+  // True once the two streams have met.
+  bool Exhausted() const noexcept { return front_ >= back_; }
+
+  // The bytes from the front up to the next LF (not included); the LF is
+  // consumed. Empty once the streams have met.
+  std::string_view NextLine() noexcept {
+    if (Exhausted()) return {};
+    const std::string_view rest(data_ + front_, back_ - front_);
+    const std::size_t end = rest.find('\n');
+    const std::string_view line = rest.substr(0, end);
+    front_ += end == std::string_view::npos ? rest.size() : end + 1;
+    return line;
+  }
+
+  // One control byte from the back; 0 once the streams have met.
+  uint8_t Byte() noexcept { return Exhausted() ? 0 : static_cast<uint8_t>(data_[--back_]); }
+
+  // An integer made of control bytes (missing ones are 0).
+  template <class T>
+  T Integer() noexcept {
+    unsigned char bytes[sizeof(T)];
+    for (unsigned char& b : bytes) b = Byte();
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
+
+ private:
+  const char* data_;
+  std::size_t front_;
+  std::size_t back_;
+};
+
+}  // namespace jek::fuzz

@@ -1,0 +1,433 @@
+// Feeds arbitrary lines, extensions and flag values through the reader and the
+// writer, interleaved with the small operations of the state, the way a host
+// might call them: fetched texts are held for a while and released later,
+// arguments come as fresh records, constants or records that are already
+// shared, and now and then a block request fails.
+//
+// After every call the state must equal what the rules say (the model of
+// tests/reliability/model), every text must be a sound record whose RefCount
+// is exactly its number of holders, no block may be alive that nobody holds,
+// and a text handed out must never change. At the end of each input every
+// holder lets go and no block may be left.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/host_string.h"
+#include "core/plugin_state.h"
+#include "core/text_ops.h"
+#include "identity/identity_texts.h"
+#include "reader/line_reader.h"
+#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_memory.h"
+#include "tests/reliability/model/record_audit.h"
+#include "tests/reliability/model/state_model.h"
+#include "writer/playlist_writer.h"
+
+namespace jek::fuzz {
+namespace {
+
+constexpr std::size_t kSlots = 6;
+constexpr int kMostCalls = 256;
+// Texts that are already records are passed again only up to this length, so
+// that a text appended to itself cannot grow without bound.
+constexpr std::size_t kLongestReuse = 4096;
+
+constexpr std::string_view kExtensions[] = {
+    ".m3u", ".M3U", ".M3u", ".m3U", ".txt", "", "m3u", ".m3u8", "*.M3U", ".m3u ", " .m3u",
+};
+
+// Flag values: mostly 1 and 0, which mean something, and a few that do not.
+constexpr uint8_t kFlagValues[16] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 255, 0x80, 0x81, 0x11, 0xFE};
+
+// A constant record of the host's image, with RefCount -1, in storage of the
+// fuzzer's own (never a block of the manager).
+class ConstantText {
+ public:
+  explicit ConstantText(std::string_view bytes) : storage_(bytes.size() + kRecordOverhead) {
+    StringRecordHeader header{-1, static_cast<int32_t>(bytes.size())};
+    std::memcpy(storage_.data(), &header, sizeof header);
+    std::memcpy(storage_.data() + sizeof header, bytes.data(), bytes.size());
+    storage_.back() = '\0';
+  }
+  HostString Value() { return HostString{storage_.data() + sizeof(StringRecordHeader)}; }
+
+ private:
+  std::vector<char> storage_;
+};
+
+// A text the host holds, with the bytes it had when the host got it.
+struct HeldSlot {
+  HostString value{};
+  std::string bytes;
+};
+
+// The outcome of one call.
+struct Outcome {
+  bool completed = false;
+  std::optional<ErrorKind> error;
+  std::string message;
+};
+
+class Session {
+ public:
+  explicit Session(FuzzInput& input) : in_(input) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  void Run();
+
+ private:
+  // The text arguments of one call. Each holds the reference that the
+  // exported function takes for the length of the call; records that only
+  // the host held are given up by the host after the call.
+  class Arguments {
+   public:
+    explicit Arguments(Session& session) : session_(session) {}
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+    ~Arguments() {
+      for (HostString& s : held_) Release(&s);
+      for (HostString& s : fresh_) Release(&s);
+    }
+    // A text argument with `bytes`, passed in the form that `form` picks.
+    HostString Make(std::string_view bytes, uint8_t form);
+
+   private:
+    HostString Pick(std::string_view bytes, uint8_t form);
+
+    Session& session_;
+    std::vector<HostString> held_;
+    std::vector<HostString> fresh_;
+    std::vector<ConstantText> constants_;
+  };
+
+  void Step();
+  void CallIn();
+  void CallInSave();
+  void CallClear();
+  void CallFetch(uint8_t which);
+  void CallPlayLitsInfo();
+  void CallIdentity();
+  void ReleaseSlot();
+
+  // Runs `call` with a failure planned first when one was asked for; then
+  // checks that a failure that was hit came out as "Out of memory".
+  template <class Call>
+  Outcome Attempt(Call call);
+  // Compares the state with the model's run of the call just made.
+  void CheckAgainstModel(const model::ModelRun& run, const Outcome& outcome, const char* call);
+  void CheckRecords();
+  HeldSlot& SlotFor(uint8_t control) { return slots_[control % kSlots]; }
+  std::array<HostString, 8> StateTexts() const;
+
+  FuzzInput& in_;
+  PluginState state_;
+  model::StateSnapshot model_;
+  std::array<HeldSlot, kSlots> slots_;
+  int64_t fail_next_call_ = 0;
+};
+
+HostString Session::Arguments::Make(std::string_view bytes, uint8_t form) {
+  const HostString s = Pick(bytes, form);
+  Retain(s);
+  held_.push_back(s);
+  return s;
+}
+
+HostString Session::Arguments::Pick(std::string_view bytes, uint8_t form) {
+  switch (form % 4) {
+    case 0: {  // a record only the host holds, given up after the call
+      HostString s{};
+      FromBytes(&s, bytes);
+      fresh_.push_back(s);
+      return s;
+    }
+    case 1: {  // a record the host keeps in one of its variables
+      HeldSlot& slot = session_.SlotFor(session_.in_.Byte());
+      FromBytes(&slot.value, bytes);
+      slot.bytes = std::string(bytes);
+      return slot.value;
+    }
+    case 2:  // a constant of the host
+      if (bytes.empty()) return {};
+      constants_.emplace_back(bytes);
+      return constants_.back().Value();
+    default: {  // a record that is already shared with the state or the host
+      const uint8_t pick = session_.in_.Byte();
+      const std::array<HostString, 8> texts = session_.StateTexts();
+      const HostString s = pick < 128 ? texts[pick % texts.size()] : session_.SlotFor(pick).value;
+      if (LengthOf(s) > static_cast<int32_t>(kLongestReuse)) return Pick(bytes, 0);
+      return s;
+    }
+  }
+}
+
+std::array<HostString, 8> Session::StateTexts() const {
+  return {state_.LineText,  state_.OutPath, state_.OutTitle, state_.SaveText,
+          state_.WorkTitle, state_.ExtText, state_.SavePath, state_.SaveTitle};
+}
+
+template <class Call>
+Outcome Session::Attempt(Call call) {
+  FuzzMemory& memory = FuzzMemory::Instance();
+  const int64_t hit_before = memory.FailuresHit();
+  memory.FailRequest(fail_next_call_);
+  fail_next_call_ = 0;
+  Outcome outcome;
+  try {
+    call();
+    outcome.completed = true;
+  } catch (const PluginError& e) {
+    outcome.error = e.Kind();
+    outcome.message = std::string(View(e.Message()));
+  }
+  memory.FailRequest(0);
+  const bool hit = memory.FailuresHit() != hit_before;
+  if (hit) {
+    Require(outcome.error == ErrorKind::OutOfMemory,
+            "a failed block request did not raise OutOfMemory");
+    Require(outcome.message == "Out of memory", "OutOfMemory carries the wrong message");
+  } else {
+    Require(outcome.error != ErrorKind::OutOfMemory, "OutOfMemory without a failed request");
+  }
+  Require(outcome.error != ErrorKind::InvalidPointer, "a free was refused");
+  return outcome;
+}
+
+void Session::CheckAgainstModel(const model::ModelRun& run, const Outcome& outcome,
+                                const char* call) {
+  const model::StateSnapshot actual = model::Snapshot(state_);
+  std::string where = std::string(call) + ": ";
+  if (outcome.error == ErrorKind::OutOfMemory) {
+    Require(run.MayBeLeftByMemoryFailure(actual),
+            where + "state after OutOfMemory is no step of the rules: " +
+                model::Difference(run.Final(), actual));
+    model_ = actual;  // the host carries on from whatever the failure left
+    return;
+  }
+  if (run.convert_error) {
+    Require(outcome.error == ErrorKind::ConvertError, where + "no conversion error raised");
+    Require(outcome.message == *run.convert_error, where + "conversion message '" +
+                                                       outcome.message + "', expected '" +
+                                                       *run.convert_error + "'");
+  } else {
+    Require(outcome.completed, where + "raised " + outcome.message);
+  }
+  Require(actual == run.Final(), where + model::Difference(run.Final(), actual));
+  model_ = actual;
+}
+
+void Session::CheckRecords() {
+  FuzzMemory& memory = FuzzMemory::Instance();
+  std::vector<HostString> holders;
+  for (HostString s : StateTexts()) holders.push_back(s);
+  for (const HeldSlot& slot : slots_) holders.push_back(slot.value);
+  const std::string problems =
+      model::AuditRecords(holders, [&](const void* block) { return memory.BlockSize(block); });
+  Require(problems.empty(), problems);
+  Require(memory.LiveBlocks() == static_cast<int64_t>(model::DistinctRecords(holders)),
+          "a block is alive that no holder holds");
+  Require(memory.RogueCalls() == 0, "a block operation on a foreign block or a size below 1");
+
+  for (const HeldSlot& slot : slots_) {
+    Require(View(slot.value) == slot.bytes, "a text the host holds has changed");
+  }
+  // A block size the writer keeps must not promise more room than there is.
+  const HostString save = state_.SaveText;
+  if (save && state_.SaveCapacity >= LengthOf(save) + kRecordOverhead) {
+    Require(memory.BlockSize(HeaderOf(save)) >= state_.SaveCapacity,
+            "SaveCapacity exceeds the block of SaveText");
+  }
+}
+
+void Session::CallIn() {
+  const uint8_t control = in_.Byte();
+  std::string_view line = in_.NextLine();
+  if ((control & 0x80) && line.ends_with('\r')) line.remove_suffix(1);
+  const std::string_view ext =
+      (control & 0x0F) < std::size(kExtensions) ? kExtensions[control & 0x0F] : in_.NextLine();
+  const uint8_t flags = in_.Byte();
+  const uint8_t strip = kFlagValues[flags & 0x0F];
+  const uint8_t use_ext_inf = kFlagValues[flags >> 4];
+
+  Arguments args(*this);
+  const HostString line_arg = args.Make(line, (control >> 4) & 3);
+  const HostString ext_arg = args.Make(ext, (control >> 6) & 1 ? 2 : 0);
+  const model::ModelRun run =
+      model::ModelIn(model_, View(line_arg), View(ext_arg), strip, use_ext_inf);
+  const Outcome outcome = Attempt([&] { In(state_, line_arg, ext_arg, strip, use_ext_inf); });
+  CheckAgainstModel(run, outcome, "In");
+  if (!outcome.completed) return;
+  if (RefCountOf(line_arg) > 0) {
+    Require(state_.LineText == line_arg, "In copied a record instead of sharing it");
+  }
+  if (run.Final().TitleCount != run.steps.front().TitleCount && run.Final().TitleWaiting) {
+    Require(EndsWithSpace(View(state_.OutTitle)), "an #EXTINF: title does not end in a space");
+  }
+}
+
+void Session::CallInSave() {
+  const uint8_t control = in_.Byte();
+  std::string path(in_.NextLine());
+  if (control & 0x01) path += "\r\n";
+  std::string title(in_.NextLine());
+  if (control & 0x02) title += ' ';
+  const std::string_view ext = kExtensions[(control >> 2) % std::size(kExtensions)];
+
+  Arguments args(*this);
+  const uint8_t forms = in_.Byte();
+  const HostString path_arg = args.Make(path, forms & 3);
+  const HostString title_arg = args.Make(title, (forms >> 2) & 3);
+  const HostString ext_arg = args.Make(ext, (forms >> 4) & 1 ? 2 : 0);
+  const model::ModelRun run =
+      model::ModelInSave(model_, View(path_arg), View(title_arg), View(ext_arg));
+  const Outcome outcome = Attempt([&] { InSave(state_, path_arg, title_arg, ext_arg); });
+  CheckAgainstModel(run, outcome, "InSave");
+}
+
+void Session::CallClear() {
+  const model::ModelRun run = model::ModelClear(model_);
+  const Outcome outcome = Attempt([&] { Clear(state_); });
+  Require(outcome.completed, "Clear failed");
+  CheckAgainstModel(run, outcome, "Clear");
+}
+
+void Session::CallFetch(uint8_t which) {
+  HeldSlot& slot = SlotFor(in_.Byte());
+  const Outcome outcome = Attempt([&] {
+    if (which == 0) Out_1(state_, &slot.value);
+    if (which == 1) Out_2(state_, &slot.value);
+    if (which == 2) OutSave(state_, &slot.value);
+  });
+  Require(outcome.completed, "a fetch failed");
+  const HostString field = which == 0   ? state_.OutPath
+                           : which == 1 ? state_.OutTitle
+                                        : state_.SaveText;
+  Require(slot.value == field, "a fetch did not hand out the field's own record");
+  slot.bytes = std::string(View(slot.value));
+  Require(model::Snapshot(state_) == model_, "a fetch changed the state");
+}
+
+void Session::CallPlayLitsInfo() {
+  const auto duration = in_.Integer<int32_t>();
+  Arguments args(*this);
+  (void)args.Make(in_.NextLine(), in_.Byte());  // held for the call, nothing taken from it
+  PlayLitsInfo(state_, duration);
+  model_.Duration = duration;
+  Require(model::Snapshot(state_) == model_, "PlayLitsInfo changed more than Duration");
+}
+
+void Session::CallIdentity() {
+  const uint8_t control = in_.Byte();
+  HeldSlot& slot = SlotFor(in_.Byte());
+  const uint32_t format = control & 0x40 ? in_.Integer<uint32_t>() : 1u;
+  const HostString before = slot.value;
+  std::string_view expected;
+  const Outcome outcome = Attempt([&] {
+    switch (control % 5) {
+      case 0:
+        expected = DllInfoText();
+        DllInfo(&slot.value);
+        break;
+      case 1:
+        expected = AboutText();
+        About(&slot.value);
+        break;
+      case 2:
+        expected = InfoText();
+        Info(&slot.value);
+        break;
+      case 3:
+        expected = (format & 0xFF) == 1 ? FormatPatternText() : std::string_view(slot.bytes);
+        Ext(&slot.value, format);
+        break;
+      default:
+        expected = (format & 0xFF) == 1 ? FormatDescriptionText() : std::string_view(slot.bytes);
+        ExtInfo(&slot.value, format);
+        break;
+    }
+  });
+  if (!outcome.completed || (control % 5 >= 3 && (format & 0xFF) != 1)) {
+    Require(slot.value == before, "a failed or declined identity call touched the variable");
+    return;
+  }
+  Require(View(slot.value) == expected, "an identity text is wrong");
+  Require(RefCountOf(slot.value) == 1, "an identity text is not a fresh record");
+  slot.bytes = std::string(expected);
+}
+
+void Session::ReleaseSlot() {
+  HeldSlot& slot = SlotFor(in_.Byte());
+  Release(&slot.value);
+  slot.bytes.clear();
+}
+
+void Session::Step() {
+  const uint8_t op = in_.Byte();
+  switch (op % 16) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      CallIn();
+      break;
+    case 6:
+    case 7:
+    case 8:
+      CallInSave();
+      break;
+    case 9:
+      CallClear();
+      break;
+    case 10:
+    case 11:
+    case 12:
+      CallFetch(static_cast<uint8_t>(op % 16 - 10));
+      break;
+    case 13:
+      CallPlayLitsInfo();
+      break;
+    case 14:
+      if (op & 0x10) {
+        CallIdentity();
+      } else {
+        ReleaseSlot();
+      }
+      break;
+    default:
+      // The next call that asks for blocks has one of its first requests fail.
+      fail_next_call_ = 1 + (in_.Byte() % 8);
+      break;
+  }
+  CheckRecords();
+}
+
+void Session::Run() {
+  for (int calls = 0; calls < kMostCalls && !in_.Exhausted(); ++calls) Step();
+
+  for (HeldSlot& slot : slots_) Release(&slot.value);
+  ReleaseStateTexts(state_);
+  Require(FuzzMemory::Instance().LiveBlocks() == 0, "blocks left after every holder let go");
+}
+
+}  // namespace
+}  // namespace jek::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const jek::fuzz::FuzzMemoryScope routed;
+  jek::fuzz::FuzzInput input(data, size);
+  jek::fuzz::Session session(input);
+  session.Run();
+  return 0;
+}
