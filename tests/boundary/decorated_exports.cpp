@@ -3,5 +3,5 @@
 // stdcall names to the export table.
 #include <cstdint>
 
-extern "C" __declspec(dllexport) int32_t __stdcall JEK_PL_Time() { return 0; }
-extern "C" __declspec(dllexport) void __stdcall JEK_PL_Clear(uint32_t) {}
+extern "C" __attribute__((dllexport)) int32_t __stdcall JEK_PL_Time() { return 0; }
+extern "C" __attribute__((dllexport)) void __stdcall JEK_PL_Clear(uint32_t) {}
