@@ -65,6 +65,7 @@ RaisedError TakeRaisedError(const CaughtException& exception) {
   std::memcpy(&object, reinterpret_cast<const void*>(uintptr_t{error.object}), sizeof object);
   error.class_place = object.ClassRef;
   error.help_context = object.HelpContext;
+  error.message_value = object.Message;
   error.message = std::string(TextOf(reinterpret_cast<const char*>(uintptr_t{object.Message})));
 
   const uint32_t place = object.ClassRef;

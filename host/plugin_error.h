@@ -19,6 +19,7 @@ struct RaisedError {
   int32_t instance_size = 0;         // the word at P-40
   std::vector<std::string> classes;  // class name, then each parent's, outermost last
   std::string message;               // the HostString at object+4, byte for byte
+  uint32_t message_value = 0;        // that HostString's value (freed by now)
   int32_t help_context = 0;          // the word at object+8
   std::string destroy_failure;       // an error the destructor raised, "" when none
 

@@ -1,0 +1,229 @@
+// Errors as the host sees them: the structured exception, the error object
+// read and destroyed through its class record, and the plug-in's state and
+// usability afterwards.
+#include <functional>
+#include <thread>
+
+#include "core/shared_abi.h"
+#include "host/windows_api.h"
+#include "tests/wine/wine_test_support.h"
+
+namespace jek::wine_test {
+namespace {
+
+using host::HostText;
+using host::PluginExports;
+using host::RaisedError;
+using namespace std::string_literals;
+
+using RaisedErrorTest = CountingPluginTest;
+
+bool InsideModule(HMODULE module, uint32_t address) {
+  const auto base = reinterpret_cast<uintptr_t>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
+}
+
+struct BadLineCase {
+  std::string line;
+  std::string message;
+};
+
+const BadLineCase kBadLines[] = {
+    {"#EXTINF:abc,Song", "'abc' is not a valid integer value"},
+    {"#EXTINF:215", "'' is not a valid integer value"},
+    {"#EXTINF:215 ,x", "'215 ' is not a valid integer value"},
+    {"#EXTINF:215.5,x", "'215.5' is not a valid integer value"},
+    {"Note, #EXTINF:215,Song", "'' is not a valid integer value"},
+    {"#EXTINF:2147483648,x", "'2147483648' is not a valid integer value"},
+    {"#EXTINF:\xC0\xFF,x", "'\xC0\xFF' is not a valid integer value"},
+    {"#EXTINF:a\0b,x"s, "'a\0b' is not a valid integer value"s},
+};
+
+TEST_F(RaisedErrorTest, AConversionErrorArrivesAsTheStructuredExceptionWithItsErrorObject) {
+  for (const BadLineCase& c : kBadLines) {
+    HostText line = Text(c.line);
+    const RaisedError error = ErrorOf([&] { In(line.Get()); });
+    EXPECT_EQ(error.exception.code, 0x0EEDFADEu);
+    EXPECT_EQ(error.exception.flags, 1u);
+    EXPECT_EQ(error.exception.parameter_count, 7u);
+    EXPECT_TRUE(InsideModule(plugin().Module(), error.exception.parameters[0]))
+        << "parameter 0 is not a code address of the plug-in";
+    EXPECT_EQ(error.exception.parameters[1], error.object);
+    EXPECT_EQ(error.classes, (std::vector<std::string>{"EConvertError", "Exception"}));
+    EXPECT_TRUE(error.class_self_matches);
+    EXPECT_EQ(error.instance_size, 12);
+    EXPECT_EQ(error.message, c.message);
+    EXPECT_EQ(error.help_context, 0);
+    EXPECT_EQ(error.destroy_failure, "");
+    // Object and message came from the shared manager; the destructor gave both back.
+    EXPECT_FALSE(memory().Owns(reinterpret_cast<void*>(uintptr_t{error.object})));
+    EXPECT_FALSE(
+        memory().Owns(host::BlockOf(reinterpret_cast<char*>(uintptr_t{error.message_value}))));
+  }
+}
+
+TEST_F(RaisedErrorTest, TheErrorObjectAndItsMessageAreSharedManagerBlocksUntilDestroyed) {
+  HostText line = Text("#EXTINF:x,y");
+  const int64_t obtained = memory().Obtained();
+  const int64_t frees = memory().Frees();
+  ErrorOf([&] { In(line.Get()); });
+  // At least the object and its message were made, and those two freed by the destructor.
+  EXPECT_GE(memory().Obtained() - obtained, 2);
+  EXPECT_GE(memory().Frees() - frees, 2);
+}
+
+TEST_F(RaisedErrorTest, AfterAConversionErrorTheLineIsHeldAndTheCallsReferencesAreGivenUp) {
+  HostText path_line = Text("C:\\Music\\song.mp3");
+  In(path_line.Get());
+  plugin().Call(&PluginExports::PlayLitsInfo, 0, 77, 0, 0, nullptr);
+
+  HostText bad = Text("#EXTINF:12a,Title");
+  HostText ext = Text(".M3U");
+  const RaisedError error =
+      ErrorOf([&] { plugin().Call(&PluginExports::In, 0, bad.Get(), ext.Get(), 1, 1); });
+  EXPECT_EQ(error.message, "'12a' is not a valid integer value");
+  EXPECT_EQ(bad.RefCount(), 2) << "host and LineText";
+  EXPECT_EQ(ext.RefCount(), 2) << "host and ExtText";
+  EXPECT_EQ(OutPath(), "C:\\Music\\song.mp3");
+  EXPECT_EQ(OutTitle(), "song");
+  EXPECT_EQ(Time(), 77);
+
+  // Fully usable: the next line is read as usual, and LineText lets go.
+  HostText good = Text("#EXTINF:215,Artist - Song");
+  In(good.Get());
+  EXPECT_EQ(bad.RefCount(), 1);
+  EXPECT_EQ(OutTitle(), "Artist - Song ");
+  EXPECT_EQ(Time(), 215);
+}
+
+TEST_F(RaisedErrorTest, TheGuardCatchesErrorsRepeatedlyAndOnOtherThreads) {
+  HostText bad = Text("#EXTINF:bad,x");
+  auto raise_many = [&] {
+    for (int i = 0; i < 200; ++i) {
+      const RaisedError error = ErrorOf([&] { In(bad.Get()); });
+      if (error.ClassName() != "EConvertError") return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(raise_many());
+  // One call at a time, but from another thread each time.
+  for (int t = 0; t < 3; ++t) {
+    bool ok = false;
+    std::thread worker([&] { ok = raise_many(); });
+    worker.join();
+    EXPECT_TRUE(ok) << "thread " << t;
+  }
+  HostText good = Text("D:\\a.mp3");
+  In(good.Get());
+  EXPECT_EQ(OutPath(), "D:\\a.mp3");
+}
+
+// --- Memory failures ---------------------------------------------------------
+
+TEST_F(RaisedErrorTest, AFailedRequestRaisesOutOfMemoryFromThePreparedObject) {
+  HostText about = Text("old value");
+  const char* old_value = about.Get();
+  memory().FailRequest(1);
+  const RaisedError first = ErrorOf([&] { plugin().Call(&PluginExports::About, about.Var()); });
+  EXPECT_EQ(first.exception.code, 0x0EEDFADEu);
+  EXPECT_EQ(first.exception.parameter_count, 7u);
+  EXPECT_EQ(first.ClassName(), "EOutOfMemory");
+  EXPECT_EQ(first.message, "Out of memory");
+  EXPECT_EQ(first.help_context, 0);
+  EXPECT_EQ(about.Get(), old_value) << "the variable changed although nothing was made";
+  EXPECT_EQ(about.RefCount(), 1);
+
+  memory().FailRequest(1);
+  const RaisedError second = ErrorOf([&] { plugin().Call(&PluginExports::Info, about.Var()); });
+  EXPECT_EQ(second.ClassName(), "EOutOfMemory");
+  // Prepared at load from the private heap, raised again, never destroyed.
+  EXPECT_EQ(second.object, first.object);
+  EXPECT_FALSE(memory().Owns(reinterpret_cast<void*>(uintptr_t{first.object})));
+  EXPECT_EQ(second.message, "Out of memory");
+}
+
+// Fails each request of a sequence of calls in turn, from the first on, until
+// the sequence goes through: every failure must be EOutOfMemory, and nothing
+// may leak or be freed twice (TearDown).
+TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryAndLeaksNothing) {
+  const host::HostConstant info_line("#EXTINF:215,Artist - Song");
+  const host::HostConstant path_line("C:\\Music\\song.mp3");
+  const host::HostConstant title("Artist - Song ");
+  struct Sequence {
+    const char* label;
+    std::function<void()> calls;
+  };
+  const Sequence sequences[] = {
+      {"read",
+       [&] {
+         In(info_line.Get());
+         In(path_line.Get());
+         HostText out = Var();
+         plugin().Call(&PluginExports::Out_1, out.Var());
+         plugin().Call(&PluginExports::Out_2, out.Var());
+       }},
+      {"write",
+       [&] {
+         plugin().Call(&PluginExports::PlayLitsInfo, 0, 215, 0, 0, nullptr);
+         plugin().Call(&PluginExports::InSave, 0, path_line.Get(), title.Get(), ext_.Get());
+         plugin().Call(&PluginExports::InSave, 0, path_line.Get(), title.Get(), ext_.Get());
+         HostText out = Var();
+         plugin().Call(&PluginExports::OutSave, out.Var());
+       }},
+      {"identity",
+       [&] {
+         HostText out = Var();
+         for (auto fn : {&PluginExports::About, &PluginExports::Info, &PluginExports::DllInfo}) {
+           plugin().Call(fn, out.Var());
+         }
+         plugin().Call(&PluginExports::Ext, out.Var(), 1);
+         plugin().Call(&PluginExports::ExtInfo, out.Var(), 1);
+       }},
+  };
+  for (const Sequence& sequence : sequences) {
+    int failures = 0;
+    for (int64_t nth = 1; nth < 500; ++nth) {
+      memory().ResetCounters();
+      memory().FailRequest(nth);
+      bool raised = false;
+      try {
+        sequence.calls();
+      } catch (const host::PluginException& error) {
+        raised = true;
+        EXPECT_EQ(error.ClassName(), "EOutOfMemory") << sequence.label << ", request " << nth;
+        EXPECT_EQ(error.Message(), "Out of memory") << sequence.label << ", request " << nth;
+      }
+      if (memory().FailedRequests() == 0) {
+        EXPECT_FALSE(raised) << sequence.label << ", request " << nth;
+        break;  // the sequence made fewer requests: it went through
+      }
+      EXPECT_TRUE(raised) << sequence.label << ": request " << nth
+                          << " failed but the calls went through";
+      ++failures;
+    }
+    memory().FailRequest(0);
+    EXPECT_GT(failures, 1) << sequence.label;
+  }
+}
+
+TEST_F(RaisedErrorTest, ARefusedFreeRaisesInvalidPointer) {
+  // A record with RefCount 1 in storage the manager never handed out: when
+  // JEK_PL_Out_1 gives up the variable's reference, the free is refused.
+  alignas(4) char foreign[16] = {1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  char* variable = foreign + 8;
+  HostText line = Text("C:\\a.mp3");
+  In(line.Get());
+  const RaisedError error = ErrorOf([&] { plugin().Call(&PluginExports::Out_1, &variable); });
+  expected_refused_frees_ = 1;
+  EXPECT_EQ(error.exception.code, 0x0EEDFADEu);
+  EXPECT_EQ(error.classes, (std::vector<std::string>{"EInvalidPointer", "Exception"}));
+  EXPECT_EQ(error.message, "Invalid pointer operation");
+  EXPECT_EQ(error.help_context, 0);
+  EXPECT_EQ(variable, nullptr) << "Release empties the variable before it frees";
+  EXPECT_EQ(OutPath(), "C:\\a.mp3") << "the plug-in is still usable";
+}
+
+}  // namespace
+}  // namespace jek::wine_test

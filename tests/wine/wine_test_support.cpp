@@ -1,0 +1,48 @@
+#include "tests/wine/wine_test_support.h"
+
+#include "host/windows_api.h"
+
+namespace jek::wine_test {
+
+std::string PluginPath() {
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length);
+  folder.resize(folder.find_last_of("\\/") + 1);
+  return folder + "JEK_PL_M3U.dll";
+}
+
+void CountingPluginTest::SetUp() {
+  memory().ResetCounters();
+  live_at_start_ = memory().LiveBlocks();
+  manager_ = host::PublishedManager::Publish(functions());
+  plugin_.emplace(PluginPath(), manager_);
+  ext_ = Text(".m3u");
+}
+
+void CountingPluginTest::TearDown() {
+  plugin_.reset();
+  ext_.Reset();
+  manager_.reset();
+  EXPECT_EQ(memory().LiveBlocks(), live_at_start_) << "blocks left alive";
+  EXPECT_EQ(memory().RefusedFrees(), expected_refused_frees_)
+      << "frees of blocks the manager never gave or had taken back";
+}
+
+void CountingPluginTest::In(char* line, uint32_t strip_ext, uint32_t use_ext_inf) const {
+  plugin().Call(&host::PluginExports::In, 0, line, ext_.Get(), strip_ext, use_ext_inf);
+}
+
+std::string CountingPluginTest::OutPath() const {
+  host::HostText out = Var();
+  plugin().Call(&host::PluginExports::Out_1, out.Var());
+  return Str(out.View());
+}
+
+std::string CountingPluginTest::OutTitle() const {
+  host::HostText out = Var();
+  plugin().Call(&host::PluginExports::Out_2, out.Var());
+  return Str(out.View());
+}
+
+}  // namespace jek::wine_test
