@@ -1,5 +1,6 @@
+cmake_minimum_required(VERSION 3.25)
 # Runs plhost once under the emulator and checks what it did.
-#   EMULATOR, ARGS: lists joined with '|'; @SCRATCH@ in ARGS is a fresh folder
+#   EMULATOR, ARGS: lists joined with '|'; {scratch} in ARGS is a fresh folder
 #   STATUS: the exit status; STDIN: a file fed to standard input
 #   STDOUT: a file standard output must equal; STDOUT_REGEX, STDERR_REGEX
 #   FILE / FILE_EXPECTED: a file in the scratch folder and what it must hold
@@ -7,7 +8,7 @@
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
-string(REPLACE "@SCRATCH@" "${SCRATCH}" args "${ARGS}")
+string(REPLACE "{scratch}" "${SCRATCH}" args "${ARGS}")
 string(REPLACE "|" ";" args "${args}")
 set(input_option)
 if(STDIN)
