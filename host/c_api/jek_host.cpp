@@ -1,0 +1,180 @@
+// The C host interface over the C++ host library.
+#include "host/c_api/jek_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "host/host_text.h"
+#include "host/plugin.h"
+#include "host/plugin_error.h"
+
+struct JekHostPlugin {
+  jek::host::Plugin plugin;
+};
+
+namespace {
+
+using jek::host::PluginExports;
+
+// The publication shared by every plug-in loaded through this interface; a
+// loaded plug-in keeps it alive until it is unloaded.
+std::weak_ptr<const jek::host::PublishedManager> publication;
+
+const jek::host::MemoryFunctions& Memory() { return jek::host::ProcessHeapMemory(); }
+
+void Fill(JekHostError* error, std::string_view class_name, std::string_view message) {
+  if (error == nullptr) return;
+  const std::size_t name_bytes = std::min(class_name.size(), sizeof error->class_name - 1);
+  std::memcpy(error->class_name, class_name.data(), name_bytes);
+  error->class_name[name_bytes] = 0;
+  const std::size_t message_bytes = std::min(message.size(), sizeof error->message - 1);
+  std::memcpy(error->message, message.data(), message_bytes);
+  error->message[message_bytes] = 0;
+  error->message_length = static_cast<int32_t>(message.size());
+}
+
+// Runs one call, turning every C++ exception into a code and `error`.
+template <class Body>
+int Guarded(JekHostPlugin* plugin, JekHostError* error, Body&& body) {
+  if (plugin == nullptr) {
+    Fill(error, "", "no plug-in");
+    return JEK_HOST_HOST_ERROR;
+  }
+  try {
+    body(plugin->plugin);
+    Fill(error, "", "");
+    return JEK_HOST_OK;
+  } catch (const jek::host::PluginException& e) {
+    Fill(error, e.ClassName(), e.Message());
+    return JEK_HOST_PLUGIN_ERROR;
+  } catch (const std::exception& e) {
+    Fill(error, "", e.what());
+    return JEK_HOST_HOST_ERROR;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+JekHostPlugin* jek_host_load(const char* path, JekHostError* error) {
+  try {
+    std::shared_ptr<const jek::host::PublishedManager> manager = publication.lock();
+    if (!manager) {
+      manager = jek::host::PublishedManager::Publish(Memory());
+      publication = manager;
+    }
+    auto* loaded = new JekHostPlugin{jek::host::Plugin(path, std::move(manager))};
+    Fill(error, "", "");
+    return loaded;
+  } catch (const jek::host::LoadError& e) {
+    Fill(error, "", e.what());
+  } catch (const std::exception& e) {
+    Fill(error, "", e.what());
+  }
+  return nullptr;
+}
+
+void jek_host_unload(JekHostPlugin* plugin) { delete plugin; }
+
+char* jek_host_string(const char* bytes, int32_t length) {
+  if (length <= 0 || publication.expired()) return nullptr;
+  try {
+    jek::host::HostText text(Memory(), std::string_view(bytes, static_cast<std::size_t>(length)));
+    char* value = text.Get();
+    *text.Var() = nullptr;  // the caller owns the reference now
+    return value;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+int jek_host_release(char** variable) {
+  jek::host::HostText text(Memory());
+  *text.Var() = *variable;
+  *variable = nullptr;
+  return text.Reset() ? 0 : -1;
+}
+
+int32_t jek_host_length(const char* value) {
+  return static_cast<int32_t>(jek::host::TextOf(value).size());
+}
+
+int32_t jek_host_ref_count(const char* value) { return jek::host::RefCountOf(value); }
+
+int jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
+                uint8_t use_ext_inf, JekHostError* error) {
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
+    p.Call(&PluginExports::In, 0u, line, ext, uint32_t{strip_ext}, uint32_t{use_ext_inf});
+  });
+}
+
+int jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
+                     JekHostError* error) {
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
+    p.Call(&PluginExports::InSave, 0u, path, title, ext);
+  });
+}
+
+int jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration, JekHostError* error) {
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
+    p.Call(&PluginExports::PlayLitsInfo, 0u, duration, 0u, 0u, static_cast<char*>(nullptr));
+  });
+}
+
+int jek_host_clear(JekHostPlugin* plugin, JekHostError* error) {
+  return Guarded(plugin, error,
+                 [&](const jek::host::Plugin& p) { p.Call(&PluginExports::Clear, 0u); });
+}
+
+int jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error) {
+  return Guarded(plugin, error,
+                 [&](const jek::host::Plugin& p) { *duration = p.Call(&PluginExports::Time); });
+}
+
+int jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error) {
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
+    *count = static_cast<uint8_t>(p.Call(&PluginExports::Count) & 0xFFu);
+  });
+}
+
+int jek_host_fetch(JekHostPlugin* plugin, int which, char** variable, JekHostError* error) {
+  void (__stdcall * PluginExports::*member)(char**) = nullptr;
+  switch (which) {
+    case JEK_HOST_OUT_PATH:
+      member = &PluginExports::Out_1;
+      break;
+    case JEK_HOST_OUT_TITLE:
+      member = &PluginExports::Out_2;
+      break;
+    case JEK_HOST_OUT_SAVE:
+      member = &PluginExports::OutSave;
+      break;
+    case JEK_HOST_DLL_INFO:
+      member = &PluginExports::DllInfo;
+      break;
+    case JEK_HOST_ABOUT:
+      member = &PluginExports::About;
+      break;
+    case JEK_HOST_INFO:
+      member = &PluginExports::Info;
+      break;
+    default:
+      Fill(error, "", "no such text to fetch");
+      return JEK_HOST_HOST_ERROR;
+  }
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) { p.Call(member, variable); });
+}
+
+int jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format, char** variable,
+                    JekHostError* error) {
+  return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
+    p.Call(describe ? &PluginExports::ExtInfo : &PluginExports::Ext, variable, format);
+  });
+}
+
+}  // extern "C"
