@@ -69,6 +69,23 @@ bool PointsInto(std::string_view part, HostString s) noexcept {
   return p >= reinterpret_cast<uintptr_t>(begin) && p < reinterpret_cast<uintptr_t>(end);
 }
 
+// Copies n bytes to `out` from a source that does not overlap them. Short
+// parts (a comma, a line break, a number) are copied inline: a library call
+// would cost more than the copy.
+void CopyBytes(char* out, const char* from, std::size_t n) noexcept {
+  if (n > 16) {
+    std::memcpy(out, from, n);
+  } else if (n >= 8) {  // two words that may overlap in the middle
+    std::memcpy(out, from, 8);
+    std::memcpy(out + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + n - 4, from + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+  }
+}
+
 }  // namespace
 
 int32_t RefCountOf(HostString s) noexcept {
@@ -144,16 +161,22 @@ void AppendBytes(HostString* v, std::string_view bytes) { AppendParts(v, {bytes}
 namespace {
 
 // Parts that lie inside the variable's own text are found again by offset,
-// since making room may move or copy that text.
+// since making room may move or copy that text. Sums the parts' lengths on
+// the way (one scalar pass: a vectorised sum would load across the words
+// that the caller has just stored, and wait for them).
 class PartOrigins {
  public:
   PartOrigins(std::initializer_list<std::string_view> parts, HostString own) noexcept {
     std::size_t i = 0;
     for (std::string_view part : parts) {
-      own_offset_[i] = PointsInto(part, own) ? part.data() - own.chars : -1;
-      if (++i == kMaxJoinParts) break;
+      added_ += static_cast<int64_t>(part.size());
+      if (i < kMaxJoinParts)
+        own_offset_[i++] = PointsInto(part, own) ? part.data() - own.chars : -1;
     }
   }
+
+  // The sum of the parts' lengths.
+  int64_t Added() const noexcept { return added_; }
 
   // Copies the parts behind the first `start` characters of `now`, the
   // variable's text after making room.
@@ -164,7 +187,7 @@ class PartOrigins {
     for (std::string_view part : parts) {
       const bool own = i < kMaxJoinParts && own_offset_[i] >= 0;
       const char* from = own ? now.chars + own_offset_[i] : part.data();
-      if (!part.empty()) std::memmove(out, from, part.size());
+      CopyBytes(out, from, part.size());
       out += part.size();
       ++i;
     }
@@ -172,29 +195,25 @@ class PartOrigins {
 
  private:
   ptrdiff_t own_offset_[kMaxJoinParts];
+  int64_t added_ = 0;
 };
 
-int64_t TotalLength(int64_t start, std::initializer_list<std::string_view> parts) noexcept {
-  int64_t total = start;
-  for (std::string_view part : parts) total += static_cast<int64_t>(part.size());
-  return total;
-}
-
-// The block size to grow to: at least `needed`, about 1.5 times `current`,
-// never beyond the 32-bit range.
+// The block size to grow to: at least `needed`, twice `current` (as
+// std::string grows: each byte is copied about once in all), never beyond the
+// 32-bit range.
 int64_t GrownBlockSize(int64_t current, int64_t needed) noexcept {
   constexpr int64_t kLargestBlock = std::numeric_limits<int32_t>::max();
-  return std::min(std::max(needed, current + current / 2), kLargestBlock);
+  return std::min(std::max(needed, 2 * current), kLargestBlock);
 }
 
 }  // namespace
 
 void AppendParts(HostString* v, std::initializer_list<std::string_view> parts) {
   const int64_t start = LengthOf(*v);
-  const int64_t total = TotalLength(start, parts);
+  const PartOrigins origins(parts, *v);
+  const int64_t total = start + origins.Added();
   if (total == start) return;
   if (total > kLongestText) RaiseOutOfMemory();
-  const PartOrigins origins(parts, *v);
   Resize(v, total);
   origins.WriteBehind(parts, *v, start);
 }
@@ -204,11 +223,11 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
   const HostString before = *v;
   if (!before) block_size = 0;
   const int64_t start = LengthOf(before);
-  const int64_t total = TotalLength(start, parts);
+  const PartOrigins origins(parts, before);
+  const int64_t total = start + origins.Added();
   if (total == start) return;
   if (total > kLongestText) RaiseOutOfMemory();
   const int64_t needed = total + kRecordOverhead;
-  const PartOrigins origins(parts, before);
 
   const bool single_holder = before && CountOf(before).load(std::memory_order_acquire) == 1;
   // A size that cannot hold the record describes some other block: unknown.

@@ -125,7 +125,7 @@ void AppendParts(HostString* v, std::initializer_list<std::string_view> parts);
 // to date. While the record has a single holder and its block has room, the
 // parts are written in place without asking the manager. Otherwise the block
 // is resized (single holder) or the text copied once into a new record (null,
-// constant or shared); either way to about 1.5 times the bytes needed, within
+// constant or shared); either way to twice its size or more, within
 // the 32-bit range. The record ends as AppendParts leaves it (Length,
 // terminator, RefCount 1); only its block may be larger than Length + 9.
 // Throws OutOfMemory / InvalidPointer; `block_size` then still describes the

@@ -8,6 +8,10 @@ namespace jek {
 
 int32_t TextPos(std::string_view pattern, std::string_view s) noexcept {
   if (pattern.empty() || s.empty() || pattern.size() > s.size()) return 0;
+  if (pattern.size() == 1) {
+    const void* at = std::memchr(s.data(), pattern[0], s.size());
+    return at ? static_cast<int32_t>(static_cast<const char*>(at) - s.data() + 1) : 0;
+  }
   const std::size_t at = s.find(pattern);
   return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
 }
@@ -70,8 +74,13 @@ std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_byt
 }
 
 bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
-  const std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  // Duration fields are a few bytes: a plain loop beats a library call.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') {
+      text = text.substr(0, i);
+      break;
+    }
+  }
   std::size_t at = 0;
   const std::size_t end = text.size();
   while (at < end && text[at] == ' ') ++at;
