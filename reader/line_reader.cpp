@@ -15,10 +15,17 @@ bool Contains(std::string_view s, char c) noexcept {
   return !s.empty() && std::memchr(s.data(), c, s.size()) != nullptr;
 }
 
+// TextPos of the marker; most "#EXTINF:" lines start with it.
+int32_t MarkerPos(std::string_view line) noexcept {
+  return line.starts_with(kMarker) ? 1 : TextPos(kMarker, line);
+}
+
 // A line names a media file when ":\" stands at position 2, or when it holds
 // a backslash and a full stop and no ":\" beyond position 2.
 bool IsPathLine(std::string_view line) noexcept {
-  const int32_t drive = TextPos(":\\", line);
+  // A drive path: ":\" at 2 is the first, as none can start at 1 before a ':'.
+  const bool drive_path = line.size() >= 3 && line[1] == ':' && line[2] == '\\';
+  const int32_t drive = drive_path ? 2 : TextPos(":\\", line);
   if (drive > 2) return false;
   return drive == 2 || (Contains(line, '\\') && Contains(line, '.'));
 }
@@ -26,7 +33,8 @@ bool IsPathLine(std::string_view line) noexcept {
 void TakeExtInfTitle(PluginState& state, std::string_view line) {
   const int32_t comma = TextPos(",", line);
   FromBytes(&state.WorkTitle, TextCopy(line, int64_t{comma} + 1, TextLength(line) - comma + 1));
-  const int32_t colon = TextPos(":", line);
+  // The marker holds the first colon when the line starts with it.
+  const int32_t colon = line.starts_with(kMarker) ? TextLength(kMarker) : TextPos(":", line);
   const int32_t duration =
       ParseInteger(TextCopy(line, int64_t{colon} + 1, int64_t{comma} - colon - 1));
   state.Duration = duration;
@@ -56,7 +64,7 @@ void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint
   if (!IsM3uExtension(View(state.ExtText))) return;
 
   const std::string_view text = View(state.LineText);
-  if (TextPos(kMarker, text) > 0) {
+  if (MarkerPos(text) > 0) {
     if (state.UseExtInf == 1) TakeExtInfTitle(state, text);
     return;
   }
