@@ -43,11 +43,14 @@ void InSave(PluginState& state, HostString path, HostString title, HostString ex
   Assign(&state.WorkTitle, state.SaveTitle);
 
   const std::string_view work_title = View(state.WorkTitle);
-  if (EndsWithSpace(work_title)) {
-    const IntegerText duration(state.Duration);
-    AppendToSave(state, {kMarker, duration.View(), ",", work_title, kLineBreak});
+  if (!EndsWithSpace(work_title)) {
+    AppendRecordToSave(state, state.SavePath);
+    return;
   }
-  AppendRecordToSave(state, state.SavePath);
+  // The info line and the path in one append: the same text as one after the other.
+  const IntegerText duration(state.Duration);
+  AppendToSave(state,
+               {kMarker, duration.View(), ",", work_title, kLineBreak, View(state.SavePath)});
 }
 
 }  // namespace jek
