@@ -1,0 +1,123 @@
+// Blocks the reader obtains per entry, read the way a host reads: texts are
+// passed in by reference, and in the steady state an entry costs its title
+// and nothing else.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "reader/line_reader.h"
+#include "tests/allocations/request_counter.h"
+#include "tests/support/memory_test.h"
+
+namespace jek {
+namespace {
+
+using testing::HeldText;
+using testing::RequestCounter;
+
+class ReaderAllocationTest : public testing::MemoryTest {
+ protected:
+  void TearDown() override {
+    Release(path_.var());
+    Release(title_.var());
+    records_.clear();
+    MemoryTest::TearDown();
+  }
+
+  // The host's texts, made before any counting starts.
+  HostString Record(const std::string& bytes) { return records_.emplace_back(bytes).get(); }
+
+  // One line as a host passes it: In, then the path, and for a path the title
+  // and the duration too, and the outputs cleared.
+  void Feed(HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
+    In(state, line, ext, strip, use_ext_inf);
+    Out_1(state, path_.var());
+    if (!path_.get()) return;
+    Out_2(state, title_.var());
+    EXPECT_EQ(Time(state), state.Duration);
+    Clear(state);
+  }
+
+  HeldText path_, title_;  // the host's variables, kept from line to line
+  std::deque<HeldText> records_;
+};
+
+TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
+  const HostString ext = Record(".m3u");
+  const HostString info = Record("#EXTINF:215,Artist - Song");
+  const HostString line = Record("C:\\Music\\song.mp3");
+  In(state, info, ext, 1, 1);
+  const RequestCounter counter;
+  In(state, line, ext, 1, 1);
+  EXPECT_EQ(counter.Obtains() + counter.Resizes(), 0) << "a path with its title waiting";
+  EXPECT_EQ(state.LineText.chars, line.chars);
+  EXPECT_EQ(state.OutPath.chars, line.chars);
+  EXPECT_EQ(state.ExtText.chars, ext.chars);
+  EXPECT_EQ(RefCountOf(line), 3) << "the host, LineText and OutPath";
+
+  HeldText fetched;
+  Out_1(state, fetched.var());
+  EXPECT_EQ(fetched.get().chars, line.chars) << "fetching hands out the same record";
+  EXPECT_EQ(counter.Obtains(), 0);
+}
+
+TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
+  const struct {
+    const char* label;
+    std::vector<std::string> lines;  // one entry
+    int64_t blocks;                  // obtained per entry
+    const char* ext = ".m3u";
+    uint8_t strip = 1, use_ext_inf = 1;
+  } cases[] = {
+      {"an #EXTINF title: copied, then copied with its space",
+       {"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
+       2},
+      {"a title that ends in a space is shared by OutTitle",
+       {"#EXTINF:215,Artist - Song ", "C:\\Music\\song.mp3"},
+       1},
+      {"commas in the title, -1, a UNC path",
+       {"#EXTINF:-1,Last, First, live", "\\\\server\\share\\a.mp3"},
+       2},
+      {"the duration text is read in place (blanks, hexadecimal)",
+       {"#EXTINF:   $FF,x", "C:\\x"},
+       2},
+      {"a derived title", {"D:\\Other\\track.mp3"}, 1},
+      {"a derived title, extension kept", {"D:\\Other\\track.mp3"}, 1, ".m3u", 0},
+      {"directives and empty lines take nothing",
+       {"#EXTM3U", "", "#EXTGRP:Rock", "C:\\Music\\a.mp3"},
+       1},
+      {"the extension is compared without a lower-cased copy",
+       {"#EXTINF:1,a", "C:\\Music\\a.mp3"},
+       2,
+       ".M3u"},
+      {"another extension takes nothing", {"#EXTINF:1,a", "C:\\Music\\a.mp3"}, 0, ".txt"},
+      {"#EXTINF lines ignored when not asked for",
+       {"#EXTINF:1,a", "C:\\Music\\a.mp3"},
+       1,
+       ".m3u",
+       1,
+       0},
+  };
+  constexpr int kRounds = 8;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ReleaseStateTexts(state);
+    const HostString ext = Record(c.ext);
+    std::vector<HostString> lines;
+    for (const std::string& line : c.lines) lines.push_back(Record(line));
+    auto read_entry = [&] {
+      for (HostString line : lines) Feed(line, ext, c.strip, c.use_ext_inf);
+    };
+    read_entry();  // the first entry may find fields still empty
+    const RequestCounter counter;
+    for (int round = 0; round < kRounds; ++round) read_entry();
+    EXPECT_EQ(counter.Obtains(), c.blocks * kRounds);
+    EXPECT_EQ(counter.Resizes(), 0);
+    EXPECT_EQ(counter.Frees(), counter.Obtains()) << "each entry gives back what it took";
+  }
+}
+
+}  // namespace
+}  // namespace jek
