@@ -28,7 +28,8 @@ declare -A dictionary=(
   [file_name_fuzzer]=tests/fuzz/playlist.dict
 )
 
-cmake --preset native-fuzz -B "$build" >/dev/null
+# The fuzz build needs no test suites of its own.
+cmake --preset native-fuzz -B "$build" -DJEK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${fuzzers[@]}" >/dev/null
 
 work="$build/fuzz-work"

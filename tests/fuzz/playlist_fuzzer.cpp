@@ -13,7 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +27,7 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/fuzz_memory.h"
+#include "tests/reliability/model/constant_text.h"
 #include "tests/reliability/model/record_audit.h"
 #include "tests/reliability/model/state_model.h"
 #include "writer/playlist_writer.h"
@@ -47,22 +47,6 @@ constexpr std::string_view kExtensions[] = {
 
 // Flag values: mostly 1 and 0, which mean something, and a few that do not.
 constexpr uint8_t kFlagValues[16] = {1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 2, 255, 0x80, 0x81, 0x11, 0xFE};
-
-// A constant record of the host's image, with RefCount -1, in storage of the
-// fuzzer's own (never a block of the manager).
-class ConstantText {
- public:
-  explicit ConstantText(std::string_view bytes) : storage_(bytes.size() + kRecordOverhead) {
-    StringRecordHeader header{-1, static_cast<int32_t>(bytes.size())};
-    std::memcpy(storage_.data(), &header, sizeof header);
-    std::memcpy(storage_.data() + sizeof header, bytes.data(), bytes.size());
-    storage_.back() = '\0';
-  }
-  HostString Value() { return HostString{storage_.data() + sizeof(StringRecordHeader)}; }
-
- private:
-  std::vector<char> storage_;
-};
 
 // A text the host holds, with the bytes it had when the host got it.
 struct HeldSlot {
@@ -107,7 +91,7 @@ class Session {
     Session& session_;
     std::vector<HostString> held_;
     std::vector<HostString> fresh_;
-    std::vector<ConstantText> constants_;
+    std::vector<model::ConstantText> constants_;
   };
 
   void Step();
@@ -158,7 +142,6 @@ HostString Session::Arguments::Pick(std::string_view bytes, uint8_t form) {
       return slot.value;
     }
     case 2:  // a constant of the host
-      if (bytes.empty()) return {};
       constants_.emplace_back(bytes);
       return constants_.back().Value();
     default: {  // a record that is already shared with the state or the host

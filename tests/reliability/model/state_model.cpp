@@ -49,14 +49,27 @@ bool EndsInSpace(const std::string& s) { return !s.empty() && s.back() == ' '; }
 
 void CountUp(int32_t& n) { n = static_cast<int32_t>(static_cast<uint32_t>(n) + 1u); }
 
-// Records each state the rules pass through.
+// Records each state the rules pass through, and which steps can fail for
+// want of memory: assignments of texts may need a block, numbers never do.
 class Steps {
  public:
-  explicit Steps(const StateSnapshot& before) : state(before) { run.steps.push_back(before); }
-  void Done() { run.steps.push_back(state); }
+  explicit Steps(const StateSnapshot& before) : state(before) {
+    run.steps.push_back(before);
+    run.may_fail.push_back(false);
+  }
+  // A text was assigned or appended to: a step that may need a block.
+  void Assigned() { Done(true); }
+  // Flags, counters or Duration were set, or texts emptied: no block needed.
+  void Changed() { Done(false); }
 
   StateSnapshot state;
   ModelRun run;
+
+ private:
+  void Done(bool may_fail) {
+    run.steps.push_back(state);
+    run.may_fail.push_back(may_fail);
+  }
 };
 
 }  // namespace
@@ -115,11 +128,12 @@ std::ostream& operator<<(std::ostream& os, const StateSnapshot& s) {
 }
 
 bool ModelRun::MayBeLeftByMemoryFailure(const StateSnapshot& s) const {
-  const std::size_t candidates = convert_error ? steps.size() : steps.size() - 1;
-  for (std::size_t i = 0; i < candidates; ++i) {
-    if (steps[i] == s) return true;
+  // The state before a step that may need a block; and where the conversion
+  // error is raised, since making its message needs one.
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    if (may_fail[i] && steps[i - 1] == s) return true;
   }
-  return false;
+  return convert_error && Final() == s;
 }
 
 ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string_view ext,
@@ -127,12 +141,12 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.LineText = std::string(line);
-  steps.Done();
+  steps.Assigned();
   s.StripExt = strip;
   s.UseExtInf = use_ext_inf;
-  steps.Done();
+  steps.Changed();
   s.ExtText = std::string(ext);
-  steps.Done();
+  steps.Assigned();
   if (!IsM3u(s.ExtText)) return steps.run;
 
   const std::string& text = s.LineText;
@@ -141,7 +155,7 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
     if (use_ext_inf != 1) return steps.run;
     const int64_t comma = ReferenceTextPos(",", text);
     s.WorkTitle = Copy(text, comma + 1, length - comma + 1);
-    steps.Done();
+    steps.Assigned();
     const int64_t colon = ReferenceTextPos(":", text);
     const std::string field = Copy(text, colon + 1, comma - colon - 1);
     const std::optional<int32_t> duration = ReferenceParseInteger(field);
@@ -150,12 +164,12 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
       return steps.run;
     }
     s.Duration = *duration;
-    steps.Done();
+    steps.Changed();
     s.OutTitle = EndsInSpace(s.WorkTitle) ? s.WorkTitle : s.WorkTitle + " ";
-    steps.Done();
+    steps.Assigned();
     CountUp(s.TitleCount);
     s.TitleWaiting = true;
-    steps.Done();
+    steps.Changed();
     return steps.run;
   }
   if (text.empty() || text.front() == '#') return steps.run;
@@ -166,20 +180,20 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
       (drive == 2 || (ReferenceTextPos("\\", text) > 0 && ReferenceTextPos(".", text) > 0));
   if (is_path) {
     s.OutPath = text;
-    steps.Done();
+    steps.Assigned();
     CountUp(s.PathCount);
-    steps.Done();
+    steps.Changed();
   }
   // A path line without a waiting title, or another line while one waits,
   // takes the title derived from its own file name.
   if (is_path != s.TitleWaiting) {
     s.OutTitle = strip == 1 ? FileName(Copy(text, 1, length - 4)) : FileName(text);
-    steps.Done();
+    steps.Assigned();
     CountUp(s.TitleCount);
-    steps.Done();
+    steps.Changed();
   }
   s.TitleWaiting = false;
-  steps.Done();
+  steps.Changed();
   return steps.run;
 }
 
@@ -188,27 +202,27 @@ ModelRun ModelInSave(const StateSnapshot& before, std::string_view path, std::st
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.SavePath = std::string(path);
-  steps.Done();
+  steps.Assigned();
   s.SaveTitle = std::string(title);
-  steps.Done();
+  steps.Assigned();
   s.ExtText = std::string(ext);
-  steps.Done();
+  steps.Assigned();
   if (!IsM3u(s.ExtText)) return steps.run;
 
   if (s.SaveCount == 0) {
     s.SaveText += "#EXTM3U\r\n";
-    steps.Done();
+    steps.Assigned();
   }
   CountUp(s.SaveCount);
-  steps.Done();
+  steps.Changed();
   s.WorkTitle = s.SaveTitle;
-  steps.Done();
+  steps.Assigned();
   if (EndsInSpace(s.WorkTitle)) {
     s.SaveText += "#EXTINF:" + std::to_string(s.Duration) + "," + s.WorkTitle + "\r\n";
-    steps.Done();
+    steps.Assigned();
   }
   s.SaveText += s.SavePath;
-  steps.Done();
+  steps.Assigned();
   return steps.run;
 }
 
@@ -216,13 +230,13 @@ ModelRun ModelClear(const StateSnapshot& before) {
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.OutPath.clear();
-  steps.Done();
+  steps.Changed();
   s.OutTitle.clear();
-  steps.Done();
+  steps.Changed();
   s.SaveText.clear();
-  steps.Done();
+  steps.Changed();
   s.Duration = -1;
-  steps.Done();
+  steps.Changed();
   return steps.run;
 }
 

@@ -42,13 +42,14 @@ std::ostream& operator<<(std::ostream& os, const StateSnapshot& s);
 // the steps end where it is raised and `convert_error` holds its message.
 struct ModelRun {
   std::vector<StateSnapshot> steps;
+  std::vector<bool> may_fail;  // per step: whether it may need a block
   std::optional<std::string> convert_error;
 
   const StateSnapshot& Final() const { return steps.back(); }
   // Whether `s` is a state that a failure for want of memory may leave: the
-  // state after one of the steps that precede the last assignment (or the
-  // last step, when the call raises the conversion error: making its message
-  // may fail too).
+  // state just before one of the steps that may need a block (a text
+  // assignment), or the last step when the call raises the conversion error,
+  // since making its message needs a block too.
   bool MayBeLeftByMemoryFailure(const StateSnapshot& s) const;
 };
 
