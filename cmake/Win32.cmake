@@ -1,3 +1,10 @@
 # The 32-bit Windows build: static runtime, so that the DLL and the test
 # programs need nothing but system DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
+
+# Every Windows header in the project is seen with these, set once here:
+# WIN32_LEAN_AND_MEAN leaves out the rarely used parts of the API (sockets,
+# cryptography, OLE) that slow the build and clash with standard names;
+# STRICT gives every handle kind its own type, so that passing an HMODULE
+# where an HWND is meant does not compile.
+add_compile_definitions(WIN32_LEAN_AND_MEAN STRICT)
