@@ -22,6 +22,7 @@
 #include "core/host_string.h"
 #include "core/plugin_state.h"
 #include "core/text_ops.h"
+#include "core/text_services.h"
 #include "identity/identity_texts.h"
 #include "reader/line_reader.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -116,6 +117,7 @@ class Session {
   FuzzInput& in_;
   PluginState state_;
   model::StateSnapshot model_;
+  model::LeadBytes lead_bytes_{};  // the code page's lead bytes, as ActiveLeadBytes holds them
   std::array<HeldSlot, kSlots> slots_;
   int64_t fail_next_call_ = 0;
 };
@@ -246,7 +248,7 @@ void Session::CallIn() {
   const HostString line_arg = args.Make(line, (control >> 4) & 3);
   const HostString ext_arg = args.Make(ext, (control >> 6) & 1 ? 2 : 0);
   const model::ModelRun run =
-      model::ModelIn(model_, View(line_arg), View(ext_arg), strip, use_ext_inf);
+      model::ModelIn(model_, View(line_arg), View(ext_arg), strip, use_ext_inf, lead_bytes_);
   const Outcome outcome = Attempt([&] { In(state_, line_arg, ext_arg, strip, use_ext_inf); });
   CheckAgainstModel(run, outcome, "In");
   if (!outcome.completed) return;
@@ -396,12 +398,34 @@ void Session::Step() {
   CheckRecords();
 }
 
+// Lead-byte ranges of a few code pages, as the platform reads them at load:
+// none (single-byte), Japanese 932, Chinese 936, Korean 949, Chinese 950.
+struct CodePage {
+  uint8_t first, last;
+  uint8_t first2 = 0, last2 = 0;
+};
+constexpr CodePage kCodePages[] = {
+    {0, 0}, {0x81, 0x9F, 0xE0, 0xFC}, {0x81, 0xFE}, {0x81, 0xFE}, {0x81, 0xFE},
+};
+
 void Session::Run() {
+  const CodePage page = kCodePages[in_.Byte() % std::size(kCodePages)];
+  ActiveLeadBytes().Clear();
+  if (page.first != 0) {
+    ActiveLeadBytes().AddRange(page.first, page.last);
+    for (int b = page.first; b <= page.last; ++b) lead_bytes_[static_cast<std::size_t>(b)] = true;
+  }
+  if (page.first2 != 0) {
+    ActiveLeadBytes().AddRange(page.first2, page.last2);
+    for (int b = page.first2; b <= page.last2; ++b) lead_bytes_[static_cast<std::size_t>(b)] = true;
+  }
+
   for (int calls = 0; calls < kMostCalls && !in_.Exhausted(); ++calls) Step();
 
   for (HeldSlot& slot : slots_) Release(&slot.value);
   ReleaseStateTexts(state_);
   Require(FuzzMemory::Instance().LiveBlocks() == 0, "blocks left after every holder let go");
+  ActiveLeadBytes().Clear();
 }
 
 }  // namespace

@@ -37,9 +37,8 @@ std::string Copy(const std::string& s, int64_t index, int64_t count) {
   return s.substr(span.offset, span.length);
 }
 
-std::string FileName(const std::string& path) {
-  static const LeadBytes kNoLeadBytes{};
-  const Span span = ReferenceFileNamePart(path, kNoLeadBytes);
+std::string FileName(const std::string& path, const LeadBytes& lead) {
+  const Span span = ReferenceFileNamePart(path, lead);
   return path.substr(span.offset, span.length);
 }
 
@@ -137,7 +136,7 @@ bool ModelRun::MayBeLeftByMemoryFailure(const StateSnapshot& s) const {
 }
 
 ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string_view ext,
-                 uint8_t strip, uint8_t use_ext_inf) {
+                 uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead) {
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.LineText = std::string(line);
@@ -187,7 +186,7 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
   // A path line without a waiting title, or another line while one waits,
   // takes the title derived from its own file name.
   if (is_path != s.TitleWaiting) {
-    s.OutTitle = strip == 1 ? FileName(Copy(text, 1, length - 4)) : FileName(text);
+    s.OutTitle = strip == 1 ? FileName(Copy(text, 1, length - 4), lead) : FileName(text, lead);
     steps.Assigned();
     CountUp(s.TitleCount);
     steps.Changed();

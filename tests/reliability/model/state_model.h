@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/plugin_state.h"
+#include "tests/reliability/model/reference_text.h"
 
 namespace jek::model {
 
@@ -53,9 +54,10 @@ struct ModelRun {
   bool MayBeLeftByMemoryFailure(const StateSnapshot& s) const;
 };
 
-// In(line, ext, strip, use_ext_inf) with an empty lead-byte set.
+// In(line, ext, strip, use_ext_inf), with `lead` as the lead-byte set that
+// derived titles are read with (none: a single-byte code page).
 ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string_view ext,
-                 uint8_t strip, uint8_t use_ext_inf);
+                 uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead = LeadBytes{});
 
 // InSave(path, title, ext).
 ModelRun ModelInSave(const StateSnapshot& before, std::string_view path, std::string_view title,
