@@ -161,22 +161,16 @@ void AppendBytes(HostString* v, std::string_view bytes) { AppendParts(v, {bytes}
 namespace {
 
 // Parts that lie inside the variable's own text are found again by offset,
-// since making room may move or copy that text. Sums the parts' lengths on
-// the way (one scalar pass: a vectorised sum would load across the words
-// that the caller has just stored, and wait for them).
+// since making room may move or copy that text.
 class PartOrigins {
  public:
   PartOrigins(std::initializer_list<std::string_view> parts, HostString own) noexcept {
     std::size_t i = 0;
     for (std::string_view part : parts) {
-      added_ += static_cast<int64_t>(part.size());
-      if (i < kMaxJoinParts)
-        own_offset_[i++] = PointsInto(part, own) ? part.data() - own.chars : -1;
+      own_offset_[i] = PointsInto(part, own) ? part.data() - own.chars : -1;
+      if (++i == kMaxJoinParts) break;
     }
   }
-
-  // The sum of the parts' lengths.
-  int64_t Added() const noexcept { return added_; }
 
   // Copies the parts behind the first `start` characters of `now`, the
   // variable's text after making room.
@@ -195,8 +189,13 @@ class PartOrigins {
 
  private:
   ptrdiff_t own_offset_[kMaxJoinParts];
-  int64_t added_ = 0;
 };
+
+int64_t AddedLength(std::initializer_list<std::string_view> parts) noexcept {
+  int64_t added = 0;
+  for (std::string_view part : parts) added += static_cast<int64_t>(part.size());
+  return added;
+}
 
 // The block size to grow to: at least `needed`, twice `current` (as
 // std::string grows: each byte is copied about once in all), never beyond the
@@ -210,10 +209,10 @@ int64_t GrownBlockSize(int64_t current, int64_t needed) noexcept {
 
 void AppendParts(HostString* v, std::initializer_list<std::string_view> parts) {
   const int64_t start = LengthOf(*v);
-  const PartOrigins origins(parts, *v);
-  const int64_t total = start + origins.Added();
+  const int64_t total = start + AddedLength(parts);
   if (total == start) return;
   if (total > kLongestText) RaiseOutOfMemory();
+  const PartOrigins origins(parts, *v);
   Resize(v, total);
   origins.WriteBehind(parts, *v, start);
 }
@@ -223,8 +222,7 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
   const HostString before = *v;
   if (!before) block_size = 0;
   const int64_t start = LengthOf(before);
-  const PartOrigins origins(parts, before);
-  const int64_t total = start + origins.Added();
+  const int64_t total = start + AddedLength(parts);
   if (total == start) return;
   if (total > kLongestText) RaiseOutOfMemory();
   const int64_t needed = total + kRecordOverhead;
@@ -232,23 +230,34 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
   const bool single_holder = before && CountOf(before).load(std::memory_order_acquire) == 1;
   // A size that cannot hold the record describes some other block: unknown.
   const bool size_known = single_holder && block_size >= start + kRecordOverhead;
-  if (!(size_known && block_size >= needed)) {
-    const int64_t size = GrownBlockSize(size_known ? block_size : start + kRecordOverhead, needed);
-    if (!single_holder) {
-      // Copy on write: a shared record or a constant stays as its holders see
-      // it. The new record is complete before the old value is given up.
-      HostString fresh = NewRecord(total, size);
-      if (start > 0) std::memcpy(fresh.chars, before.chars, static_cast<std::size_t>(start));
-      origins.WriteBehind(parts, fresh, start);
-      block_size = static_cast<int32_t>(size);
-      GiveUp(Replace(v, fresh));
-      return;
+  if (size_known && block_size >= needed) {
+    // Room behind the text: nothing moves, so every part is read where it is.
+    HeaderOf(before)->Length = static_cast<int32_t>(total);
+    before.chars[total] = '\0';
+    char* out = before.chars + start;
+    for (std::string_view part : parts) {
+      CopyBytes(out, part.data(), part.size());
+      out += part.size();
     }
-    auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(before), size));
-    v->chars = reinterpret_cast<char*>(header + 1);
-    block_size = static_cast<int32_t>(size);
+    return;
   }
-  HeaderOf(*v)->Length = static_cast<int32_t>(total);
+
+  const PartOrigins origins(parts, before);
+  const int64_t size = GrownBlockSize(size_known ? block_size : start + kRecordOverhead, needed);
+  if (!single_holder) {
+    // Copy on write: a shared record or a constant stays as its holders see
+    // it. The new record is complete before the old value is given up.
+    HostString fresh = NewRecord(total, size);
+    if (start > 0) std::memcpy(fresh.chars, before.chars, static_cast<std::size_t>(start));
+    origins.WriteBehind(parts, fresh, start);
+    block_size = static_cast<int32_t>(size);
+    GiveUp(Replace(v, fresh));
+    return;
+  }
+  auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(before), size));
+  v->chars = reinterpret_cast<char*>(header + 1);
+  block_size = static_cast<int32_t>(size);
+  header->Length = static_cast<int32_t>(total);
   v->chars[total] = '\0';
   origins.WriteBehind(parts, *v, start);
 }
