@@ -1,9 +1,17 @@
 // The library's entry point.
 #include "boundary/library_lifecycle.h"
+#include "boundary/runtime_threads.h"
 #include "boundary/windows_api.h"
 
+namespace __gnu_cxx {
+// libstdc++'s: frees the emergency exception pool (about 19 KiB) that its
+// static initialisation took from the C heap, which nothing else gives back.
+void __freeres() noexcept;
+}  // namespace __gnu_cxx
+
 // Called by the loader with the reason: process attach loads, process detach
-// unloads, thread attach and detach touch nothing. Gives TRUE, or FALSE when
+// unloads, thread attach and detach touch no plug-in state (a detaching thread
+// only gives back the runtime's thread-local values). Gives TRUE, or FALSE when
 // loading failed (the loader then refuses the library).
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
@@ -13,6 +21,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
       return jek::boundary::LoadLibrarySteps() ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
       jek::boundary::UnloadLibrarySteps();
+      // The runtime's own per-load state, which would otherwise stay behind in
+      // the host with every load/unload cycle.
+      jek::boundary::ReleaseRuntimeThreads();
+      __gnu_cxx::__freeres();
+      return TRUE;
+    case DLL_THREAD_DETACH:
+      jek::boundary::EndRuntimeThread();
       return TRUE;
     default:
       return TRUE;
