@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -314,8 +314,8 @@ TEST_P(StateAllocationTest, EveryRequestFailedInTurn) {
         (scenario.blocks == Blocks::ForConstants && GetParam() == ArgumentForm::Constants);
     EXPECT_EQ(sweep.RequestsFailed() > 0, needs_blocks)
         << scenario.label << ": " << sweep.RequestsFailed() << " block requests";
-    std::printf("[  sweep   ] %-55s %2lld request(s) failed in turn\n", scenario.label.c_str(),
-                static_cast<long long>(sweep.RequestsFailed()));
+    std::cout << "[  sweep   ] " << scenario.label << ": " << sweep.RequestsFailed()
+              << " request(s) failed in turn\n";
   }
 }
 

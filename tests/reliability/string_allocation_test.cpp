@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -202,8 +202,8 @@ TEST_F(StringAllocationTest, EveryRequestFailedInTurnLeavesTheVariableAsItWas) {
     }
     EXPECT_TRUE(sweep.Complete());
     EXPECT_GT(sweep.RequestsFailed(), 0) << c.label << " asked for no block";
-    std::printf("[  sweep   ] %-55s %2lld request(s) failed in turn\n", c.label.c_str(),
-                static_cast<long long>(sweep.RequestsFailed()));
+    std::cout << "[  sweep   ] " << c.label << ": " << sweep.RequestsFailed()
+              << " request(s) failed in turn\n";
   }
 }
 
