@@ -1,0 +1,111 @@
+// Load/unload cycles in one host process. Each cycle loads the library, reads
+// and writes an entry, fetches texts (Out_1, OutSave, About), unloads, and only
+// then reads and releases the fetched texts. Neither the counting manager's
+// live blocks nor the process's memory may grow from cycle to cycle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/wine_stress/figures.h"
+#include "tests/wine_stress/plugin_session.h"
+#include "tests/wine_stress/process_memory.h"
+#include "tests/wine_stress/stress_options.h"
+
+namespace jek::stress {
+namespace {
+
+using host::PluginExports;
+
+// Growth from the first decile of cycles to the last that is still taken for
+// noise: heap and address-space bookkeeping settle in steps. A leak of one
+// small block a cycle exceeds the heap slack within a few hundred cycles, one
+// of a page the committed slack within a few dozen. TLS indexes and handles
+// are tables with a lowest free entry: any leak moves it every cycle.
+constexpr uint64_t kHeapSlackBytes = 32 * 1024;
+constexpr uint64_t kCommittedSlackBytes = 256 * 1024;
+constexpr uint64_t kTableSlack = 4;
+
+struct Decile {
+  ProcessMemory sum;
+  uint64_t samples = 0;
+
+  void Add(const ProcessMemory& m) {
+    sum.committed_private += m.committed_private;
+    sum.heap_in_use += m.heap_in_use;
+    sum.next_tls_index = std::max(sum.next_tls_index, m.next_tls_index);
+    sum.next_handle = std::max(sum.next_handle, m.next_handle);
+    ++samples;
+  }
+  // Means of the memory figures, the highest of the table probes.
+  ProcessMemory Summary() const {
+    const uint64_t n = std::max<uint64_t>(samples, 1);
+    return {sum.committed_private / n, sum.heap_in_use / n, sum.next_tls_index, sum.next_handle};
+  }
+};
+
+// One cycle; gives the fetched texts, read after the unload.
+void Cycle(std::string* path, std::string* save, std::string* about) {
+  host::HostText fetched_path = Text(""), fetched_save = Text(""), fetched_about = Text("");
+  {
+    Session s;
+    s.In(s.Keep("#EXTINF:215,Artist - Song"));
+    s.In(s.Keep("C:\\Music\\song.mp3"));
+    s.PlayLitsInfo(215);
+    s.InSave(s.Keep("C:\\Music\\song.mp3\r\n"), s.Keep("Artist - Song "));
+    s.Plugin().Call(&PluginExports::Out_1, fetched_path.Var());
+    s.Plugin().Call(&PluginExports::OutSave, fetched_save.Var());
+    s.Plugin().Call(&PluginExports::About, fetched_about.Var());
+  }
+  EXPECT_EQ(fetched_path.RefCount(), 1) << "the host should be the last holder after unload";
+  EXPECT_EQ(fetched_save.RefCount(), 1);
+  EXPECT_EQ(fetched_about.RefCount(), 1);
+  *path = fetched_path.View();
+  *save = fetched_save.View();
+  *about = fetched_about.View();
+}
+
+std::string Kib(uint64_t bytes) { return std::to_string(bytes / 1024) + " KiB"; }
+
+TEST(LoadUnload, CyclesLeaveNothingBehind) {
+  const int64_t cycles = Options().cycles;
+  const int64_t decile = std::max<int64_t>(cycles / 10, 1);
+  const BlockBalance balance;
+  Decile first, last;
+  std::string first_about;
+
+  for (int64_t i = 0; i < cycles; ++i) {
+    std::string path, save, about;
+    Cycle(&path, &save, &about);
+    ASSERT_EQ(path, "C:\\Music\\song.mp3") << "cycle " << i;
+    ASSERT_EQ(save, "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3\r\n")
+        << "cycle " << i;
+    if (i == 0) first_about = about;
+    ASSERT_EQ(about, first_about) << "cycle " << i;
+    ASSERT_FALSE(about.empty());
+    ASSERT_EQ(Memory().LiveBlocks(), balance.Baseline()) << "blocks left alive after cycle " << i;
+    if (i < decile) first.Add(MeasureProcessMemory());
+    if (i >= cycles - decile) last.Add(MeasureProcessMemory());
+  }
+  balance.Expect();
+
+  const ProcessMemory a = first.Summary(), b = last.Summary();
+  Figure("load/unload cycles " + std::to_string(cycles) + "; live blocks after each " +
+         std::to_string(balance.Baseline()));
+  Figure("committed private first decile " + Kib(a.committed_private) + ", last " +
+         Kib(b.committed_private));
+  Figure("heap in use first decile " + std::to_string(a.heap_in_use) + " bytes, last " +
+         std::to_string(b.heap_in_use) + " bytes");
+  Figure("next TLS index first decile " + std::to_string(a.next_tls_index) + ", last " +
+         std::to_string(b.next_tls_index) + "; next handle " + std::to_string(a.next_handle) +
+         ", last " + std::to_string(b.next_handle));
+  EXPECT_LE(b.heap_in_use, a.heap_in_use + kHeapSlackBytes);
+  EXPECT_LE(b.committed_private, a.committed_private + kCommittedSlackBytes);
+  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTableSlack) << "TLS indexes leak";
+  EXPECT_LE(b.next_handle, a.next_handle + 4 * kTableSlack) << "handles leak";
+}
+
+}  // namespace
+}  // namespace jek::stress

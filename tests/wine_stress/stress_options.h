@@ -1,0 +1,24 @@
+// The sizes of the stress runs. The defaults are the short versions that run
+// under ctest; scripts/stress-long.sh passes the long ones on the command line.
+#pragma once
+
+#include <cstdint>
+
+namespace jek::stress {
+
+struct StressOptions {
+  int64_t cycles = 300;         // load/unload cycles in one process
+  int64_t rounds = 20000;       // retain/release rounds of each host thread
+  int32_t threads = 8;          // host threads sharing the plug-in's records
+  int32_t session_entries = 4;  // entries of the playlist session failed in turn
+};
+
+// The options in force (defaults until ParseStressOptions changed them).
+StressOptions& Options() noexcept;
+
+// Takes --cycles=N, --rounds=N, --threads=N and --session-entries=N out of
+// argv (after GoogleTest has taken its own) into Options(). Returns false and
+// leaves a message in *error for an unknown argument or a bad number.
+bool ParseStressOptions(int* argc, char** argv, const char** error);
+
+}  // namespace jek::stress
