@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "host/plugin_error.h"
+#include "tests/wine_stress/stress_options.h"
 
 namespace jek::stress {
 
@@ -16,7 +17,7 @@ const std::shared_ptr<const host::PublishedManager>& Publication() {
 }
 
 std::string PluginPath() {
-  std::string path = JEK_PLUGIN_DLL;
+  std::string path = Options().plugin.empty() ? JEK_PLUGIN_DLL : Options().plugin;
   for (char& c : path) {
     if (c == '/') c = '\\';
   }

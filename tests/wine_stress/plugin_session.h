@@ -27,7 +27,8 @@ host::CountingMemory& Memory() noexcept;
 // The publication every Session loads under. Throws PublishError.
 const std::shared_ptr<const host::PublishedManager>& Publication();
 
-// The plug-in file of this build, with a Unix path turned into Wine's Z: drive.
+// The plug-in file (this build's, or --plugin), with a Unix path turned into
+// Wine's Z: drive.
 std::string PluginPath();
 
 // A new record with `bytes` and RefCount 1 from the counting manager (null

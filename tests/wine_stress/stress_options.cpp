@@ -1,6 +1,7 @@
 #include "tests/wine_stress/stress_options.h"
 
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace jek::stress {
@@ -31,6 +32,10 @@ bool ParseStressOptions(int* argc, char** argv, const char** error) {
   StressOptions& options = Options();
   for (int i = 1; i < *argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg.starts_with("--plugin=")) {
+      options.plugin = std::string(arg.substr(9));
+      continue;
+    }
     bool matched = false;
     const bool good = TakeNumber(arg, "--cycles", &options.cycles, &matched) &&
                       TakeNumber(arg, "--rounds", &options.rounds, &matched) &&
@@ -41,7 +46,9 @@ bool ParseStressOptions(int* argc, char** argv, const char** error) {
       return false;
     }
     if (!matched) {
-      *error = "unknown argument (expected --cycles=, --rounds=, --threads=, --session-entries=)";
+      *error =
+          "unknown argument (expected --cycles=, --rounds=, --threads=, --session-entries=, "
+          "--plugin=)";
       return false;
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace jek::stress {
 
@@ -11,14 +12,16 @@ struct StressOptions {
   int64_t rounds = 20000;       // retain/release rounds of each host thread
   int32_t threads = 8;          // host threads sharing the plug-in's records
   int32_t session_entries = 4;  // entries of the playlist session failed in turn
+  std::string plugin;           // another build of the DLL; empty: this build's
 };
 
 // The options in force (defaults until ParseStressOptions changed them).
 StressOptions& Options() noexcept;
 
-// Takes --cycles=N, --rounds=N, --threads=N and --session-entries=N out of
-// argv (after GoogleTest has taken its own) into Options(). Returns false and
-// leaves a message in *error for an unknown argument or a bad number.
+// Takes --cycles=N, --rounds=N, --threads=N, --session-entries=N and
+// --plugin=PATH from argv (after GoogleTest has taken its own) into
+// Options(). Returns false and leaves a message in *error for an unknown
+// argument or a bad number.
 bool ParseStressOptions(int* argc, char** argv, const char** error);
 
 }  // namespace jek::stress

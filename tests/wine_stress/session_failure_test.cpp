@@ -1,0 +1,130 @@
+// Every allocation of a whole host session failed in turn: a playlist of
+// --session-entries entries read line by line (fetching each entry and
+// clearing, as a host does), then written back entry by entry and fetched.
+//
+// For each request of the session, on a freshly loaded library, that one
+// request fails: exactly one call must raise "EOutOfMemory", every other call
+// must go through, the host goes on with the next call as plhost does, every
+// text it fetches is a valid record, the library then writes one more entry
+// correctly, and after unload every block has been freed exactly once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/wine_stress/figures.h"
+#include "tests/wine_stress/plugin_session.h"
+#include "tests/wine_stress/stress_options.h"
+
+namespace jek::stress {
+namespace {
+
+using host::PluginExports;
+
+// The host's records for a playlist of `entries`: its lines, and for writing
+// each entry's path (with CR LF) and title.
+struct Playlist {
+  std::vector<host::HostText> lines;
+  std::vector<host::HostText> paths;
+  std::vector<host::HostText> titles;
+  host::HostText last_path = Text("C:\\last.mp3\r\n");
+  host::HostText last_title = Text("Last ");
+
+  explicit Playlist(int32_t entries) {
+    lines.push_back(Text("#EXTM3U"));
+    for (int32_t i = 0; i < entries; ++i) {
+      const std::string n = std::to_string(i);
+      // Every third entry has no #EXTINF line and gets a derived title.
+      if (i % 3 != 2) lines.push_back(Text("#EXTINF:" + n + ",Artist - Song " + n));
+      lines.push_back(Text("C:\\Music\\song" + n + ".mp3"));
+      paths.push_back(Text("C:\\Music\\song" + n + ".mp3\r\n"));
+      titles.push_back(Text(i % 3 != 2 ? "Artist - Song " + n + " " : "song" + n));
+    }
+  }
+};
+
+// What the session's calls did.
+struct SessionRun {
+  int64_t calls = 0;
+  int64_t out_of_memory = 0;
+  int64_t other_errors = 0;
+};
+
+// Runs the session on `s`; every call is attempted, whatever the one before did.
+SessionRun RunSession(const Session& s, const Playlist& p) {
+  SessionRun run;
+  const auto attempt = [&](const auto& call) {
+    ++run.calls;
+    const Outcome outcome = Attempt(call);
+    if (outcome == OutOfMemory()) {
+      ++run.out_of_memory;
+    } else if (outcome != Returned()) {
+      ++run.other_errors;
+      ADD_FAILURE() << "call " << run.calls << " " << outcome;
+    }
+  };
+  host::HostText fetched = Text("");
+  for (const host::HostText& line : p.lines) {
+    attempt([&] { s.In(line.Get()); });
+    attempt([&] { s.Plugin().Call(&PluginExports::Out_1, fetched.Var()); });
+    EXPECT_TRUE(IsValidRecord(fetched.Get()));
+    if (fetched.Get() != nullptr) {
+      attempt([&] { s.Plugin().Call(&PluginExports::Out_2, fetched.Var()); });
+      EXPECT_TRUE(IsValidRecord(fetched.Get()));
+      attempt([&] { s.Clear(); });
+    }
+  }
+  for (std::size_t i = 0; i < p.paths.size(); ++i) {
+    attempt([&] { s.PlayLitsInfo(static_cast<int32_t>(i)); });
+    attempt([&] { s.InSave(p.paths[i].Get(), p.titles[i].Get()); });
+  }
+  attempt([&] { s.Plugin().Call(&PluginExports::OutSave, fetched.Var()); });
+  EXPECT_TRUE(IsValidRecord(fetched.Get()));
+  return run;
+}
+
+TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
+  // Two entries at least, so that the header is written whichever request fails.
+  const int32_t entries = std::max(Options().session_entries, 2);
+  const Playlist playlist(entries);
+  const BlockBalance balance;  // the playlist's own records stay live throughout
+
+  int64_t requests = 0;
+  {
+    const Session s;
+    const int64_t start = Memory().Requests();
+    const SessionRun clean = RunSession(s, playlist);
+    requests = Memory().Requests() - start;
+    EXPECT_EQ(clean.out_of_memory, 0);
+  }
+  balance.Expect();
+  ASSERT_GT(requests, 0);
+
+  for (int64_t n = 1; n <= requests; ++n) {
+    SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " failed");
+    {
+      const Session s;
+      const int64_t failures = Memory().FailedRequests();
+      Memory().FailRequest(n);
+      const SessionRun run = RunSession(s, playlist);
+      Memory().FailRequest(0);
+      EXPECT_EQ(Memory().FailedRequests(), failures + 1);
+      EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
+
+      // Still usable: one more entry is written and fetched whole.
+      s.Clear();
+      s.PlayLitsInfo(7);
+      s.InSave(playlist.last_path.Get(), playlist.last_title.Get());
+      const Observed seen = s.Observe();
+      EXPECT_EQ(seen.save, "#EXTINF:7,Last \r\nC:\\last.mp3\r\n");
+    }
+    balance.Expect();
+    if (::testing::Test::HasFailure()) break;
+  }
+  Figure("session of " + std::to_string(entries) + " entries: " + std::to_string(requests) +
+         " allocation requests, each failed in turn");
+}
+
+}  // namespace
+}  // namespace jek::stress
