@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets (preset native-fuzz) and runs each one on the
 # seed playlists of tests/fuzz/corpus and on what earlier runs have found.
 #
-#   scripts/fuzz.sh --short            about 20 s per fuzzer (the test command's run)
+#   scripts/fuzz.sh --short            15 s per fuzzer, a minute in all (the test command's run)
 #   scripts/fuzz.sh --long [SECONDS]   SECONDS per fuzzer, 600 when not given
 #
 # Prints the executions of each fuzzer and exits non-zero on any finding; the
@@ -14,16 +14,17 @@ cd "$(dirname "$0")/.."
 
 usage() { echo "usage: $0 --short | --long [SECONDS]" >&2; exit 2; }
 case "${1:-}" in
-  --short) seconds=20 ;;
+  --short) seconds=15 ;;
   --long) seconds=${2:-600} ;;
   *) usage ;;
 esac
 [[ "$seconds" =~ ^[0-9]+$ ]] || usage
 
 build=${JEK_FUZZ_BUILD_DIR:-build/native-fuzz}
-fuzzers=(playlist_fuzzer parse_integer_fuzzer file_name_fuzzer)
+fuzzers=(playlist_fuzzer host_string_fuzzer parse_integer_fuzzer file_name_fuzzer)
 declare -A dictionary=(
   [playlist_fuzzer]=tests/fuzz/playlist.dict
+  [host_string_fuzzer]=tests/fuzz/playlist.dict
   [parse_integer_fuzzer]=tests/fuzz/integer.dict
   [file_name_fuzzer]=tests/fuzz/playlist.dict
 )
