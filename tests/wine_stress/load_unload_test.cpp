@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/wine_stress/figures.h"
@@ -24,7 +25,7 @@ using host::PluginExports;
 // small block a cycle exceeds the heap slack within a few hundred cycles, one
 // of a page the committed slack within a few dozen. TLS indexes and handles
 // are tables with a lowest free entry: any leak moves it every cycle.
-constexpr uint64_t kHeapSlackBytes = 32 * 1024;
+constexpr uint64_t kHeapSlackBytes = 8 * 1024;
 constexpr uint64_t kCommittedSlackBytes = 256 * 1024;
 constexpr uint64_t kTableSlack = 4;
 
@@ -103,6 +104,36 @@ TEST(LoadUnload, CyclesLeaveNothingBehind) {
          ", last " + std::to_string(b.next_handle));
   EXPECT_LE(b.heap_in_use, a.heap_in_use + kHeapSlackBytes);
   EXPECT_LE(b.committed_private, a.committed_private + kCommittedSlackBytes);
+  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTableSlack) << "TLS indexes leak";
+  EXPECT_LE(b.next_handle, a.next_handle + 4 * kTableSlack) << "handles leak";
+}
+
+// Threads that call the plug-in, have an error raised inside it, and end: the
+// runtime's thread-local values of each (its exception globals) must go with
+// the thread. One thread at a time, as the host calls one at a time.
+TEST(LoadUnload, ThreadsEndingAfterAnErrorLeaveNothingBehind) {
+  const int64_t threads = Options().cycles;
+  const int64_t decile = std::max<int64_t>(threads / 10, 1);
+  const BlockBalance balance;
+  Decile first, last;
+  {
+    const Session s;
+    const host::HostText bad = Text("#EXTINF:x,Title");
+    for (int64_t i = 0; i < threads; ++i) {
+      Outcome outcome;
+      std::thread([&] { outcome = Attempt([&] { s.In(bad.Get()); }); }).join();
+      ASSERT_EQ(outcome, Raised("EConvertError", "'x' is not a valid integer value"));
+      if (i < decile) first.Add(MeasureProcessMemory());
+      if (i >= threads - decile) last.Add(MeasureProcessMemory());
+    }
+  }
+  balance.Expect();
+  const ProcessMemory a = first.Summary(), b = last.Summary();
+  Figure("threads ended after an error " + std::to_string(threads) + "; heap in use first decile " +
+         std::to_string(a.heap_in_use) + " bytes, last " + std::to_string(b.heap_in_use) +
+         " bytes; next TLS index " + std::to_string(a.next_tls_index) + ", last " +
+         std::to_string(b.next_tls_index));
+  EXPECT_LE(b.heap_in_use, a.heap_in_use + kHeapSlackBytes);
   EXPECT_LE(b.next_tls_index, a.next_tls_index + kTableSlack) << "TLS indexes leak";
   EXPECT_LE(b.next_handle, a.next_handle + 4 * kTableSlack) << "handles leak";
 }
