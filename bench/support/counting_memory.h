@@ -22,6 +22,7 @@ struct BlockCounts {
 
 // The counts so far (single-threaded: the benchmarks call from one thread).
 const BlockCounts& CurrentBlockCounts() noexcept;
+// Sets every count to 0.
 void ResetBlockCounts() noexcept;
 
 // Resize through realloc: the C heap grows a block in place when it can.
@@ -33,6 +34,7 @@ const MemoryManager& MovingManager() noexcept;
 // Routes the plug-in's memory to `manager` for a scope, then back.
 class ScopedRoute {
  public:
+  // `manager` must outlive the scope.
   explicit ScopedRoute(const MemoryManager& manager) noexcept : previous_(&RoutedMemory()) {
     RouteMemory(manager);
   }

@@ -21,6 +21,8 @@ namespace jek::bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Prints the runs as the console reporter does and keeps, per benchmark
+  // and size, the fastest time of one iteration.
   void ReportRuns(const std::vector<Run>& reports) override;
 
   // Writes the ratio tables; nothing when no benchmark matched.

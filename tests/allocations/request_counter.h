@@ -14,7 +14,9 @@ namespace jek::testing {
 
 class RequestCounter {
  public:
+  // Routes the counter in front of the manager routed now; counts start at 0.
   RequestCounter() noexcept;
+  // Routes that manager back.
   ~RequestCounter();
   RequestCounter(const RequestCounter&) = delete;
   RequestCounter& operator=(const RequestCounter&) = delete;
@@ -22,7 +24,6 @@ class RequestCounter {
   int64_t Obtains() const noexcept { return obtains_; }  // new blocks asked for
   int64_t Resizes() const noexcept { return resizes_; }  // resize requests
   int64_t Frees() const noexcept { return frees_; }      // blocks given back
-  void Reset() noexcept { obtains_ = resizes_ = frees_ = 0; }
 
  private:
   static void* Obtain(int32_t size);
