@@ -101,6 +101,7 @@ TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
   balance.Expect();
   ASSERT_GT(requests, 0);
 
+  int64_t calls = 0;
   for (int64_t n = 1; n <= requests; ++n) {
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " failed");
     {
@@ -109,6 +110,7 @@ TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
       Memory().FailRequest(n);
       const SessionRun run = RunSession(s, playlist);
       Memory().FailRequest(0);
+      calls += run.calls;
       EXPECT_EQ(Memory().FailedRequests(), failures + 1);
       EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
 
@@ -123,7 +125,8 @@ TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
     if (::testing::Test::HasFailure()) break;
   }
   Figure("session of " + std::to_string(entries) + " entries: " + std::to_string(requests) +
-         " allocation requests, each failed in turn");
+         " allocation requests, each failed in turn; " + std::to_string(calls) +
+         " plug-in calls in all");
 }
 
 }  // namespace
