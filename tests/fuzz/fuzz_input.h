@@ -12,6 +12,7 @@ namespace jek::fuzz {
 
 class FuzzInput {
  public:
+  // Reads `size` bytes at `data`, which must outlive the object.
   FuzzInput(const uint8_t* data, std::size_t size) noexcept
       : data_(reinterpret_cast<const char*>(data)), front_(0), back_(size) {}
 

@@ -24,6 +24,7 @@ class FuzzMemory {
   // How many planned failures have been handed out so far.
   int64_t FailuresHit() const noexcept { return failures_hit_; }
 
+  // Blocks handed out and not yet freed.
   int64_t LiveBlocks() const noexcept { return static_cast<int64_t>(blocks_.size()); }
   // Size of a live block, 0 when the block is not ours.
   int64_t BlockSize(const void* block) const;
@@ -49,6 +50,7 @@ class FuzzMemory {
 // Routes the plug-in's memory to the fuzzers' manager for a scope.
 class FuzzMemoryScope {
  public:
+  // Routes to the fuzzers' manager; the destructor restores the previous routing.
   FuzzMemoryScope() noexcept;
   ~FuzzMemoryScope();
   FuzzMemoryScope(const FuzzMemoryScope&) = delete;

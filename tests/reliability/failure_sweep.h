@@ -24,6 +24,7 @@ class FailureSweep {
   // Attempts beyond this many mean that the operation never completes.
   static constexpr int64_t kMostAttempts = 1000;
 
+  // Sweeps through the requests made of `memory`, which must be routed.
   explicit FailureSweep(testing::TrackingMemory& memory) noexcept : memory_(memory) {}
 
   // Whether another attempt is due: true until one has run without its

@@ -14,8 +14,10 @@ namespace jek::reliability {
 
 class GuardMemory {
  public:
+  // The one instance; the manager's functions are plain function pointers.
   static GuardMemory& Instance();
 
+  // The manager to route the plug-in's memory to.
   const MemoryManager& Manager() const noexcept;
 
   // Forgets the sizes recorded so far; from now on a request above `ceiling`
@@ -52,6 +54,7 @@ class GuardMemory {
 // Routes the plug-in's memory to the guard manager for a scope.
 class GuardScope {
  public:
+  // Routes to the guard manager; the destructor restores the previous routing.
   GuardScope() noexcept;
   ~GuardScope();
   GuardScope(const GuardScope&) = delete;

@@ -12,10 +12,12 @@
 
 namespace jek::reliability {
 
+// How the host passes its texts: records it holds, or constants of its image.
 enum class ArgumentForm { Records, Constants };
 
 class HostTexts {
  public:
+  // Texts made in `form` from now on.
   explicit HostTexts(ArgumentForm form) noexcept : form_(form) {}
   HostTexts(const HostTexts&) = delete;
   HostTexts& operator=(const HostTexts&) = delete;

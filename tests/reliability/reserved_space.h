@@ -14,6 +14,8 @@ namespace jek::reliability {
 // `size` bytes of address space, readable and writable, zero until written.
 class ReservedSpace {
  public:
+  // Reserves `size` bytes (data() is null when that fails); the destructor
+  // gives the address space back.
   explicit ReservedSpace(std::size_t size);
   ~ReservedSpace();
   ReservedSpace(const ReservedSpace&) = delete;
@@ -21,6 +23,7 @@ class ReservedSpace {
 
   // Null when the address space could not be reserved.
   char* data() const noexcept { return data_; }
+  // The bytes reserved, 0 when none could be.
   std::size_t size() const noexcept { return size_; }
   // The first `n` (at most size()) bytes as a text.
   std::string_view View(std::size_t n) const noexcept { return std::string_view(data_, n); }
@@ -35,6 +38,7 @@ class ReservedSpace {
 // (1 for a record its maker holds, -1 for a constant).
 class HugeRecord {
  public:
+  // Reserves the space and lays out the record; Usable() tells whether it could.
   HugeRecord(int32_t length, int32_t ref_count, std::string_view head = {},
              std::string_view tail = {});
 

@@ -71,8 +71,10 @@ std::vector<VariableCase> VariableCases() {
       {"DllInfo", old, fixed([](HostString* v) { DllInfo(v); }), std::string(DllInfoText())},
       {"About", old, fixed([](HostString* v) { About(v); }), std::string(AboutText())},
       {"Info", old, fixed([](HostString* v) { Info(v); }), std::string(InfoText())},
-      {"Ext, format 257", old, fixed([](HostString* v) { Ext(v, 257); }), "*.M3U"},
-      {"ExtInfo, format 1", old, fixed([](HostString* v) { ExtInfo(v, 1); }), "Winamp PlayList"},
+      {"Ext, format 257", old, fixed([](HostString* v) { Ext(v, 257); }),
+       std::string(FormatPatternText())},
+      {"ExtInfo, format 1", old, fixed([](HostString* v) { ExtInfo(v, 1); }),
+       std::string(FormatDescriptionText())},
       {"Assign of a constant", old, fixed([](HostString* v) { Assign(v, kConstant.Value()); }),
        "constant"},
       {"Allocate", none, fixed([](HostString* v) {

@@ -10,6 +10,7 @@
 
 namespace jek::model {
 
+// Owns its storage; the value stays valid as long as the object (moves keep it).
 class ConstantText {
  public:
   // A constant with `bytes`; the empty text has no record, so its value is null.

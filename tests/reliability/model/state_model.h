@@ -18,6 +18,7 @@
 
 namespace jek::model {
 
+// The fields of PluginState, texts as bytes; equal when every field is.
 struct StateSnapshot {
   uint8_t StripExt = 0;
   uint8_t UseExtInf = 0;
@@ -46,6 +47,7 @@ struct ModelRun {
   std::vector<bool> may_fail;  // per step: whether it may need a block
   std::optional<std::string> convert_error;
 
+  // The state after the call (where the conversion error is raised, if it is).
   const StateSnapshot& Final() const { return steps.back(); }
   // Whether `s` is a state that a failure for want of memory may leave: the
   // state just before one of the steps that may need a block (a text
