@@ -16,7 +16,8 @@ namespace jek::boundary {
 void EndRuntimeThread() noexcept;
 
 // At unload, after the last runtime use: the calling thread's destructors,
-// then every TLS index given back. Never throws.
+// then every TLS index given back. The values of other threads that are still
+// running cannot be reached from here and stay behind. Never throws.
 void ReleaseRuntimeThreads() noexcept;
 
 }  // namespace jek::boundary
