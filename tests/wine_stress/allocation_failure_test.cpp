@@ -277,6 +277,9 @@ std::size_t ExpectAssignedPrefix(const FailureCase& c, const Snapshot& before,
       EXPECT_TRUE(assigning) << NameOf(f) << " was assigned after an earlier field failed";
     } else {
       EXPECT_EQ(now, ValueOf(f, before)) << NameOf(f) << " holds neither its old nor its new value";
+      if (f == Field::Out) {
+        EXPECT_EQ(after.out_record, before.out_record) << "the output variable was replaced";
+      }
       assigning = false;
     }
   }
