@@ -15,16 +15,19 @@ void __freeres() noexcept;
 // loading failed (the loader then refuses the library).
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)instance;
-  (void)reserved;
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       return jek::boundary::LoadLibrarySteps() ? TRUE : FALSE;
     case DLL_PROCESS_DETACH:
       jek::boundary::UnloadLibrarySteps();
       // The runtime's own per-load state, which would otherwise stay behind in
-      // the host with every load/unload cycle.
-      jek::boundary::ReleaseRuntimeThreads();
-      __gnu_cxx::__freeres();
+      // the host with every load/unload cycle. When the whole process is ending
+      // (reserved is set) the other threads are already gone, perhaps inside
+      // the runtime's locks, and the process's memory goes with it: leave it.
+      if (reserved == nullptr) {
+        jek::boundary::ReleaseRuntimeThreads();
+        __gnu_cxx::__freeres();
+      }
       return TRUE;
     case DLL_THREAD_DETACH:
       jek::boundary::EndRuntimeThread();
