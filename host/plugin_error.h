@@ -12,7 +12,7 @@
 namespace jek::host {
 
 struct RaisedError {
-  CaughtException exception;         // code, flags and parameters as raised
+  CaughtException exception{};       // code, flags and parameters as raised
   uint32_t object = 0;               // parameter 1: the error object (destroyed by now)
   uint32_t class_place = 0;          // P, the object's first word
   bool class_self_matches = false;   // the word at P-76 is P

@@ -55,8 +55,9 @@ extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, 
 __attribute__((noinline)) bool RunGuarded(void (*body)(void*), void* context, uint32_t code,
                                           CaughtException* caught) noexcept {
   // volatile: the frame is read after __builtin_longjmp, when no register
-  // can be trusted to hold any of it.
-  volatile GuardFrame storage{};
+  // can be trusted to hold any of it. Not zeroed: every field is written
+  // before the frame is registered (zeroing it cost more than the call).
+  volatile GuardFrame storage;
   auto* frame = const_cast<GuardFrame*>(&storage);
   frame->handler = reinterpret_cast<void*>(&GuardHandler);
   frame->code = code;

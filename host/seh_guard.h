@@ -11,13 +11,16 @@
 
 namespace jek::host {
 
-// What the handler copied from the exception record.
+// What the handler copied from the exception record. RunGuarded writes every
+// field when it catches and none otherwise; the fields have no initialisers,
+// so that a guard on every call does not zero 76 bytes first (value-initialise
+// with {} for zeros).
 struct CaughtException {
-  uint32_t code = 0;
-  uint32_t flags = 0;
-  uint32_t parameter_count = 0;
-  uint32_t parameters[15] = {};
-  uint32_t address = 0;  // where the dispatcher says it was raised
+  uint32_t code;
+  uint32_t flags;
+  uint32_t parameter_count;
+  uint32_t parameters[15];  // those past parameter_count are 0
+  uint32_t address;         // where the dispatcher says it was raised
 };
 
 // Runs body(context) inside the guard. Returns false when the body returned,
