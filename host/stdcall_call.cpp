@@ -51,18 +51,3 @@ _jek_host_call_stdcall:
     popl %ebp
     ret
 )");
-
-extern "C" uint32_t jek_host_call_stdcall(const void* function, const uint32_t* args,
-                                          uint32_t count, int32_t* stack_left, uint32_t* changed);
-
-namespace jek::host {
-
-StdcallOutcome CallStdcall(const void* function, const uint32_t* args, uint32_t count) noexcept {
-  StdcallOutcome outcome;
-  uint32_t changed = 0;
-  outcome.eax = jek_host_call_stdcall(function, args, count, &outcome.stack_left, &changed);
-  outcome.registers_changed = changed != 0;
-  return outcome;
-}
-
-}  // namespace jek::host

@@ -16,8 +16,21 @@ struct StdcallOutcome {
   bool registers_changed = false;
 };
 
+// The assembly stub behind CallStdcall: *stack_left and *changed receive the
+// outcome's fields (changed non-zero when a register differed).
+extern "C" uint32_t jek_host_call_stdcall(const void* function, const uint32_t* args,
+                                          uint32_t count, int32_t* stack_left, uint32_t* changed);
+
 // Pushes args[count-1] ... args[0] and calls `function`; the stack is put
-// back whatever the callee did. Structured exceptions pass through.
-StdcallOutcome CallStdcall(const void* function, const uint32_t* args, uint32_t count) noexcept;
+// back whatever the callee did. Structured exceptions pass through. Inline,
+// so that a guarded call does not pay for one more level of calls.
+inline StdcallOutcome CallStdcall(const void* function, const uint32_t* args,
+                                  uint32_t count) noexcept {
+  StdcallOutcome outcome;
+  uint32_t changed = 0;
+  outcome.eax = jek_host_call_stdcall(function, args, count, &outcome.stack_left, &changed);
+  outcome.registers_changed = changed != 0;
+  return outcome;
+}
 
 }  // namespace jek::host
