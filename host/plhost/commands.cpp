@@ -25,16 +25,6 @@ void ReportLineError(const std::string& file, int line, const std::string& messa
   WriteErr(file + ":" + std::to_string(line) + ": " + ToUtf8(message, CP_ACP) + "\n");
 }
 
-std::string Narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), length, nullptr, nullptr);
-  return utf8;
-}
-
 std::wstring Widen(const std::string& ansi) {
   const int size = static_cast<int>(ansi.size());
   const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
@@ -94,7 +84,7 @@ std::string VersionSection(const std::string& plugin_path) {
            std::to_string(code_page) + "\n";
   }
   for (const auto& [key, value] : version.strings) {
-    out += "  " + Narrow(key) + " = " + Narrow(value) + "\n";
+    out += "  " + WideToUtf8(key) + " = " + WideToUtf8(value) + "\n";
   }
   return out;
 }

@@ -40,7 +40,10 @@ void WriteText(DWORD which, std::string_view utf8) {
 }  // namespace
 
 std::string ToUtf8(std::string_view bytes, uint32_t code_page) {
-  const std::wstring wide = Widen(bytes, code_page);
+  return WideToUtf8(Widen(bytes, code_page));
+}
+
+std::string WideToUtf8(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int size = static_cast<int>(wide.size());
   const int length =

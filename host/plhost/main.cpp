@@ -1,10 +1,12 @@
 // plhost: a reference host for playlist plug-ins. It publishes the process
 // heap as the shared memory manager, loads the plug-in and reads, writes or
-// converts playlists through it the way a media host does.
+// converts playlists through it the way a media host does, or times its
+// reading and writing loops (bench).
 #include <string>
 #include <vector>
 
 #include "host/memory_functions.h"
+#include "host/plhost/bench_command.h"
 #include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
@@ -45,7 +47,7 @@ int Run(const std::vector<std::string>& args) {
     return plhost::kExitOk;
   }
   // A missing input is reported before anything is loaded.
-  if (options.command == "read" || options.command == "convert") {
+  if (options.command == "read" || options.command == "convert" || options.command == "bench") {
     const std::string& input = options.operands.front();
     if (GetFileAttributesA(input.c_str()) == INVALID_FILE_ATTRIBUTES) {
       return Fail("cannot open '" + input + "': " + host::SystemErrorText(GetLastError()));
@@ -53,6 +55,8 @@ int Run(const std::vector<std::string>& args) {
   }
   const std::string plugin_path = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
   try {
+    // The benchmark loads the plug-in itself, under one manager per phase.
+    if (options.command == "bench") return plhost::RunBench(plugin_path, options);
     auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
     const host::Plugin plugin(plugin_path, manager);
     if (options.command == "info") return plhost::RunInfo(plugin, plugin_path);

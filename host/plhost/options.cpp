@@ -1,5 +1,7 @@
 #include "host/plhost/options.h"
 
+#include <charconv>
+
 namespace jek::plhost {
 namespace {
 
@@ -11,9 +13,20 @@ uint8_t Flag(const std::string& name, const std::string& value) {
 
 std::size_t OperandCount(const std::string& command) {
   if (command == "info" || command == "write" || command == "help") return 0;
-  if (command == "read") return 1;
+  if (command == "read" || command == "bench") return 1;
   if (command == "convert") return 2;
   throw UsageError("unknown command '" + command + "'");
+}
+
+// A count of passes: 1 to 1000.
+int Repeat(const std::string& value) {
+  int n = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, n);
+  if (error != std::errc() || stop != end || n < 1 || n > 1000) {
+    throw UsageError("--repeat takes a number from 1 to 1000, not '" + value + "'");
+  }
+  return n;
 }
 
 }  // namespace
@@ -35,13 +48,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
       name.resize(eq);
       has_value = true;
     }
-    if (name == "json" || name == "help") {
+    if (name == "json" || name == "help" || name == "write") {
       if (has_value) throw UsageError("--" + name + " takes no value");
       if (name == "json") options.json = true;
+      if (name == "write") options.write = true;
       if (name == "help") options.command = "help";
       continue;
     }
-    if (name != "plugin" && name != "strip-ext" && name != "use-extinf") {
+    if (name != "plugin" && name != "strip-ext" && name != "use-extinf" && name != "repeat") {
       throw UsageError("unknown option '--" + name + "'");
     }
     if (!has_value) {
@@ -51,6 +65,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
     if (name == "plugin") options.plugin = value;
     if (name == "strip-ext") options.strip_ext = Flag(name, value);
     if (name == "use-extinf") options.use_ext_inf = Flag(name, value);
+    if (name == "repeat") options.repeat = Repeat(value);
   }
   if (options.command == "help") return options;
   if (words.empty()) throw UsageError("no command given");
@@ -69,11 +84,14 @@ const char* UsageText() noexcept {
          "       plhost [options] read PLAYLIST\n"
          "       plhost [options] write            < entries (duration TAB title TAB path)\n"
          "       plhost [options] convert IN OUT\n"
+         "       plhost [options] bench PLAYLIST   time reading it (--write: writing its entries)\n"
          "options:\n"
          "  --plugin PATH      the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)\n"
          "  --strip-ext 0|1    drop a four-character extension from derived titles (1)\n"
          "  --use-extinf 0|1   take titles and durations from #EXTINF lines (1)\n"
          "  --json             read: print the entries as JSON\n"
+         "  --repeat N         bench: timed passes, after one untimed (5)\n"
+         "  --write            bench: time writing the playlist's entries instead of reading\n"
          "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
 }
 
