@@ -25,14 +25,6 @@ void ReportLineError(const std::string& file, int line, const std::string& messa
   WriteErr(file + ":" + std::to_string(line) + ": " + ToUtf8(message, CP_ACP) + "\n");
 }
 
-std::wstring Widen(const std::string& ansi) {
-  const int size = static_cast<int>(ansi.size());
-  const int length = MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, wide.data(), length);
-  return wide;
-}
-
 std::string VersionText(DWORD ms, DWORD ls) {
   return std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." +
          std::to_string(HIWORD(ls)) + "." + std::to_string(LOWORD(ls));
@@ -73,7 +65,7 @@ std::string FormatText(const host::Plugin& plugin,
 
 std::string VersionSection(const std::string& plugin_path) {
   std::string out = "version resource:\n";
-  const host::VersionResource version = host::ReadVersionResource(Widen(plugin_path));
+  const host::VersionResource version = host::ReadVersionResource(Widen(plugin_path, CP_ACP));
   const VS_FIXEDFILEINFO& f = version.fixed;
   out += "  file version     " + VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n";
   out += "  product version  " + VersionText(f.dwProductVersionMS, f.dwProductVersionLS) + "\n";

@@ -7,15 +7,6 @@
 namespace jek::plhost {
 namespace {
 
-std::wstring Widen(std::string_view bytes, UINT code_page) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
-  return wide;
-}
-
 void WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -38,6 +29,15 @@ void WriteText(DWORD which, std::string_view utf8) {
 }
 
 }  // namespace
+
+std::wstring Widen(std::string_view bytes, uint32_t code_page) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
+  return wide;
+}
 
 std::string ToUtf8(std::string_view bytes, uint32_t code_page) {
   return WideToUtf8(Widen(bytes, code_page));

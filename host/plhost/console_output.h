@@ -11,6 +11,9 @@ namespace jek::plhost {
 // `bytes` in code page `code_page` (CP_ACP for the playlist's own texts) as UTF-8.
 std::string ToUtf8(std::string_view bytes, uint32_t code_page);
 
+// `bytes` in code page `code_page` as UTF-16.
+std::wstring Widen(std::string_view bytes, uint32_t code_page);
+
 // A UTF-16 text as UTF-8.
 std::string WideToUtf8(const std::wstring& wide);
 
