@@ -67,7 +67,7 @@ void AddRates(std::string& out, const PassTimes& times, int64_t entries, std::si
               const char* bytes_note) {
   const double n = static_cast<double>(std::max<int64_t>(entries, 1));
   Add(out, "ms/pass",
-      Fixed(times.fastest * 1e3, 1) + " fastest, " + Fixed(times.median * 1e3, 1) + " median");
+      Fixed(times.fastest * 1e3, 3) + " fastest, " + Fixed(times.median * 1e3, 3) + " median");
   Add(out, "entries/s", Fixed(n / times.fastest, 0));
   const double rate = static_cast<double>(bytes) / times.fastest;
   Add(out, "bytes/s", Fixed(rate, 0) + " (" + Fixed(rate / 1e6, 1) + " MB/s, " + bytes_note + ")");
@@ -84,6 +84,11 @@ void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& u
           Fixed(unchecked.median * 1e9 / n, 1) +
           ") with the exports called directly; the guard and stack check add " +
           Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) + " ns/entry");
+}
+
+// "after one untimed" pass count for the report's first line.
+std::string PassesText(int repeat) {
+  return std::to_string(repeat) + (repeat == 1 ? " pass" : " passes") + " after one untimed\n";
 }
 
 std::string PerEntry(int64_t count, int64_t entries) {
@@ -119,8 +124,8 @@ int BenchRead(const std::string& plugin_path, const Options& options, const std:
   }
   const int64_t entries = outcome.entries;
   const auto line_count = static_cast<int64_t>(lines.size());
-  std::string out = "plhost bench: reading " + ToUtf8(file, CP_ACP) + ", " +
-                    std::to_string(options.repeat) + " passes after one untimed\n";
+  std::string out =
+      "plhost bench: reading " + ToUtf8(file, CP_ACP) + ", " + PassesText(options.repeat);
   Add(out, "input",
       std::to_string(bytes.size()) + " bytes, " + std::to_string(line_count) + " lines, " +
           std::to_string(entries) + " entries");
@@ -169,9 +174,9 @@ int BenchWrite(const std::string& plugin_path, const Options& options, const std
   }
   const auto count = static_cast<int64_t>(entries.size());
   std::string out = "plhost bench: writing the entries of " + ToUtf8(file, CP_ACP) + ", " +
-                    std::to_string(options.repeat) + " passes after one untimed\n";
+                    PassesText(options.repeat);
   Add(out, "output",
-      std::to_string(text_length) + " bytes of text, " + std::to_string(count) + " entries");
+      std::to_string(text_length) + " bytes of text a pass, " + std::to_string(count) + " entries");
   Add(out, "calls/entry", "2.00 (PlayLitsInfo and InSave; OutSave and Clear once a pass)");
   AddRates(out, times, count, text_length, "of the text");
   AddUnchecked(out, times, unchecked, count);
