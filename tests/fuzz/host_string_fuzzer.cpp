@@ -22,13 +22,15 @@
 #include "core/text_ops.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tests/fuzz/fuzz_memory.h"
 #include "tests/reliability/model/constant_text.h"
 #include "tests/reliability/model/record_audit.h"
 #include "tests/reliability/model/reference_text.h"
+#include "tests/support/tracking_memory.h"
 
 namespace jek::fuzz {
 namespace {
+
+using testing::TrackingMemory;
 
 constexpr std::size_t kVariables = 4;
 constexpr int kMostOperations = 200;
@@ -139,9 +141,9 @@ void Session::Step() {
   }
   if (static_cast<int64_t>(after.size()) > kLongestText) return;
 
-  FuzzMemory& memory = FuzzMemory::Instance();
+  TrackingMemory& memory = TrackingMemory::Instance();
   const bool plan_failure = (op & 0x80) != 0;
-  const int64_t hit_before = memory.FailuresHit();
+  const int64_t hit_before = memory.FailedRequests();
   if (plan_failure) memory.FailRequest(1 + (op >> 4 & 3));
   bool raised = false;
   try {
@@ -205,7 +207,7 @@ void Session::Step() {
     raised = true;
   }
   memory.FailRequest(0);
-  const bool hit = memory.FailuresHit() != hit_before;
+  const bool hit = memory.FailedRequests() != hit_before;
   Require(hit == raised, hit ? "a failed block request was swallowed" : "OutOfMemory unasked");
   // Only the growing append keeps a block size; any other change of the
   // variable makes the size it kept unknown.
@@ -228,7 +230,7 @@ void Session::Step() {
 }
 
 void Session::Check(std::size_t target, const std::vector<std::string>* allowed) {
-  FuzzMemory& memory = FuzzMemory::Instance();
+  TrackingMemory& memory = TrackingMemory::Instance();
   if (allowed != nullptr) {
     const std::string now(View(vars_[target]));
     bool found = false;
@@ -246,7 +248,8 @@ void Session::Check(std::size_t target, const std::vector<std::string>* allowed)
   Require(problems.empty(), problems);
   Require(memory.LiveBlocks() == static_cast<int64_t>(model::DistinctRecords(holders)),
           "a block is alive that no variable holds");
-  Require(memory.RogueCalls() == 0, "a block operation on a foreign block or a size below 1");
+  Require(memory.RogueFrees() == 0 && memory.BadSizes() == 0,
+          "a block operation on a foreign block or a size below 1");
   for (std::size_t i = 0; i < kVariables; ++i) {
     const HostString s = vars_[i];
     if (s && block_size_[i] >= LengthOf(s) + kRecordOverhead && RefCountOf(s) == 1) {
@@ -258,14 +261,14 @@ void Session::Check(std::size_t target, const std::vector<std::string>* allowed)
 void Session::Run() {
   for (int n = 0; n < kMostOperations && !in_.Exhausted(); ++n) Step();
   for (HostString& v : vars_) Release(&v);
-  Require(FuzzMemory::Instance().LiveBlocks() == 0, "blocks left after every variable let go");
+  Require(TrackingMemory::Instance().LiveBlocks() == 0, "blocks left after every variable let go");
 }
 
 }  // namespace
 }  // namespace jek::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const jek::fuzz::FuzzMemoryScope routed;
+  const jek::testing::TrackingScope routed;
   jek::fuzz::FuzzInput input(data, size);
   jek::fuzz::Session session(input);
   session.Run();

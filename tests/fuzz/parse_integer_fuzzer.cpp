@@ -15,11 +15,13 @@
 #include "core/host_string.h"
 #include "core/text_ops.h"
 #include "tests/fuzz/fuzz_check.h"
-#include "tests/fuzz/fuzz_memory.h"
 #include "tests/reliability/model/reference_integer.h"
+#include "tests/support/tracking_memory.h"
 
 namespace jek::fuzz {
 namespace {
+
+using testing::TrackingMemory;
 
 // What ParseInteger did: a value, or an error with its message.
 struct Parsed {
@@ -42,7 +44,7 @@ Parsed Parse(std::string_view text) {
 }
 
 void Check(std::string_view text) {
-  FuzzMemory& memory = FuzzMemory::Instance();
+  TrackingMemory& memory = TrackingMemory::Instance();
   const std::optional<int32_t> expected = model::ReferenceParseInteger(text);
 
   int32_t tried = 0;
@@ -63,25 +65,26 @@ void Check(std::string_view text) {
   Require(memory.LiveBlocks() == 0, "the conversion error left its message behind");
 
   // The same call with its one block request failing.
-  const int64_t hit_before = memory.FailuresHit();
+  const int64_t hit_before = memory.FailedRequests();
   memory.FailRequest(1);
   const Parsed starved = Parse(text);
   memory.FailRequest(0);
-  const bool hit = memory.FailuresHit() != hit_before;
+  const bool hit = memory.FailedRequests() != hit_before;
   if (expected) {
     Require(!hit && starved.value == expected, "a valid text asked for a block");
   } else {
     Require(hit && starved.error == ErrorKind::OutOfMemory && starved.message == "Out of memory",
             "a message that could not be made did not raise OutOfMemory");
   }
-  Require(memory.LiveBlocks() == 0 && memory.RogueCalls() == 0, "blocks left or misused");
+  Require(memory.LiveBlocks() == 0 && memory.RogueFrees() == 0 && memory.BadSizes() == 0,
+          "blocks left or misused");
 }
 
 }  // namespace
 }  // namespace jek::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const jek::fuzz::FuzzMemoryScope routed;
+  const jek::testing::TrackingScope routed;
   jek::fuzz::Check(std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

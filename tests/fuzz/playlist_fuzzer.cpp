@@ -27,14 +27,16 @@
 #include "reader/line_reader.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tests/fuzz/fuzz_memory.h"
 #include "tests/reliability/model/constant_text.h"
 #include "tests/reliability/model/record_audit.h"
 #include "tests/reliability/model/state_model.h"
+#include "tests/support/tracking_memory.h"
 #include "writer/playlist_writer.h"
 
 namespace jek::fuzz {
 namespace {
+
+using testing::TrackingMemory;
 
 constexpr std::size_t kSlots = 6;
 constexpr int kMostCalls = 256;
@@ -163,8 +165,8 @@ std::array<HostString, 8> Session::StateTexts() const {
 
 template <class Call>
 Outcome Session::Attempt(Call call) {
-  FuzzMemory& memory = FuzzMemory::Instance();
-  const int64_t hit_before = memory.FailuresHit();
+  TrackingMemory& memory = TrackingMemory::Instance();
+  const int64_t hit_before = memory.FailedRequests();
   memory.FailRequest(fail_next_call_);
   fail_next_call_ = 0;
   Outcome outcome;
@@ -176,7 +178,7 @@ Outcome Session::Attempt(Call call) {
     outcome.message = std::string(View(e.Message()));
   }
   memory.FailRequest(0);
-  const bool hit = memory.FailuresHit() != hit_before;
+  const bool hit = memory.FailedRequests() != hit_before;
   if (hit) {
     Require(outcome.error == ErrorKind::OutOfMemory,
             "a failed block request did not raise OutOfMemory");
@@ -212,7 +214,7 @@ void Session::CheckAgainstModel(const model::ModelRun& run, const Outcome& outco
 }
 
 void Session::CheckRecords() {
-  FuzzMemory& memory = FuzzMemory::Instance();
+  TrackingMemory& memory = TrackingMemory::Instance();
   std::vector<HostString> holders;
   for (HostString s : StateTexts()) holders.push_back(s);
   for (const HeldSlot& slot : slots_) holders.push_back(slot.value);
@@ -221,7 +223,8 @@ void Session::CheckRecords() {
   Require(problems.empty(), problems);
   Require(memory.LiveBlocks() == static_cast<int64_t>(model::DistinctRecords(holders)),
           "a block is alive that no holder holds");
-  Require(memory.RogueCalls() == 0, "a block operation on a foreign block or a size below 1");
+  Require(memory.RogueFrees() == 0 && memory.BadSizes() == 0,
+          "a block operation on a foreign block or a size below 1");
 
   for (const HeldSlot& slot : slots_) {
     Require(View(slot.value) == slot.bytes, "a text the host holds has changed");
@@ -424,7 +427,7 @@ void Session::Run() {
 
   for (HeldSlot& slot : slots_) Release(&slot.value);
   ReleaseStateTexts(state_);
-  Require(FuzzMemory::Instance().LiveBlocks() == 0, "blocks left after every holder let go");
+  Require(TrackingMemory::Instance().LiveBlocks() == 0, "blocks left after every holder let go");
   ActiveLeadBytes().Clear();
 }
 
@@ -432,7 +435,7 @@ void Session::Run() {
 }  // namespace jek::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const jek::fuzz::FuzzMemoryScope routed;
+  const jek::testing::TrackingScope routed;
   jek::fuzz::FuzzInput input(data, size);
   jek::fuzz::Session session(input);
   session.Run();

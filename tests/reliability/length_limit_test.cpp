@@ -2,8 +2,9 @@
 // of texts or a block size (n + 9) beyond the signed 32-bit range must raise
 // "Out of memory" without asking the manager at all, and a size that just fits
 // must reach the manager as it is, never wrapped around. The records of these
-// lengths lie in reserved address space, and the guard manager refuses every
-// request above 1 MiB, so no huge block is ever really obtained.
+// lengths lie in reserved address space, and the tracking manager guards the
+// sizes: it refuses every request above 1 MiB, so no huge block is ever really
+// obtained.
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,16 @@
 #include "core/plugin_state.h"
 #include "core/text_ops.h"
 #include "reader/line_reader.h"
-#include "tests/reliability/guard_memory.h"
 #include "tests/reliability/reserved_space.h"
+#include "tests/support/tracking_memory.h"
 #include "writer/playlist_writer.h"
 
 namespace jek {
 namespace {
 
-using reliability::GuardMemory;
 using reliability::HugeRecord;
 using reliability::ReservedSpace;
+using testing::TrackingMemory;
 
 // The longest text whose block, n + 9 bytes, still fits the signed 32-bit range.
 constexpr int32_t kLongest = INT32_MAX - kRecordOverhead;
@@ -40,19 +41,23 @@ class LengthLimitTest : public ::testing::Test {
   void SetUp() override {
     // Zeros in reserved space: 2 GiB to read texts from, without the memory.
     ASSERT_NE(zeros_.data(), nullptr) << "cannot reserve address space";
+    // Blocks are resized where they lie, and nothing is obtained before a
+    // case sets its ceiling.
+    memory().MoveOnResize(false);
+    memory().GuardSizes(0);
   }
   void TearDown() override {
     EXPECT_EQ(memory().LiveBlocks(), 0) << "blocks left";
-    EXPECT_EQ(memory().RogueCalls(), 0);
+    EXPECT_EQ(memory().RogueFrees(), 0);
   }
-  GuardMemory& memory() { return GuardMemory::Instance(); }
+  TrackingMemory& memory() { return TrackingMemory::Instance(); }
 
-  // Runs `op` with the guard manager's record reset; it must raise OutOfMemory
+  // Runs `op` with the sizes asked of the manager forgotten; it must raise OutOfMemory
   // having asked the manager for exactly `asked`.
   void ExpectOutOfMemory(const std::string& label, const std::function<void()>& op,
                          const std::vector<int32_t>& asked) {
     SCOPED_TRACE(label);
-    memory().Reset(kCeiling);
+    memory().GuardSizes(kCeiling);
     try {
       op();
       ADD_FAILURE() << "no error raised";
@@ -63,13 +68,13 @@ class LengthLimitTest : public ::testing::Test {
     EXPECT_EQ(memory().Asked(), asked) << "sizes asked of the manager";
   }
 
-  reliability::GuardScope scope_;
+  testing::TrackingScope scope_;
   ReservedSpace zeros_{std::size_t{1} << 31};
 };
 
-// A record of the guard manager, for a variable to own.
+// A record of the tracking manager, for a variable to own.
 HostString Small(std::string_view bytes) {
-  GuardMemory::Instance().Reset(kCeiling);
+  TrackingMemory::Instance().GuardSizes(kCeiling);
   HostString s{};
   FromBytes(&s, bytes);
   return s;
