@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -19,6 +18,7 @@
 #include "core/text_ops.h"
 #include "core/text_services.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/fuzz_input.h"
 #include "tests/reliability/model/reference_text.h"
 
 namespace jek::fuzz {
@@ -34,11 +34,7 @@ class Cursor {
   uint8_t Byte() noexcept { return at_ < size_ ? data_[at_++] : 0; }
   template <class T>
   T Integer() noexcept {
-    unsigned char bytes[sizeof(T)];
-    for (unsigned char& b : bytes) b = Byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+    return IntegerFrom<T>(*this);
   }
   std::string_view Rest() const noexcept {
     return std::string_view(reinterpret_cast<const char*>(data_) + at_, size_ - at_);

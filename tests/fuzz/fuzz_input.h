@@ -10,6 +10,17 @@
 
 namespace jek::fuzz {
 
+// An integer of type T made of the next sizeof(T) bytes that `source` gives
+// through its Byte() (in memory order); does not throw.
+template <class T, class Source>
+T IntegerFrom(Source& source) noexcept {
+  unsigned char bytes[sizeof(T)];
+  for (unsigned char& b : bytes) b = source.Byte();
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 class FuzzInput {
  public:
   // Reads `size` bytes at `data`, which must outlive the object.
@@ -36,11 +47,7 @@ class FuzzInput {
   // An integer made of control bytes (missing ones are 0).
   template <class T>
   T Integer() noexcept {
-    unsigned char bytes[sizeof(T)];
-    for (unsigned char& b : bytes) b = Byte();
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
+    return IntegerFrom<T>(*this);
   }
 
  private:

@@ -22,6 +22,7 @@
 #include "core/text_ops.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/fuzz_session.h"
 #include "tests/reliability/model/constant_text.h"
 #include "tests/reliability/model/record_audit.h"
 #include "tests/reliability/model/reference_text.h"
@@ -268,9 +269,5 @@ void Session::Run() {
 }  // namespace jek::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  const jek::testing::TrackingScope routed;
-  jek::fuzz::FuzzInput input(data, size);
-  jek::fuzz::Session session(input);
-  session.Run();
-  return 0;
+  return jek::fuzz::RunSession<jek::fuzz::Session>(data, size);
 }
