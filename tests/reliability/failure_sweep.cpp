@@ -18,4 +18,8 @@ Attempt FailureSweep::Run(const std::function<void()>& call) {
   return attempt;
 }
 
+std::string FailureSweep::NextAttemptTrace(std::string_view label) const {
+  return std::string(label) + ", request " + std::to_string(attempts_ + 1) + " failing";
+}
+
 }  // namespace jek::reliability

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/errors.h"
 #include "tests/support/tracking_memory.h"
@@ -36,8 +38,9 @@ class FailureSweep {
   // result around it may allocate freely.
   Attempt Run(const std::function<void()>& call);
 
-  // The request of the current attempt that was planned to fail (1-based).
-  int64_t FailingRequest() const noexcept { return attempts_; }
+  // "`label`, request N failing", N being the request the next attempt is to
+  // fail, for tracing that attempt in a test.
+  std::string NextAttemptTrace(std::string_view label) const;
   // The number of requests that were failed in turn (attempts that hit).
   int64_t RequestsFailed() const noexcept { return complete_ ? attempts_ - 1 : attempts_; }
   // Whether an attempt ran through without its failure being hit.

@@ -303,8 +303,7 @@ TEST_P(StateAllocationTest, EveryRequestFailedInTurn) {
   for (const Scenario& scenario : Scenarios()) {
     FailureSweep sweep(memory());
     while (sweep.Due()) {
-      SCOPED_TRACE(scenario.label + ", request " + std::to_string(sweep.FailingRequest() + 1) +
-                   " failing");
+      SCOPED_TRACE(sweep.NextAttemptTrace(scenario.label));
       RunAttempt(scenario, sweep);
       if (HasFatalFailure()) return;
     }

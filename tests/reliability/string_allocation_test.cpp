@@ -176,8 +176,7 @@ TEST_F(StringAllocationTest, EveryRequestFailedInTurnLeavesTheVariableAsItWas) {
   for (const VariableCase& c : VariableCases()) {
     FailureSweep sweep(memory());
     while (sweep.Due()) {
-      SCOPED_TRACE(c.label + ", request " + std::to_string(sweep.FailingRequest() + 1) +
-                   " failing");
+      SCOPED_TRACE(sweep.NextAttemptTrace(c.label));
       {
         HostTexts host(ArgumentForm::Records);
         HostString v = c.before(host);
