@@ -36,8 +36,9 @@ int32_t JEK_API JEK_PL_Time() noexcept {
 void JEK_API JEK_PL_PlayLitsInfo(uint32_t, int32_t duration, uint32_t, uint32_t,
                                  HostString ignored_text) noexcept {
   GuardedExport([&] {
-    const HeldArguments held(ignored_text);
+    HeldArguments held(ignored_text);
     jek::PlayLitsInfo(TheState(), duration);
+    held.GiveUp();
   });
 }
 
@@ -51,8 +52,9 @@ void JEK_API JEK_PL_OutSave(HostString* out) noexcept {
 
 void JEK_API JEK_PL_InSave(uint32_t, HostString path, HostString title, HostString ext) noexcept {
   GuardedExport([&] {
-    const HeldArguments held(path, title, ext);
+    HeldArguments held(path, title, ext);
     jek::InSave(TheState(), path, title, ext);
+    held.GiveUp();
   });
 }
 
@@ -91,8 +93,9 @@ void JEK_API JEK_PL_Out_1(HostString* out) noexcept {
 void JEK_API JEK_PL_In(uint32_t, HostString line, HostString ext, uint32_t strip_ext,
                        uint32_t use_ext_inf) noexcept {
   GuardedExport([&] {
-    const HeldArguments held(line, ext);
+    HeldArguments held(line, ext);
     jek::In(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf));
+    held.GiveUp();
   });
 }
 

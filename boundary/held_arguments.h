@@ -10,39 +10,52 @@
 namespace jek::boundary {
 
 // Holds one reference on each text argument for the length of a call: taken
-// first to last when constructed, given up first to last when destroyed, on
-// a normal return and while an error unwinds alike.
+// first to last when constructed, given up first to last by GiveUp on the
+// normal return, or by the destructor while an error unwinds.
+//
+// The two paths are told apart by the call to GiveUp rather than by asking
+// the runtime whether an exception is in flight: that question is a
+// thread-local lookup, paid twice on every call.
 template <std::size_t N>
 class HeldArguments {
  public:
   // Takes a reference on each text, in order (a constant is held as it is). Never throws.
   template <std::same_as<HostString>... Texts>
   requires(sizeof...(Texts) == N) explicit HeldArguments(Texts... texts) noexcept
-      : held_{ScopedText::Retained(texts)...} {}
+      : held_{texts...} {
+    for (HostString text : held_) Retain(text);
+  }
 
   HeldArguments(const HeldArguments&) = delete;
   HeldArguments& operator=(const HeldArguments&) = delete;
 
-  // Gives up every reference, first to last. Throws the first refused free
-  // (InvalidPointer) after all have been given up, unless another error is
-  // already unwinding, which then wins.
-  ~HeldArguments() noexcept(false) {
-    const bool unwinding = std::uncaught_exceptions() > uncaught_;
+  // Gives up every reference, first to last, on the normal return. Throws the
+  // first refused free (InvalidPointer) after all have been given up.
+  void GiveUp() {
     std::exception_ptr refused;
-    for (ScopedText& text : held_) {
+    for (HostString& text : held_) {
       try {
-        Release(text.Var());
+        Release(&text);
       } catch (...) {
         if (!refused) refused = std::current_exception();
       }
     }
-    if (refused && !unwinding) std::rethrow_exception(refused);
+    if (refused) std::rethrow_exception(refused);
+  }
+
+  // Gives up what GiveUp did not, first to last: the error already on its way
+  // out is the one the host sees, so a refused free is not reported. Never throws.
+  ~HeldArguments() {
+    for (HostString& text : held_) {
+      try {
+        Release(&text);
+      } catch (...) {
+      }
+    }
   }
 
  private:
-  // Emptied by the destructor above, so their own destructors find nothing to do.
-  ScopedText held_[N];
-  int uncaught_ = std::uncaught_exceptions();
+  HostString held_[N];
 };
 
 template <std::same_as<HostString>... Texts>
