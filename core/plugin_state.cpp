@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "core/text_ops.h"
+
 namespace jek {
 namespace {
 
@@ -20,6 +22,7 @@ void ReleaseStateTexts(PluginState& state) {
   HostString* fields[] = {&state.LineText,  &state.OutPath, &state.OutTitle, &state.SaveText,
                           &state.WorkTitle, &state.ExtText, &state.SavePath, &state.SaveTitle};
   state.SaveCapacity = 0;
+  state.ExtTested = {};
   std::exception_ptr first_error;
   for (HostString* field : fields) {
     try {
@@ -29,6 +32,17 @@ void ReleaseStateTexts(PluginState& state) {
     }
   }
   if (first_error) std::rethrow_exception(first_error);
+}
+
+bool StoreExtension(PluginState& state, HostString ext) {
+  const bool tested = ext && ext == state.ExtText && ext == state.ExtTested;
+  if (!tested) state.ExtTested = {};
+  Assign(&state.ExtText, ext);
+  if (!tested) {
+    state.ExtIsM3u = IsM3uExtension(View(state.ExtText));
+    state.ExtTested = state.ExtText;
+  }
+  return state.ExtIsM3u;
 }
 
 void Clear(PluginState& state) {

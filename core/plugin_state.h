@@ -34,6 +34,11 @@ struct PluginState {
   // Bytes of SaveText's block (0 while SaveText is not the writer's own record):
   // lets the writer grow it geometrically whatever the manager's resize does.
   int32_t SaveCapacity = 0;
+  // The record ExtText held when the extension test last ran, and its result.
+  // While ExtText keeps holding that record it can neither be freed nor
+  // changed, so the same record passed again needs no second test.
+  HostString ExtTested;  // not a reference of its own: only compared
+  bool ExtIsM3u = false;
 };
 
 // The library's single instance, zeroed when the library is loaded.
@@ -43,6 +48,12 @@ PluginState& TheState() noexcept;
 // Flags, counters and Duration stay. Throws InvalidPointer on a refused free,
 // after the remaining texts have still been given up.
 void ReleaseStateTexts(PluginState& state);
+
+// Stores `ext` in ExtText (Assign) and tells whether it is an M3U extension:
+// TextLower(ext) equals TextLower(".M3U"). The test runs again only when ext is
+// not the record ExtText already held and tested. Throws OutOfMemory (copying
+// a constant) or InvalidPointer (freeing the old value), ExtText then assigned.
+bool StoreExtension(PluginState& state, HostString ext);
 
 // Increments a counter, wrapping from the largest to the smallest value.
 inline void CountUp(int32_t& counter) noexcept {

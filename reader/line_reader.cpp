@@ -60,8 +60,7 @@ void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint
   Assign(&state.LineText, line);
   state.StripExt = strip;
   state.UseExtInf = use_ext_inf;
-  Assign(&state.ExtText, ext);
-  if (!IsM3uExtension(View(state.ExtText))) return;
+  if (!StoreExtension(state, ext)) return;
 
   const std::string_view text = View(state.LineText);
   if (MarkerPos(text) > 0) {

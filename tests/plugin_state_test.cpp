@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
+#include "core/text_services.h"
 #include "tests/support/memory_test.h"
 
 namespace jek {
@@ -75,6 +77,36 @@ TEST_F(PluginStateTest, FetchReplacesTheCallersValue) {
 TEST_F(PluginStateTest, PlayLitsInfoSetsTheDuration) {
   PlayLitsInfo(state, -5);
   EXPECT_EQ(Time(state), -5);
+}
+
+int lower_case_calls = 0;
+
+TEST_F(PluginStateTest, ExtensionIsTestedOncePerRecordHeld) {
+  lower_case_calls = 0;
+  InstallLowerCaseService([](char* bytes, uint32_t n) {
+    ++lower_case_calls;
+    AsciiLowerCase(bytes, n);
+  });
+  HeldText m3u(".M3U"), txt(".txt"), other(".m3u");
+  EXPECT_TRUE(StoreExtension(state, m3u.get()));
+  EXPECT_TRUE(StoreExtension(state, m3u.get()));
+  EXPECT_EQ(lower_case_calls, 1) << "the same record held again is not tested again";
+  EXPECT_FALSE(StoreExtension(state, txt.get()));
+  EXPECT_TRUE(StoreExtension(state, other.get()));
+  EXPECT_EQ(state.ExtText, other.get());
+  EXPECT_EQ(lower_case_calls, 3);
+
+  // A store that fails leaves no result behind for the record still held.
+  static const ConstantRecord kConstant(".TXT");
+  memory().FailRequest(1);
+  EXPECT_THROW(StoreExtension(state, kConstant.Value()), PluginError);
+  EXPECT_TRUE(StoreExtension(state, other.get()));
+  EXPECT_EQ(lower_case_calls, 4);
+  // A constant is copied when stored, so it is tested every time.
+  EXPECT_FALSE(StoreExtension(state, kConstant.Value()));
+  EXPECT_FALSE(StoreExtension(state, kConstant.Value()));
+  InstallLowerCaseService(nullptr);
+  EXPECT_EQ(lower_case_calls, 6);
 }
 
 TEST_F(PluginStateTest, ReleasingTheTextsFreesWhatOnlyTheStateHeld) {

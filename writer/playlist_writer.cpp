@@ -35,8 +35,7 @@ void AppendRecordToSave(PluginState& state, HostString record) {
 void InSave(PluginState& state, HostString path, HostString title, HostString ext) {
   Assign(&state.SavePath, path);
   Assign(&state.SaveTitle, title);
-  Assign(&state.ExtText, ext);
-  if (!IsM3uExtension(View(state.ExtText))) return;
+  if (!StoreExtension(state, ext)) return;
 
   if (state.SaveCount == 0) AppendToSave(state, {kHeader});
   CountUp(state.SaveCount);
