@@ -115,4 +115,9 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
   return call.outcome.eax;
 }
 
+const MemoryFunctions& Plugin::Memory() const {
+  if (manager_ == nullptr) throw std::logic_error("the plug-in was loaded without a manager");
+  return manager_->Functions();
+}
+
 }  // namespace jek::host

@@ -74,6 +74,9 @@ class Plugin {
   const PluginExports& Exports() const noexcept { return exports_; }
   // The manager the plug-in was loaded under (null when none).
   const PublishedManager* Manager() const noexcept { return manager_.get(); }
+  // The functions of that manager, for the host's own string records.
+  // Throws std::logic_error when the plug-in was loaded without one.
+  const MemoryFunctions& Memory() const;
   // Unloads now; the object is empty afterwards.
   void Unload() noexcept;
 

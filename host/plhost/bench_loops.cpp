@@ -13,12 +13,6 @@ namespace {
 using host::HostText;
 using host::PluginExports;
 
-const host::MemoryFunctions& MemoryOf(const host::Plugin& plugin) {
-  if (plugin.Manager() == nullptr)
-    throw std::logic_error("the plug-in was loaded without a manager");
-  return plugin.Manager()->Functions();
-}
-
 // Makes the compiler keep the computation of `value` (the loops would
 // otherwise drop the results they never use).
 void KeepValue(int32_t value) noexcept { __asm__ volatile("" : : "r"(value)); }
@@ -90,7 +84,7 @@ ReaderRecords MakeReaderRecords(const host::MemoryFunctions& memory,
 }
 
 ReadOutcome ReadAsHost(const host::Plugin& plugin, const ReaderRecords& records, ReadFlags flags) {
-  const host::MemoryFunctions& memory = MemoryOf(plugin);
+  const host::MemoryFunctions& memory = plugin.Memory();
   char* const ext = records.ext.Get();
   HostText path(memory), title(memory);
   ReadOutcome outcome;
@@ -134,7 +128,7 @@ std::size_t WriteAsHost(const host::Plugin& plugin, const WriterRecords& records
     plugin.Call(&PluginExports::PlayLitsInfo, 0, records.durations[i], 0, 0, nullptr);
     plugin.Call(&PluginExports::InSave, 0, records.paths[i].Get(), records.titles[i].Get(), ext);
   }
-  HostText text(MemoryOf(plugin));
+  HostText text(plugin.Memory());
   plugin.Call(&PluginExports::OutSave, text.Var());
   const std::size_t length = text.View().size();
   text.Reset();
@@ -144,7 +138,7 @@ std::size_t WriteAsHost(const host::Plugin& plugin, const WriterRecords& records
 
 ReadOutcome ReadUnchecked(const host::Plugin& plugin, const ReaderRecords& records,
                           ReadFlags flags) {
-  const host::MemoryFunctions& memory = MemoryOf(plugin);
+  const host::MemoryFunctions& memory = plugin.Memory();
   HostText path(memory), title(memory);
   UncheckedRead run{&plugin.Exports(), &records, flags, path.Var(), title.Var(), {}};
   RunInOneGuard(&ReadUncheckedBody, &run);
@@ -152,7 +146,7 @@ ReadOutcome ReadUnchecked(const host::Plugin& plugin, const ReaderRecords& recor
 }
 
 std::size_t WriteUnchecked(const host::Plugin& plugin, const WriterRecords& records) {
-  HostText text(MemoryOf(plugin));
+  HostText text(plugin.Memory());
   UncheckedWrite run{&plugin.Exports(), &records, text.Var()};
   RunInOneGuard(&WriteUncheckedBody, &run);
   const std::size_t length = text.View().size();

@@ -4,24 +4,15 @@
 #include "host/plugin_error.h"
 
 namespace jek::plhost {
-namespace {
 
 using host::HostText;
 using host::PluginExports;
-
-const host::MemoryFunctions& MemoryOf(const host::Plugin& plugin) {
-  if (plugin.Manager() == nullptr)
-    throw std::logic_error("the plug-in was loaded without a manager");
-  return plugin.Manager()->Functions();
-}
-
-}  // namespace
 
 std::vector<Entry> ReadEntries(const host::Plugin& plugin,
                                const std::vector<std::string_view>& lines,
                                std::string_view extension, ReadFlags flags,
                                const LineErrorSink& on_error) {
-  const host::MemoryFunctions& memory = MemoryOf(plugin);
+  const host::MemoryFunctions& memory = plugin.Memory();
   const HostText ext(memory, extension);
   std::vector<Entry> entries;
   int number = 0;
@@ -51,7 +42,7 @@ std::vector<Entry> ReadEntries(const host::Plugin& plugin,
 
 std::string WriteEntries(const host::Plugin& plugin, const std::vector<Entry>& entries,
                          std::string_view extension) {
-  const host::MemoryFunctions& memory = MemoryOf(plugin);
+  const host::MemoryFunctions& memory = plugin.Memory();
   const HostText ext(memory, extension);
   for (const Entry& entry : entries) {
     plugin.Call(&PluginExports::PlayLitsInfo, 0, entry.duration, 0, 0, nullptr);
