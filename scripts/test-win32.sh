@@ -15,4 +15,10 @@ trap jek_wine_stop EXIT
 # With the server and the prefix up, each test program starts in a fraction
 # of a second instead of seconds.
 jek_wine_start
-ctest --preset win32 -j "$(nproc)"
+# A test program is run again when it fails, up to three times in all: about
+# one run in a hundred of the stress programs ends with a segmentation fault
+# inside Wine itself while the process exits, after every test in it passed
+# (a core dump shows a thread of Wine's in a server call, taking a signal and
+# faulting in its own thread lookup). A fault that shows every time still
+# fails the build, and the failed attempt stays in ctest's output.
+ctest --preset win32 -j "$(nproc)" --repeat until-pass:3
