@@ -3,27 +3,13 @@
 #include <utility>
 
 #include "host/plugin.h"
+#include "host/unique_handle.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
 namespace {
 
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle) noexcept : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() { Close(); }
-  HANDLE get() const noexcept { return handle_; }
-  bool valid() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
-  bool Close() noexcept {
-    HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle);
-  }
-
- private:
-  HANDLE handle_;
-};
+using host::UniqueHandle;
 
 // Deletes the file at its path when it goes, unless it was kept.
 class TemporaryFile {

@@ -5,25 +5,13 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "host/unique_handle.h"
 #include "host/windows_api.h"
 
 namespace jek::stress {
 namespace {
 
-// Closes a handle when it goes.
-class UniqueHandle {
- public:
-  explicit UniqueHandle(HANDLE handle) noexcept : handle_(handle) {}
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  ~UniqueHandle() {
-    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HANDLE Get() const noexcept { return handle_; }
-
- private:
-  HANDLE handle_;
-};
+using host::UniqueHandle;
 
 // A file the child inherits as one of its standard handles.
 HANDLE InheritableFile(const std::string& path, DWORD access, DWORD disposition) {
@@ -55,18 +43,18 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.Get();
-    startup.hStdOutput = out.Get();
-    startup.hStdError = err.Get();
+    startup.hStdInput = in.get();
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                         &startup, &process)) {
       throw std::runtime_error("cannot start " + program);
     }
     const UniqueHandle child(process.hProcess), thread(process.hThread);
-    WaitForSingleObject(child.Get(), INFINITE);
+    WaitForSingleObject(child.get(), INFINITE);
     DWORD code = 0;
-    GetExitCodeProcess(child.Get(), &code);
+    GetExitCodeProcess(child.get(), &code);
     result.exit_code = code;
   }
   result.out = ReadWhole(out_path);
