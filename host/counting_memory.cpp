@@ -34,26 +34,15 @@ int64_t CountingMemory::LiveBlocks() const noexcept {
   std::lock_guard hold(lock_);
   return static_cast<int64_t>(blocks_.size());
 }
-int64_t CountingMemory::Requests() const noexcept {
+int64_t CountingMemory::Counter(const int64_t& counter) const noexcept {
   std::lock_guard hold(lock_);
-  return requests_;
+  return counter;
 }
-int64_t CountingMemory::Obtained() const noexcept {
-  std::lock_guard hold(lock_);
-  return obtained_;
-}
-int64_t CountingMemory::Frees() const noexcept {
-  std::lock_guard hold(lock_);
-  return frees_;
-}
-int64_t CountingMemory::RefusedFrees() const noexcept {
-  std::lock_guard hold(lock_);
-  return refused_;
-}
-int64_t CountingMemory::FailedRequests() const noexcept {
-  std::lock_guard hold(lock_);
-  return failed_;
-}
+int64_t CountingMemory::Requests() const noexcept { return Counter(requests_); }
+int64_t CountingMemory::Obtained() const noexcept { return Counter(obtained_); }
+int64_t CountingMemory::Frees() const noexcept { return Counter(frees_); }
+int64_t CountingMemory::RefusedFrees() const noexcept { return Counter(refused_); }
+int64_t CountingMemory::FailedRequests() const noexcept { return Counter(failed_); }
 bool CountingMemory::Owns(const void* block) const noexcept {
   std::lock_guard hold(lock_);
   return blocks_.count(block) != 0;

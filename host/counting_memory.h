@@ -48,6 +48,8 @@ class CountingMemory {
   static void* __stdcall Obtain(int32_t size);
   static int32_t __stdcall Free(void* block);
   static void* __stdcall Resize(void* block, int32_t size);
+  // Reads one of the counters below under the lock.
+  int64_t Counter(const int64_t& counter) const noexcept;
   // Counts a request; true when it is the one planned to fail. Lock held.
   bool CountRequestFails() noexcept;
   // A new recorded block, or null. Lock held.
