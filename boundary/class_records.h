@@ -73,13 +73,4 @@ static_assert(sizeof(abi::ErrorObject) == abi::kErrorInstanceSize);
 // The class reference (address of P) of the record of `kind`. Never throws.
 const void* ClassOf(ErrorKind kind) noexcept;
 
-// The class reference of the root record "Exception". Never throws.
-const void* RootClass() noexcept;
-
-// The record that holds P = `class_ref`, for reading its words. Never throws.
-inline const ClassRecord* RecordAt(const void* class_ref) noexcept {
-  return reinterpret_cast<const ClassRecord*>(static_cast<const char*>(class_ref) -
-                                              abi::kClassRecordBytesBeforeP);
-}
-
 }  // namespace jek::boundary
