@@ -10,8 +10,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "host/memory_functions.h"
+#include "host/unique_resource.h"
 
 namespace jek::host {
 
@@ -36,10 +38,10 @@ class PublishedManager {
   const MemoryFunctions& Functions() const noexcept { return functions_; }
 
  private:
-  PublishedManager(void* page, const MemoryFunctions& functions) noexcept
-      : page_(page), functions_(functions) {}
+  PublishedManager(UniquePages page, const MemoryFunctions& functions) noexcept
+      : page_(std::move(page)), functions_(functions) {}
 
-  void* page_;
+  UniquePages page_;
   const MemoryFunctions& functions_;
 };
 
