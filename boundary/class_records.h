@@ -3,7 +3,7 @@
 // class name and destroy it the way it destroys its own exceptions.
 //
 // An error object's first word points at place P of its class record; the
-// words that matter lie at negative offsets from P (core/shared_abi.h):
+// words that matter lie at negative offsets from P (abi/shared_abi.h):
 //   P-76  P itself
 //   P-44  the class name: one length byte, then the characters
 //   P-40  the instance size, 12
@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "core/errors.h"
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 
 namespace jek::boundary {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/errors.h"
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 
 namespace jek::boundary {
 

@@ -4,7 +4,7 @@
 
 #include "boundary/windows_api.h"
 #include "core/memory_manager.h"
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 
 namespace jek::boundary {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/plugin_error.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/windows_api.h"
 
 namespace jek::host {

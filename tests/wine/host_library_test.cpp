@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "tests/wine/code_patch.h"
