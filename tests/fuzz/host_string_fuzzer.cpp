@@ -99,7 +99,6 @@ void Session::Step() {
   // reads stay alive until it has run, so the expectations can be built here.
   std::vector<HostString> values;
   std::vector<std::string_view> parts;
-  int64_t length = 0;
   switch (op % kOperations) {
     case 0:
       parts.push_back(PickBytes());
