@@ -2,7 +2,7 @@
 
 namespace jek::bench {
 
-BenchMemory::BenchMemory(Growth growth) noexcept : previous_(&RoutedMemory()) {
+BenchMemory::BenchMemory(Growth growth) : previous_(&RoutedMemory()) {
   testing::TrackingMemory& memory = testing::TrackingMemory::Instance();
   memory.RecordBlocks(false);
   memory.MoveOnResize(growth == Growth::kMoving);

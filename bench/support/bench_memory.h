@@ -22,7 +22,7 @@ enum class Growth {
 // or through the C heap's own manager: they are plain C heap blocks.
 class BenchMemory {
  public:
-  explicit BenchMemory(Growth growth) noexcept;
+  explicit BenchMemory(Growth growth);
   ~BenchMemory();
   BenchMemory(const BenchMemory&) = delete;
   BenchMemory& operator=(const BenchMemory&) = delete;
