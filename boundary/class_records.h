@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/errors.h"
 #include "abi/shared_abi.h"
+#include "core/errors.h"
 
 namespace jek::boundary {
 
