@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/plhost/bench_clock.h"
 #include "host/plugin_error.h"
 #include "host/seh_guard.h"

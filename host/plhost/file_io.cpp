@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "host/plugin.h"
-#include "host/unique_handle.h"
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {

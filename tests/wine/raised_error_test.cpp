@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/windows_api.h"
 #include "tests/wine/wine_test_support.h"
 

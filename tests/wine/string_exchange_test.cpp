@@ -1,5 +1,5 @@
 // Reference counts and blocks of the string records that cross the boundary,
-// watched through the counting manager.
+// watched through the tracking manager.
 #include <string>
 #include <vector>
 
@@ -204,15 +204,15 @@ TEST_F(StringExchangeTest, AReadAndWriteSessionFreesEveryBlockExactlyOnce) {
 }
 
 TEST(LoadUnloadTest, LoadingAndUnloadingAllocatesNothingFromTheSharedManager) {
-  auto& memory = host::CountingMemory::Instance();
-  auto manager = host::PublishedManager::Publish(host::CountingMemory::Functions());
+  auto& memory = testing::TrackingMemory::Instance();
+  auto manager = host::PublishedManager::Publish(testing::TrackingFunctions());
   memory.ResetCounters();
   for (int i = 0; i < 3; ++i) {
     host::Plugin plugin(PluginPath(), manager);
   }
   EXPECT_EQ(memory.Requests(), 0);
   EXPECT_EQ(memory.Frees(), 0);
-  EXPECT_EQ(memory.RefusedFrees(), 0);
+  EXPECT_EQ(memory.RogueFrees(), 0);
 }
 
 }  // namespace
