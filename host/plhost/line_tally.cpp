@@ -9,7 +9,13 @@ std::string Count(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
+enum class LineKind {
+  kNone,  // empty, a comment or an #EXTINF: line: never an entry
+  kForwardSlashPath,
+  kBareName,
+  kUrl,
+  kOther,
+};
 
 LineKind KindOf(std::string_view line) noexcept {
   if (line.empty() || line.front() == '#' || line.find("#EXTINF:") != std::string_view::npos) {
@@ -23,6 +29,8 @@ LineKind KindOf(std::string_view line) noexcept {
   }
   return LineKind::kOther;
 }
+
+}  // namespace
 
 LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
   std::unordered_set<int> taken;

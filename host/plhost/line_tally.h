@@ -12,17 +12,10 @@
 
 namespace jek::plhost {
 
-enum class LineKind {
-  kNone,              // empty, a comment or an #EXTINF: line: never an entry
-  kForwardSlashPath,  // holds '/' (and is no URL)
-  kBareName,          // a file name with no folder: a full stop, no '\', '/' or ':'
-  kUrl,               // holds "://"
-  kOther,
-};
-
-// What `line`, which the plug-in did not take as an entry, looks like.
-LineKind KindOf(std::string_view line) noexcept;
-
+// The lines that were no entries, by kind: a line is a URL when it holds
+// "://", else a forward-slash path when it holds '/', else a bare name when
+// it holds a full stop and no '\' or ':', else other. Empty lines, comments
+// and #EXTINF: lines are never entries and are not counted.
 struct LineTally {
   int entries = 0;  // lines taken as entries
   int forward_slash_paths = 0;

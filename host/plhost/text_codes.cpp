@@ -7,6 +7,16 @@ namespace {
 
 int Length(std::size_t size) { return static_cast<int>(size); }
 
+// `bytes` in code page `code_page` as UTF-16.
+std::wstring Widen(std::string_view bytes, uint32_t code_page) {
+  if (bytes.empty()) return {};
+  const int length =
+      MultiByteToWideChar(code_page, 0, bytes.data(), Length(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, bytes.data(), Length(bytes.size()), wide.data(), length);
+  return wide;
+}
+
 // WideCharToMultiByte into CP_ACP without best-fit mapping; `*lossy` is set
 // when a character had to be replaced by the default character.
 std::string ToAnsi(std::wstring_view wide, bool* lossy) {
@@ -25,15 +35,6 @@ std::string ToAnsi(std::wstring_view wide, bool* lossy) {
 }
 
 }  // namespace
-
-std::wstring Widen(std::string_view bytes, uint32_t code_page) {
-  if (bytes.empty()) return {};
-  const int length =
-      MultiByteToWideChar(code_page, 0, bytes.data(), Length(bytes.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, bytes.data(), Length(bytes.size()), wide.data(), length);
-  return wide;
-}
 
 std::string WideToUtf8(std::wstring_view wide) {
   if (wide.empty()) return {};

@@ -10,15 +10,13 @@
 
 namespace jek::plhost {
 
-// `bytes` in code page `code_page` (CP_ACP for the plug-in's texts) as UTF-16.
-// Bytes the code page does not define become U+FFFD. Never throws but
-// std::bad_alloc.
-std::wstring Widen(std::string_view bytes, uint32_t code_page);
+// Every conversion here throws nothing but std::bad_alloc.
 
 // A UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string WideToUtf8(std::wstring_view wide);
 
-// `bytes` in code page `code_page` as UTF-8.
+// `bytes` in code page `code_page` (CP_ACP for the plug-in's texts) as UTF-8;
+// bytes the code page does not define become U+FFFD.
 std::string ToUtf8(std::string_view bytes, uint32_t code_page);
 
 // A UTF-8 text as UTF-16 (invalid sequences become U+FFFD).
