@@ -267,7 +267,7 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     WriteErr("plhost: the plug-in wrote nothing for '" + out + "'; it was left as it was\n");
     return kExitSomeFailed;
   }
-  ReplaceFile(out, text);
+  ReplaceFileSafely(out, text);
   return failed ? kExitSomeFailed : kExitOk;
 }
 

@@ -25,6 +25,6 @@ std::string ReadWholeFile(const std::string& path);
 // temporary file in the same folder, flushed, then moved over `path`, so
 // that `path` holds either its old bytes or all the new ones. On any failure
 // the temporary file is removed and `path` is untouched. Throws FileError.
-void ReplaceFile(const std::string& path, std::string_view bytes);
+void ReplaceFileSafely(const std::string& path, std::string_view bytes);
 
 }  // namespace jek::plhost
