@@ -6,15 +6,15 @@
 namespace jek::plhost {
 namespace {
 
-struct CommandSpec {
+struct CommandRow {
   Command command;
   const char* name;
   const char* description;
   std::vector<const char*> files;  // names of its file operands, all required
 };
 
-const std::array<CommandSpec, 4>& Commands() {
-  static const std::array<CommandSpec, 4> kCommands{{
+const std::array<CommandRow, 4>& Commands() {
+  static const std::array<CommandRow, 4> kCommands{{
       {Command::kInfo, "info", "identity texts, formats and version resource of the plug-in", {}},
       {Command::kRead,
        "read",
@@ -38,10 +38,10 @@ constexpr const char* kExitStatuses =
 // One usage line a command: "plhost [options] read PLAYLIST".
 std::string Synopsis() {
   std::string out;
-  for (const CommandSpec& spec : Commands()) {
-    out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + spec.name;
-    for (const char* file : spec.files) out += std::string(" ") + file;
-    if (spec.command == Command::kWrite) out += " < entries";
+  for (const CommandRow& row : Commands()) {
+    out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + row.name;
+    for (const char* file : row.files) out += std::string(" ") + file;
+    if (row.command == Command::kWrite) out += " < entries";
     out += "\n";
   }
   return out;
@@ -72,12 +72,12 @@ struct Parser {
     app.add_flag("--json", options.json, "read: print the entries as JSON");
     files.resize(Commands().size());
     for (std::size_t i = 0; i < Commands().size(); ++i) {
-      const CommandSpec& spec = Commands()[i];
-      CLI::App* sub = app.add_subcommand(spec.name, spec.description);
+      const CommandRow& row = Commands()[i];
+      CLI::App* sub = app.add_subcommand(row.name, row.description);
       sub->fallthrough();
-      files[i].resize(spec.files.size());
-      for (std::size_t f = 0; f < spec.files.size(); ++f) {
-        sub->add_option(spec.files[f], files[i][f])->required();
+      files[i].resize(row.files.size());
+      for (std::size_t f = 0; f < row.files.size(); ++f) {
+        sub->add_option(row.files[f], files[i][f])->required();
       }
     }
   }
