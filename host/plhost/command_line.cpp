@@ -1,7 +1,7 @@
 #include "host/plhost/command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <array>
+#include <vector>
 
 namespace jek::plhost {
 namespace {
@@ -13,8 +13,8 @@ struct CommandRow {
   std::vector<const char*> files;  // names of its file operands, all required
 };
 
-const std::array<CommandRow, 4>& Commands() {
-  static const std::array<CommandRow, 4> kCommands{{
+const std::vector<CommandRow>& Commands() {
+  static const std::vector<CommandRow> kCommands{
       {Command::kInfo, "info", "identity texts, formats and version resource of the plug-in", {}},
       {Command::kRead,
        "read",
@@ -28,7 +28,7 @@ const std::array<CommandRow, 4>& Commands() {
        "convert",
        "read IN, then write its entries to OUT (OUT replaced only when complete)",
        {"IN", "OUT"}},
-  }};
+  };
   return kCommands;
 }
 
