@@ -8,7 +8,7 @@
 
 #include "host/memory_functions.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 
 struct BlockCounts {
   int64_t obtains = 0;  // blocks obtained (a resize of a null block included)
@@ -25,4 +25,4 @@ BlockCounts CountedBlocks() noexcept;
 // Sets every counter to 0.
 void ResetCountedBlocks() noexcept;
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

@@ -1,6 +1,6 @@
-#include "host/plhost/bench_memory.h"
+#include "bench/win32/bench_memory.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 namespace {
 
 BlockCounts counts;
@@ -37,4 +37,4 @@ BlockCounts CountedBlocks() noexcept { return counts; }
 
 void ResetCountedBlocks() noexcept { counts = {}; }
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

@@ -1,9 +1,9 @@
-// Elapsed wall time by the performance counter, for plhost's benchmarks.
+// Elapsed wall time by the performance counter, for the Windows benchmark.
 #pragma once
 
 #include <cstdint>
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 
 class Stopwatch {
  public:
@@ -18,4 +18,4 @@ class Stopwatch {
   int64_t start_ = 0;
 };
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

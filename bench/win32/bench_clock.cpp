@@ -1,8 +1,8 @@
-#include "host/plhost/bench_clock.h"
+#include "bench/win32/bench_clock.h"
 
 #include "host/windows_api.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 namespace {
 
 int64_t Ticks() noexcept {
@@ -31,4 +31,4 @@ double Stopwatch::Seconds() const noexcept {
 
 void Stopwatch::Restart() noexcept { start_ = Ticks(); }
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

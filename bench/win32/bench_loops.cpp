@@ -1,13 +1,13 @@
-#include "host/plhost/bench_loops.h"
+#include "bench/win32/bench_loops.h"
 
 #include <string>
 
 #include "abi/shared_abi.h"
-#include "host/plhost/bench_clock.h"
+#include "bench/win32/bench_clock.h"
 #include "host/plugin_error.h"
 #include "host/seh_guard.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 namespace {
 
 using host::HostText;
@@ -175,4 +175,4 @@ double DirectCallSeconds(const host::Plugin& plugin, int64_t calls) {
   return seconds;
 }
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

@@ -1,22 +1,28 @@
-#include "host/plhost/bench_command.h"
+#include "bench/win32/bench_command.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "bench/win32/bench_clock.h"
+#include "bench/win32/bench_loops.h"
+#include "bench/win32/bench_memory.h"
 #include "host/memory_functions.h"
-#include "host/plhost/bench_clock.h"
-#include "host/plhost/bench_loops.h"
-#include "host/plhost/bench_memory.h"
-#include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/playlist_lines.h"
+#include "host/plhost/playlist_session.h"
+#include "host/plhost/plugin_path.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
 namespace {
+
+using plhost::ExtensionOf;
+using plhost::ReadEntries;
+using plhost::SplitLines;
+using plhost::WriteOut;
 
 // Calls of JEK_PL_Time for the cost of one call.
 constexpr int64_t kProbeCalls = 2'000'000;
@@ -59,7 +65,7 @@ PassTimes TimePasses(int repeat, const Pass& pass) {
 
 // A plug-in loaded under `memory`, published for as long as it is loaded.
 host::Plugin LoadUnder(const std::string& plugin_path, const host::MemoryFunctions& memory) {
-  return host::Plugin(plugin_path, host::PublishedManager::Publish(memory));
+  return plhost::LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
 }
 
 // The rates of the fastest pass, and the median beside it.
@@ -95,7 +101,7 @@ std::string PerEntry(int64_t count, int64_t entries) {
   return Fixed(static_cast<double>(count) / static_cast<double>(std::max<int64_t>(entries, 1)), 2);
 }
 
-int BenchRead(const std::string& plugin_path, const Options& options, const std::string& file,
+int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
   const std::vector<std::string_view> lines = SplitLines(bytes);
   const std::string_view ext = ExtensionOf(file);
@@ -124,8 +130,7 @@ int BenchRead(const std::string& plugin_path, const Options& options, const std:
   }
   const int64_t entries = outcome.entries;
   const auto line_count = static_cast<int64_t>(lines.size());
-  std::string out =
-      "plhost bench: reading " + ToUtf8(file, CP_ACP) + ", " + PassesText(options.repeat);
+  std::string out = "jek_wine_bench: reading " + file + ", " + PassesText(options.repeat);
   Add(out, "input",
       std::to_string(bytes.size()) + " bytes, " + std::to_string(line_count) + " lines, " +
           std::to_string(entries) + " entries");
@@ -144,10 +149,10 @@ int BenchRead(const std::string& plugin_path, const Options& options, const std:
           Fixed(direct * 1e9 / probes, 1) + " direct (JEK_PL_Time)");
   if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
   WriteOut(out);
-  return outcome.raised != 0 ? kExitSomeFailed : kExitOk;
+  return outcome.raised != 0 ? kExitSomeRaised : kExitOk;
 }
 
-int BenchWrite(const std::string& plugin_path, const Options& options, const std::string& file,
+int BenchWrite(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
                const std::string& bytes) {
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   int64_t raised = 0;
@@ -173,8 +178,8 @@ int BenchWrite(const std::string& plugin_path, const Options& options, const std
     blocks = CountedBlocks();
   }
   const auto count = static_cast<int64_t>(entries.size());
-  std::string out = "plhost bench: writing the entries of " + ToUtf8(file, CP_ACP) + ", " +
-                    PassesText(options.repeat);
+  std::string out =
+      "jek_wine_bench: writing the entries of " + file + ", " + PassesText(options.repeat);
   Add(out, "output",
       std::to_string(text_length) + " bytes of text a pass, " + std::to_string(count) + " entries");
   Add(out, "calls/entry", "2.00 (PlayLitsInfo and InSave; OutSave and Clear once a pass)");
@@ -186,16 +191,17 @@ int BenchWrite(const std::string& plugin_path, const Options& options, const std
           " freed (counting manager over the process heap, one pass)");
   if (raised != 0) Add(out, "raised", std::to_string(raised) + " lines while reading (In)");
   WriteOut(out);
-  return raised != 0 ? kExitSomeFailed : kExitOk;
+  return raised != 0 ? kExitSomeRaised : kExitOk;
 }
 
 }  // namespace
 
-int RunBench(const std::string& plugin_path, const Options& options) {
-  const std::string& file = options.operands.at(0);
-  const std::string bytes = ReadWholeFile(file);
+int RunBench(const BenchOptions& options) {
+  const std::string& plugin_path = options.plugin;
+  const std::string& file = options.playlist;
+  const std::string bytes = plhost::ReadWholeFile(file);
   return options.write ? BenchWrite(plugin_path, options, file, bytes)
                        : BenchRead(plugin_path, options, file, bytes);
 }
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench

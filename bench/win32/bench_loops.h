@@ -1,4 +1,4 @@
-// The host loops that plhost bench times, through a loaded plug-in. Every
+// The host loops that jek_wine_bench times, through a loaded plug-in. Every
 // host string the loops pass is made before them, so that a timed loop runs
 // only the plug-in's calls and the host's handling of their results.
 #pragma once
@@ -12,7 +12,10 @@
 #include "host/plhost/playlist_session.h"
 #include "host/plugin.h"
 
-namespace jek::plhost {
+namespace jek::wine_bench {
+
+using plhost::Entry;
+using plhost::ReadFlags;
 
 // A playlist's lines as host records, one per line, and its extension.
 struct ReaderRecords {
@@ -66,4 +69,4 @@ std::size_t WriteUnchecked(const host::Plugin& plugin, const WriterRecords& reco
 double GuardedCallSeconds(const host::Plugin& plugin, int64_t calls);
 double DirectCallSeconds(const host::Plugin& plugin, int64_t calls);
 
-}  // namespace jek::plhost
+}  // namespace jek::wine_bench
