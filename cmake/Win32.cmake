@@ -8,3 +8,10 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # STRICT gives every handle kind its own type, so that passing an HMODULE
 # where an HWND is meant does not compile.
 add_compile_definitions(WIN32_LEAN_AND_MEAN STRICT)
+
+# Reproducible files: no link time stamps in the PE headers, and no build
+# paths in the objects or their debug information (the build tree lies inside
+# the source tree, so it is mapped last, which takes precedence).
+add_link_options(-Wl,--no-insert-timestamp)
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
