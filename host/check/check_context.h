@@ -30,7 +30,7 @@ class CheckContext {
   host::Plugin Load() const;
 
   // A host record with RefCount 1 (null for empty bytes), or a null variable,
-  // freed through the check's manager. Throw std::bad_alloc when no memory.
+  // freed through the check's manager. Throws std::bad_alloc when no memory.
   static host::HostText Text(std::string_view bytes);
   static host::HostText Var();
 

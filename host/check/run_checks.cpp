@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 
 #include "host/check/checks.h"
 #include "host/plugin_error.h"
@@ -71,6 +72,15 @@ std::string FailureLine(const char* name, const std::vector<std::string>& failur
 }
 
 }  // namespace
+
+std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {
+  for (const NamedCheck& check : kChecks) {
+    if (name == check.name) {
+      return RunOne(check, plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
+    }
+  }
+  throw std::invalid_argument("no check is called '" + std::string(name) + "'");
+}
 
 std::vector<std::string> CheckNames() {
   std::vector<std::string> names;

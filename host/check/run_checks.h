@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jek::check {
@@ -18,5 +19,11 @@ std::vector<std::string> CheckNames();
 // check passed, 1 otherwise (also when the manager could not be published:
 // the process must not have published one of its own). Never throws.
 int RunChecks(const std::filesystem::path& plugin, std::ostream& out);
+
+// Runs the one check called `name` on the plug-in at `plugin`, with the
+// check's manager published for the call; gives what differed, empty when it
+// passed. Throws std::invalid_argument for a name not in CheckNames(), and
+// host::PublishError when a manager is published already.
+std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin);
 
 }  // namespace jek::check

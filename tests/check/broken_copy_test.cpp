@@ -87,6 +87,9 @@ const BrokenCopy kCopies[] = {
      "was due"},
 };
 
+// Names the case in test output (not its bytes).
+void PrintTo(const BrokenCopy& copy, std::ostream* out) { *out << copy.label; }
+
 std::vector<std::string> FailingChecks(const std::string& report) {
   std::vector<std::string> failing;
   std::istringstream lines(report);
