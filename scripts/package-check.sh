@@ -107,7 +107,7 @@ report=$(cd "$package" && check "$hosts/renamed.dll")
 status=$?
 set -e
 echo "$report"
-if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: JEK_PL_Time is not exported' <<<"$report"; then
+if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: an export that does not belong: "JEK_PL_Timf"' <<<"$report"; then
   echo "package-check: the check did not fail in export-table on the renamed export" >&2
   exit 1
 fi

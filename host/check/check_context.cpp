@@ -4,7 +4,14 @@
 
 namespace jek::check {
 
-host::Plugin CheckContext::Load() const { return host::Plugin(plugin_.string(), publication_); }
+host::Plugin CheckContext::Load() const {
+  // The plug-in gets the publication without a share in it: a check stopped by
+  // an access violation never destroys the plug-in it loaded, and the run must
+  // still withdraw the publication when it ends.
+  std::shared_ptr<const host::PublishedManager> unowned(std::shared_ptr<void>(),
+                                                        publication_.get());
+  return host::Plugin(plugin_.string(), std::move(unowned));
+}
 
 host::HostText CheckContext::Text(std::string_view bytes) {
   return host::HostText(CheckMemory::Functions(), bytes);

@@ -16,15 +16,16 @@ void CheckExportTable(CheckContext& c) {
   std::map<std::string, uint16_t> found;
   for (const PeExport& e : exports.named) found[e.name] = e.ordinal;
 
+  // Names that do not belong first: a decorated name says most about a fault.
+  for (const auto& [name, ordinal] : found) {
+    c.Expect(expected.count(name) != 0, "an export that does not belong: " + Quoted(name) +
+                                            " (ordinal " + std::to_string(ordinal) + ")");
+  }
   for (const auto& [name, ordinal] : expected) {
     const auto it = found.find(name);
     if (c.Expect(it != found.end(), name + " is not exported")) {
       c.ExpectNumber(it->second, ordinal, name + "'s ordinal");
     }
-  }
-  for (const auto& [name, ordinal] : found) {
-    c.Expect(expected.count(name) != 0, "an export that does not belong: " + Quoted(name) +
-                                            " (ordinal " + std::to_string(ordinal) + ")");
   }
   c.ExpectNumber(exports.named.size(), found.size(), "names exported more than once");
   c.ExpectNumber(exports.function_count, host::kExportTable.size(),

@@ -9,6 +9,8 @@
 #include "host/check/checks.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
+#include "host/seh_guard.h"
+#include "host/windows_api.h"
 
 namespace jek::check {
 namespace {
@@ -35,7 +37,38 @@ constexpr NamedCheck kChecks[] = {
 // At most this many differences are spelled out on a check's line.
 constexpr std::size_t kShownFailures = 3;
 
-// Runs one check; gives what differed, empty when it passed.
+// A check and its context, run inside the guard against access violations.
+struct GuardedCheck {
+  const NamedCheck* check;
+  CheckContext* context;
+};
+
+// Runs the check; every C++ exception ends here, so that none leaves the guard.
+void RunGuardedCheck(void* argument) noexcept {
+  auto* guarded = static_cast<GuardedCheck*>(argument);
+  CheckContext& context = *guarded->context;
+  try {
+    guarded->check->run(context);
+  } catch (const host::PluginException& error) {
+    context.Expect(false, std::string("the plug-in raised ") + error.what());
+  } catch (const host::CallingConventionError& error) {
+    context.Expect(false, error.what());
+  } catch (const std::exception& error) {
+    context.Expect(false, error.what());
+  } catch (...) {
+    context.Expect(false, "an exception of an unknown kind");
+  }
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// Runs one check; gives what differed, empty when it passed. An access
+// violation (a plug-in that writes into a constant, say) ends the check, and
+// is the first thing it reports; whatever the check held then stays held.
 std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::path& plugin,
                                 const std::shared_ptr<const host::PublishedManager>& publication) {
   CheckMemory& memory = CheckMemory::Instance();
@@ -43,20 +76,25 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
   const int64_t live = memory.LiveBlocks();
   const int64_t refused = memory.RefusedFrees();
   CheckContext context(plugin, publication);
-  try {
-    check.run(context);
-  } catch (const host::PluginException& error) {
-    context.Expect(false, std::string("the plug-in raised ") + error.what());
-  } catch (const host::CallingConventionError& error) {
-    context.Expect(false, error.what());
-  } catch (const std::exception& error) {
-    context.Expect(false, error.what());
-  }
+  GuardedCheck guarded{&check, &context};
+  host::CaughtException fault;
+  const bool faulted =
+      host::RunGuarded(&RunGuardedCheck, &guarded, EXCEPTION_ACCESS_VIOLATION, &fault);
   memory.FailRequest(0);
-  context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
-  context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
-                       "frees refused (blocks freed twice or never handed out)");
-  return context.Failures();
+  std::vector<std::string> failures;
+  if (faulted) {
+    const char* access = fault.parameters[0] == 1   ? "writing"
+                         : fault.parameters[0] == 8 ? "executing"
+                                                    : "reading";
+    failures.push_back("an access violation at " + Hex(fault.address) + ", " + access + " " +
+                       Hex(fault.parameters[1]) + "; the check stopped there");
+  } else {
+    context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
+    context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
+                         "frees refused (blocks freed twice or never handed out)");
+  }
+  failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
+  return failures;
 }
 
 std::string FailureLine(const char* name, const std::vector<std::string>& failures) {

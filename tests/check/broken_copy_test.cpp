@@ -68,7 +68,7 @@ const BrokenCopy kCopies[] = {
      },
      {},
      "export-table",
-     "JEK_PL_Time is not exported; an export that does not belong: \"JEK_PL_Timf\" (ordinal 1)"},
+     "an export that does not belong: \"JEK_PL_Timf\" (ordinal 1); JEK_PL_Time is not exported"},
     {"identity_text_changed",
      [](std::vector<uint8_t>& b) { b[OnlyOccurrence(b, "Winamp PlayList") + 14] = 'T'; },
      {"identity-texts"},
@@ -99,6 +99,15 @@ std::vector<std::string> FailingChecks(const std::string& report) {
   return failing;
 }
 
+// The FAIL line of `check` in `report`; empty when there is none.
+std::string FailLine(const std::string& report, const std::string& check) {
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("FAIL " + check + ": ", 0) == 0) return line;
+  }
+  return "";
+}
+
 class BrokenCopyTest : public ::testing::TestWithParam<BrokenCopy> {};
 
 TEST_P(BrokenCopyTest, FailsAndTheRightCheckSaysWhatDiffered) {
@@ -115,12 +124,7 @@ TEST_P(BrokenCopyTest, FailsAndTheRightCheckSaysWhatDiffered) {
   std::ostringstream report;
   EXPECT_EQ(RunChecks(broken, report), 1);
   const std::string text = report.str();
-  EXPECT_NE(text.find("FAIL " + copy.check + ": "), std::string::npos) << text;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line) && line.rfind("FAIL " + copy.check + ":", 0) != 0) {
-  }
-  EXPECT_NE(line.find(copy.says), std::string::npos) << line;
+  EXPECT_NE(FailLine(text, copy.check).find(copy.says), std::string::npos) << text;
   if (!copy.only_failing.empty()) {
     EXPECT_EQ(FailingChecks(text), copy.only_failing) << text;
   }
@@ -131,6 +135,29 @@ INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopyTest, ::testing::ValuesIn(kCopies),
                          [](const auto& param_info) {
                            return std::string(param_info.param.label);
                          });
+
+TEST(CheckReport, AnAccessViolationInsideTheCheckIsReportedAndTheRunGoesOn) {
+  std::ostringstream report;
+  EXPECT_EQ(RunChecks(ProgramFolder() / "constant_writer.dll", report), 1);
+  const std::string line = FailLine(report.str(), "host-strings");
+  EXPECT_EQ(line.rfind("FAIL host-strings: an access violation at 0x", 0), 0u) << report.str();
+  EXPECT_NE(line.find(", writing 0x"), std::string::npos) << line;
+  EXPECT_NE(report.str().find(" of " + std::to_string(CheckNames().size()) + " checks passed"),
+            std::string::npos)
+      << report.str();
+}
+
+TEST(CheckReport, DecoratedNamesBesideTheUndecoratedOnesFailTheExportTable) {
+  std::ostringstream report;
+  EXPECT_EQ(RunChecks(ProgramFolder() / "decorated_exports.dll", report), 1);
+  const std::string line = FailLine(report.str(), "export-table");
+  EXPECT_NE(line.find("an export that does not belong: \"JEK_PL_Clear@4\" (ordinal"),
+            std::string::npos)
+      << report.str();
+  EXPECT_NE(line.find("an export that does not belong: \"JEK_PL_Time@0\" (ordinal"),
+            std::string::npos)
+      << line;
+}
 
 TEST(CheckReport, NamesAFileThatIsNoPluginInEveryCheckAndFails) {
   const std::filesystem::path missing = ProgramFolder() / "not_there.dll";
