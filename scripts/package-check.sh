@@ -93,7 +93,10 @@ check() {
 }
 
 echo "=== the check on the package's DLL"
-(cd "$package" && check JEK_PL_M3U.dll)
+if ! (cd "$package" && check JEK_PL_M3U.dll); then
+  echo "package-check: the check did not pass on the package's DLL" >&2
+  exit 1
+fi
 
 echo "=== the check on a copy with an export renamed"
 python3 - "$package/JEK_PL_M3U.dll" "$hosts/renamed.dll" <<'PY'
