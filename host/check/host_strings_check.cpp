@@ -33,6 +33,35 @@ class Watch {
   const host::Plugin& plugin_;
 };
 
+struct LineHolders {
+  const char* label;
+  const char* line;
+  int32_t holders;  // after JEK_PL_In: the host, LineText, and OutPath for a path
+};
+
+// Each kind of line held for as long as it is the latest; the next line takes
+// LineText's reference away, JEK_PL_Clear OutPath's.
+void LineReferences(CheckContext& c) {
+  const LineHolders cases[] = {
+      {"an ignored line", "#EXTM3U", 2},
+      {"an info line", "#EXTINF:215,Artist - Song", 2},
+      {"a path line", "C:\\Music\\song.mp3", 3},
+      {"a relative path line", "Music\\song.mp3", 3},
+  };
+  const HostText ext = CheckContext::Text(".m3u");
+  const HostText next = CheckContext::Text("#EXTM3U");
+  const host::Plugin plugin = c.Load();
+  const Watch w(c, plugin);
+  for (const LineHolders& l : cases) {
+    const HostText line = CheckContext::Text(l.line);
+    w.In(line.Get(), ext);
+    w.Count(line.Get(), l.holders, std::string("JEK_PL_In of ") + l.label);
+    w.In(next.Get(), ext);
+    plugin.Call(&PluginExports::Clear, 0);
+    w.Count(line.Get(), 1, std::string("the next line and JEK_PL_Clear after ") + l.label);
+  }
+}
+
 void ReadingReferences(CheckContext& c) {
   const HostText ext = CheckContext::Text(".m3u");
   const HostText line = CheckContext::Text("C:\\Music\\song.mp3");
@@ -73,6 +102,14 @@ void ReadingReferences(CheckContext& c) {
   w.In(next.Get(), ext);
   plugin.Call(&PluginExports::Clear, 0);
   w.Count(path.Get(), 1, "JEK_PL_Clear (the variable)");
+
+  // An empty OutPath empties the variable and frees what it held.
+  HostText other = CheckContext::Text("more");
+  const void* other_block = host::BlockOf(other.Get());
+  plugin.Call(&PluginExports::Out_1, other.Var());
+  c.Expect(other.Get() == nullptr, "JEK_PL_Out_1 of an empty OutPath left the variable set");
+  c.Expect(!CheckMemory::Instance().Owns(other_block),
+           "JEK_PL_Out_1 of an empty OutPath did not free the variable's old record");
   w.Count(line.Get(), 1, "the variable moved on (host)");
 
   // The ignored text of JEK_PL_PlayLitsInfo is held only for the call.
@@ -86,10 +123,11 @@ void FormatAnswers(CheckContext& c) {
   const host::Plugin plugin = c.Load();
   const Watch w(c, plugin);
   for (auto fn : {&PluginExports::Ext, &PluginExports::ExtInfo}) {
-    for (const uint32_t format : {0u, 2u, 0x102u, 1u, 0x101u}) {
+    for (const uint32_t format : {0u, 2u, 0xFFu, 0x102u, 1u, 0x101u, 0xFFFFFF01u}) {
       const HostText held = CheckContext::Text("kept");
       HostText variable = held.Share();
       const int64_t requests = CheckMemory::Instance().Requests();
+      const int64_t frees = CheckMemory::Instance().Frees();
       plugin.Call(fn, variable.Var(), format);
       const std::string label =
           std::string(fn == &PluginExports::Ext ? "JEK_PL_Ext" : "JEK_PL_ExtInfo") +
@@ -103,6 +141,7 @@ void FormatAnswers(CheckContext& c) {
         w.Count(held.Get(), 2, label + " (host, the variable)");
         c.ExpectNumber(CheckMemory::Instance().Requests() - requests, 0,
                        "memory requests of " + label);
+        c.ExpectNumber(CheckMemory::Instance().Frees() - frees, 0, "frees of " + label);
       }
     }
   }
@@ -129,6 +168,11 @@ void WritingReferences(CheckContext& c) {
   w.Count(fetched.Get(), 1, "the next JEK_PL_InSave (the variable)");
   w.Count(path.Get(), 1, "the next JEK_PL_InSave (host)");
   w.Count(path2.Get(), 2, "the next JEK_PL_InSave (host, SavePath)");
+  HostText again = CheckContext::Var();
+  plugin.Call(&PluginExports::OutSave, again.Var());
+  c.Expect(again.Get() != fetched.Get(), "JEK_PL_OutSave handed out the text the host held");
+  c.ExpectText(again.View(), before + "#EXTINF:0,A \r\nC:\\Music\\b.mp3\r\n",
+               "the playlist text after the next JEK_PL_InSave");
 
   plugin.Call(&PluginExports::About, about.Var());
   const void* first = host::BlockOf(about.Get());
@@ -169,6 +213,7 @@ void FetchedAfterUnload(CheckContext& c) {
 }  // namespace
 
 void CheckHostStrings(CheckContext& c) {
+  LineReferences(c);
   ReadingReferences(c);
   FormatAnswers(c);
   WritingReferences(c);

@@ -69,7 +69,11 @@ void ConversionErrors(CheckContext& c) {
   const BadLine cases[] = {
       {"#EXTINF:abc,Song", "'abc' is not a valid integer value"},
       {"#EXTINF:215", "'' is not a valid integer value"},
+      {"#EXTINF:215 ,x", "'215 ' is not a valid integer value"},
+      {"#EXTINF:215.5,x", "'215.5' is not a valid integer value"},
+      {"Note, #EXTINF:215,Song", "'' is not a valid integer value"},
       {"#EXTINF:2147483648,x", "'2147483648' is not a valid integer value"},
+      {"#EXTINF:\xC0\xFF,x", "'\xC0\xFF' is not a valid integer value"},
       {"#EXTINF:a\0b,x"s, "'a\0b' is not a valid integer value"s},
   };
   const HostText ext = CheckContext::Text(".m3u");
