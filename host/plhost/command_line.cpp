@@ -28,6 +28,10 @@ const std::vector<CommandRow>& Commands() {
        "convert",
        "read IN, then write its entries to OUT (OUT replaced only when complete)",
        {"IN", "OUT"}},
+      {Command::kCheck,
+       "check",
+       "prove that the plug-in keeps the interface hosts rely on, one PASS or FAIL line a check",
+       {}},
   };
   return kCommands;
 }

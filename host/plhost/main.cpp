@@ -1,10 +1,12 @@
 // plhost: a reference host for playlist plug-ins. It publishes the process
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does.
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/check/run_checks.h"
 #include "host/memory_functions.h"
 #include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
@@ -33,6 +35,13 @@ int RunCommand(const plhost::Options& options) {
   }
   const std::string plugin_path =
       options.plugin.empty() ? plhost::DefaultPluginPath() : options.plugin;
+  // The check publishes a counting manager of its own, so nothing is
+  // published here first.
+  if (options.command == plhost::Command::kCheck) {
+    const int status = check::RunChecks(plhost::Utf8ToWide(plugin_path), std::cout);
+    std::cout.flush();
+    return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
+  }
   auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
   const host::Plugin plugin = plhost::LoadPlugin(plugin_path, manager);
   switch (options.command) {
@@ -44,6 +53,8 @@ int RunCommand(const plhost::Options& options) {
       return plhost::RunWrite(plugin, options);
     case plhost::Command::kConvert:
       return plhost::RunConvert(plugin, options);
+    case plhost::Command::kCheck:
+      break;  // run above, before anything was published
   }
   return Fail("unknown command");
 }
