@@ -23,14 +23,12 @@ version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.t
 [ -n "$version" ] || { echo "package.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
 name=JEK_PL_M3U-$version-win32
 
-# Documents the package must hold, and those it holds when they exist (a
-# missing one is reported).
-required_docs=(docs/abi.md docs/host-guide.md)
-optional_docs=(docs/plhost.md)
+# Documents the package must hold.
+required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
 # The host library's headers: the C interface, and the C++ one with what it includes.
 headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/plugin.h host/plugin_error.h
              host/plugin_exports.h host/published_manager.h host/seh_guard.h
-             host/stdcall_call.h host/version_resource.h host/windows_api.h)
+             host/stdcall_call.h host/unique_resource.h host/version_resource.h host/windows_api.h)
 
 for doc in "${required_docs[@]}"; do
   [ -f "$doc" ] || { echo "package.sh: $doc is missing" >&2; exit 1; }
@@ -64,13 +62,6 @@ cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 
 for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
-for doc in "${optional_docs[@]}"; do
-  if [ -f "$doc" ]; then
-    cp "$doc" "$top/docs/"
-  else
-    echo "package.sh: warning: $doc is missing; the package goes without it" >&2
-  fi
-done
 
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
    xargs sha256sum > SHA256SUMS)
