@@ -7,6 +7,7 @@
 #include "bench/win32/bench_clock.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
+#include "bench/win32/bench_probes.h"
 #include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
 #include "host/plhost/console_output.h"
@@ -27,8 +28,12 @@ using plhost::SplitLines;
 using plhost::WriteOut;
 using testing::BlockCounts;
 
-// Calls of JEK_PL_Time for the cost of one call.
+// Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
+// pairs and locked increments for theirs.
 constexpr int64_t kProbeCalls = 2'000'000;
+// The size of the probe's blocks: about a line's record of the generated
+// playlist (8 bytes in front of the text, 47 bytes of text with its NUL).
+constexpr int32_t kProbeBlockSize = 56;
 // The writer is given what a host writes for a playlist of this kind.
 constexpr std::string_view kWriteExtension = ".m3u";
 
@@ -137,6 +142,9 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     guarded = GuardedCallSeconds(plugin, kProbeCalls);
     direct = DirectCallSeconds(plugin, kProbeCalls);
   }
+  const double pair =
+      ManagerPairSeconds(ManagerFunctions(options.manager), kProbeBlockSize, kProbeCalls);
+  const double locked = LockedIncrementSeconds(kProbeCalls);
   FloorOutcome floor_outcome;
   const PassTimes floor =
       TimePasses(options.repeat, [&] { floor_outcome = SplitLinesSse2(bytes); });
@@ -171,6 +179,24 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   Add(out, "ns/call",
       Fixed(guarded * 1e9 / probes, 1) + " guarded and checked, " +
           Fixed(direct * 1e9 / probes, 1) + " direct (JEK_PL_Time)");
+  const double pair_ns = pair * 1e9 / probes;
+  Add(out, "ns/pair",
+      Fixed(pair_ns, 1) + " an obtain and free of " + std::to_string(kProbeBlockSize) +
+          " bytes through the manager's functions; " + Fixed(locked * 1e9 / probes, 2) +
+          " a locked increment");
+  if (entries > 0) {
+    const double n = static_cast<double>(entries);
+    const double calls = static_cast<double>(2 * line_count + 3 * entries) / n;
+    const double called = calls * direct * 1e9 / probes;
+    const double checking = calls * (guarded - direct) * 1e9 / probes;
+    const double managed = static_cast<double>(blocks.obtains) / n * pair_ns;
+    const double total = times.fastest * 1e9 / n;
+    Add(out, "parts/entry",
+        Fixed(called, 1) + " ns calling the exports, " + Fixed(checking, 1) +
+            " the host's guard and check, " + Fixed(managed, 1) +
+            " the manager (its blocks at the probe's cost), " +
+            Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
+  }
   if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
   WriteOut(out);
   return outcome.raised != 0 ? kExitSomeRaised : kExitOk;

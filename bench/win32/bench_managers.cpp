@@ -5,19 +5,17 @@
 namespace jek::wine_bench {
 namespace {
 
-// Outlives every plug-in the benchmark loads: a text fetched from the
-// plug-in may be let go after the plug-in is unloaded.
-SizeClassHeap& TheSizeClassHeap() noexcept {
-  static SizeClassHeap* const heap = new SizeClassHeap;
-  return *heap;
-}
+// Made before main (no guard on each call) and outlives every plug-in the
+// benchmark loads: a text fetched from the plug-in may be let go after the
+// plug-in is unloaded.
+constinit SizeClassHeap size_class_heap;
 
-void* __stdcall SizeClassObtain(int32_t size) { return TheSizeClassHeap().Obtain(size); }
+void* __stdcall SizeClassObtain(int32_t size) { return size_class_heap.Obtain(size); }
 
-int32_t __stdcall SizeClassFree(void* block) { return TheSizeClassHeap().Free(block); }
+int32_t __stdcall SizeClassFree(void* block) { return size_class_heap.Free(block); }
 
 void* __stdcall SizeClassResize(void* block, int32_t size) {
-  return TheSizeClassHeap().Resize(block, size);
+  return size_class_heap.Resize(block, size);
 }
 
 }  // namespace
