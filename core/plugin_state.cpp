@@ -10,6 +10,9 @@ namespace {
 PluginState the_state;
 
 void Fetch(HostString field, HostString* out) {
+  // The variable holds the field's record already (or both are empty): giving
+  // up its reference and taking a new one would change nothing.
+  if (*out == field) return;
   Release(out);
   Assign(out, field);
 }

@@ -16,17 +16,6 @@ int32_t TextPos(std::string_view pattern, std::string_view s) noexcept {
   return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
-std::string_view TextCopy(std::string_view s, int64_t index, int64_t count) noexcept {
-  const auto length = static_cast<int64_t>(s.size());
-  if (length == 0) return {};
-  if (index < 1) index = 1;
-  if (index > length) return {};
-  if (count < 0) return {};
-  const int64_t remaining = length - index + 1;
-  if (count > remaining) count = remaining;
-  return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
-}
-
 HostString TextLower(std::string_view s) {
   HostString lowered = Allocate(static_cast<int64_t>(s.size()));
   if (lowered) {
@@ -74,35 +63,32 @@ std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_byt
 }
 
 bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
-  // Duration fields are a few bytes: a plain loop beats a library call.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0') {
-      text = text.substr(0, i);
-      break;
-    }
-  }
-  std::size_t at = 0;
+  // One pass: the first NUL byte ends the text like its real end does. Duration
+  // fields are a few bytes, where a plain loop beats a library call.
+  const char* const p = text.data();
   const std::size_t end = text.size();
-  while (at < end && text[at] == ' ') ++at;
+  const auto more = [&](std::size_t i) noexcept { return i < end && p[i] != '\0'; };
+  std::size_t at = 0;
+  while (more(at) && p[at] == ' ') ++at;
   bool negative = false;
-  if (at < end && (text[at] == '-' || text[at] == '+')) {
-    negative = text[at] == '-';
+  if (more(at) && (p[at] == '-' || p[at] == '+')) {
+    negative = p[at] == '-';
     ++at;
   }
   bool hex = false;
-  if (at < end && (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
+  if (more(at) && (p[at] == '$' || p[at] == 'x' || p[at] == 'X')) {
     hex = true;
     at += 1;
-  } else if (at + 1 < end && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+  } else if (at + 1 < end && p[at] == '0' && (p[at + 1] == 'x' || p[at + 1] == 'X')) {
     hex = true;
     at += 2;
   }
-  if (at == end) return false;  // no digit
+  if (!more(at)) return false;  // no digit
 
   uint32_t v = 0;
   if (hex) {
-    for (; at < end; ++at) {
-      const char c = text[at];
+    for (; more(at); ++at) {
+      const char c = p[at];
       uint32_t digit;
       if (c >= '0' && c <= '9') {
         digit = static_cast<uint32_t>(c - '0');
@@ -117,11 +103,11 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
       v = v * 16 + digit;
     }
   } else {
-    for (; at < end; ++at) {
-      const char c = text[at];
-      if (c < '0' || c > '9') return false;
+    for (; more(at); ++at) {
+      const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(p[at]) - '0');
+      if (digit > 9) return false;
       if (v > 214748364u) return false;
-      v = v * 10 + static_cast<uint32_t>(c - '0');
+      v = v * 10 + digit;
     }
     if (v > (negative ? 2147483648u : 2147483647u)) return false;
   }
