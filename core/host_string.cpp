@@ -47,6 +47,9 @@ void GiveUp(HostString old) {
 // A record of n >= 1 characters in a new block of `block_size` >= n + 9 bytes.
 HostString NewRecord(int64_t n, int64_t block_size) {
   auto* header = static_cast<StringRecordHeader*>(ObtainBlock(block_size));
+  // ObtainBlock gives null only for a size below 1, never asked for here;
+  // saying so lets the optimiser see across it that the block is there.
+  if (header == nullptr) RaiseOutOfMemory();
   char* chars = reinterpret_cast<char*>(header + 1);
   chars[n] = '\0';
   header->RefCount = 1;
@@ -104,7 +107,11 @@ void Release(HostString* v) {
   GiveUp(Replace(v, HostString{}));
 }
 
-void Assign(HostString* v, HostString s) {
+namespace {
+
+// What Assign does besides a new reference to a record: a constant copied,
+// the empty text stored, a variable that holds the record already.
+[[gnu::noinline]] void AssignOtherwise(HostString* v, HostString s) {
   // The variable already holds this reference (or both are empty): taking a
   // new one and giving up the old would leave everything as it is.
   if (*v == s && (!s || CountOf(s).load(std::memory_order_relaxed) > 0)) return;
@@ -116,6 +123,19 @@ void Assign(HostString* v, HostString s) {
     }
   }
   GiveUp(Exchange(v, s));
+}
+
+}  // namespace
+
+void Assign(HostString* v, HostString s) {
+  // The common case, small enough to be inlined into its callers: another
+  // record than the one the variable holds, not a constant.
+  if (s && *v != s && CountOf(s).load(std::memory_order_relaxed) > 0) {
+    CountOf(s).fetch_add(1, std::memory_order_relaxed);
+    GiveUp(Exchange(v, s));
+    return;
+  }
+  AssignOtherwise(v, s);
 }
 
 HostString Allocate(int64_t n) {

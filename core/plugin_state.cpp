@@ -38,6 +38,8 @@ void ReleaseStateTexts(PluginState& state) {
 }
 
 bool StoreExtension(PluginState& state, HostString ext) {
+  // ExtText holds the tested record already: storing it again changes nothing.
+  if (ext && ext == state.ExtText && ext == state.ExtTested) return state.ExtIsM3u;
   const bool tested = ext && ext == state.ExtText && ext == state.ExtTested;
   if (!tested) state.ExtTested = {};
   Assign(&state.ExtText, ext);
