@@ -31,6 +31,10 @@ HostString Replace(HostString* v, HostString s) noexcept {
   return old;
 }
 
+// Frees the block of a record whose last reference is given up. Kept out of
+// line so that what leads to it stays small enough to be inlined.
+[[gnu::noinline]] void FreeRecord(HostString last) { FreeBlock(HeaderOf(last)); }
+
 // Gives up one reference of a value that has already left its variable.
 void GiveUp(HostString old) {
   if (!old) return;
@@ -39,9 +43,7 @@ void GiveUp(HostString old) {
   if (holders < 1) return;  // a constant
   // The last holder frees at once: with no other reference left, nobody can
   // take a new one, so the bus-locked decrement would change nothing anyone sees.
-  if (holders == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    FreeBlock(HeaderOf(old));
-  }
+  if (holders == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeRecord(old);
 }
 
 // A record of n >= 1 characters in a new block of `block_size` >= n + 9 bytes.

@@ -14,7 +14,10 @@ void Fetch(HostString field, HostString* out) {
   // up its reference and taking a new one would change nothing.
   if (*out == field) return;
   Release(out);
-  Assign(out, field);
+  // The variable is empty now, and a field never holds a constant: Assign
+  // would take a reference and store it, and no more.
+  Retain(field);
+  out->chars = field.chars;
 }
 
 }  // namespace
