@@ -63,32 +63,32 @@ std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_byt
 }
 
 bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
-  // One pass: the first NUL byte ends the text like its real end does. Duration
-  // fields are a few bytes, where a plain loop beats a library call.
-  const char* const p = text.data();
-  const std::size_t end = text.size();
-  const auto more = [&](std::size_t i) noexcept { return i < end && p[i] != '\0'; };
-  std::size_t at = 0;
-  while (more(at) && p[at] == ' ') ++at;
+  // One pass. The first NUL byte ends the text like its real end does: no
+  // step accepts a NUL byte, so each stops there, and the digit loops look for
+  // it only at a byte that is not a digit. Duration fields are a few bytes,
+  // where a plain loop beats a library call.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
   bool negative = false;
-  if (more(at) && (p[at] == '-' || p[at] == '+')) {
-    negative = p[at] == '-';
-    ++at;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
   }
   bool hex = false;
-  if (more(at) && (p[at] == '$' || p[at] == 'x' || p[at] == 'X')) {
+  if (p < end && (*p == '$' || *p == 'x' || *p == 'X')) {
     hex = true;
-    at += 1;
-  } else if (at + 1 < end && p[at] == '0' && (p[at + 1] == 'x' || p[at + 1] == 'X')) {
+    p += 1;
+  } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     hex = true;
-    at += 2;
+    p += 2;
   }
-  if (!more(at)) return false;  // no digit
+  if (p == end || *p == '\0') return false;  // no digit
 
   uint32_t v = 0;
   if (hex) {
-    for (; more(at); ++at) {
-      const char c = p[at];
+    for (; p < end; ++p) {
+      const char c = *p;
       uint32_t digit;
       if (c >= '0' && c <= '9') {
         digit = static_cast<uint32_t>(c - '0');
@@ -96,6 +96,8 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
         digit = static_cast<uint32_t>(c - 'A' + 10);
       } else if (c >= 'a' && c <= 'f') {
         digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c == '\0') {
+        break;
       } else {
         return false;
       }
@@ -103,9 +105,12 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
       v = v * 16 + digit;
     }
   } else {
-    for (; more(at); ++at) {
-      const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(p[at]) - '0');
-      if (digit > 9) return false;
+    for (; p < end; ++p) {
+      const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - uint32_t{'0'};
+      if (digit > 9) {
+        if (*p == '\0') break;
+        return false;
+      }
       if (v > 214748364u) return false;
       v = v * 10 + digit;
     }

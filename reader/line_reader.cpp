@@ -9,6 +9,19 @@
 namespace jek {
 namespace {
 
+// Field := a text passed in, as Assign does it, with the case of every line
+// inline: another record than the one the field holds, not a constant.
+void StorePassed(HostString* field, HostString text) {
+  if (text && *field != text && RefCountOf(text) > 0) {
+    Retain(text);
+    HostString old = *field;
+    field->chars = text.chars;
+    Release(&old);
+    return;
+  }
+  Assign(field, text);
+}
+
 // The title of an "#EXTINF:" line and its duration, taken from the first comma
 // and colon that the scan found.
 void TakeExtInfTitle(PluginState& state, std::string_view line, const LineScan& scan) {
@@ -44,7 +57,7 @@ void TakeDerivedTitle(PluginState& state, std::string_view line) {
 }  // namespace
 
 void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
-  Assign(&state.LineText, line);
+  StorePassed(&state.LineText, line);
   state.StripExt = strip;
   state.UseExtInf = use_ext_inf;
   if (!StoreExtension(state, ext)) return;
@@ -58,7 +71,7 @@ void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint
     case LineKind::kDirective:
       return;
     case LineKind::kPath:
-      Assign(&state.OutPath, state.LineText);
+      StorePassed(&state.OutPath, state.LineText);
       CountUp(state.PathCount);
       if (!state.TitleWaiting) TakeDerivedTitle(state, text);
       break;
