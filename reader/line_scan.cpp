@@ -32,6 +32,22 @@ bool HoldsMarker(std::string_view line) noexcept {
   return false;
 }
 
+// Position of the first comma at or after byte `from`. The comma of an
+// "#EXTINF:" line follows a duration of a few digits: the first bytes are
+// looked at inline, where a library call would cost more than the search.
+int32_t FirstComma(std::string_view line, std::size_t from) noexcept {
+  constexpr std::size_t kInline = 8;
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  const std::size_t inline_end = n - from > kInline ? from + kInline : n;
+  for (std::size_t i = from; i < inline_end; ++i) {
+    if (p[i] == ',') return static_cast<int32_t>(i + 1);
+  }
+  if (inline_end == n) return 0;
+  const auto* comma = static_cast<const char*>(std::memchr(p + inline_end, ',', n - inline_end));
+  return comma ? Position(comma, p) : 0;
+}
+
 enum ByteClass : uint8_t {
   kComma = 1,
   kColon = 2,
@@ -92,9 +108,7 @@ LineScan ScanLine(std::string_view line) noexcept {
   const std::size_t n = line.size();
   if (MarkerAt(line, 0)) {
     // The marker holds the line's first colon and no comma.
-    const auto* comma =
-        static_cast<const char*>(std::memchr(p + kMarker.size(), ',', n - kMarker.size()));
-    return {LineKind::kExtInf, comma ? Position(comma, p) : 0,
+    return {LineKind::kExtInf, FirstComma(line, kMarker.size()),
             static_cast<int32_t>(kMarker.size())};
   }
   // A drive path: its first ":\" is at 2 (none can start at 1 before a ':'),
