@@ -45,21 +45,19 @@ bool IsTrailByte(std::string_view s, int64_t i, const LeadByteSet& lead_bytes) n
 }
 
 std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_bytes) noexcept {
-  int64_t i = static_cast<int64_t>(path.size());
-  while (i >= 1) {
-    const char b = path[static_cast<std::size_t>(i - 1)];
-    if (b == '\\' || b == ':') {
-      // Only a lead byte right before it can make the byte a trail byte.
-      const bool after_lead =
-          i > 1 && lead_bytes.Contains(static_cast<uint8_t>(path[static_cast<std::size_t>(i - 2)]));
-      if (!after_lead || !IsTrailByte(path, i, lead_bytes)) break;
-      i -= 2;  // the lead byte of the same character goes with it
-    } else {
-      --i;
-    }
+  const char* const start = path.data();
+  const char* after = start + path.size();  // just after the byte to look at next
+  for (;;) {
+    while (after != start && after[-1] != '\\' && after[-1] != ':') --after;
+    if (after == start) break;  // no delimiter: the whole path
+    // The delimiter's position, 1-based, is after - start. Only a lead byte
+    // right before it can make it a trail byte.
+    const auto position = static_cast<int64_t>(after - start);
+    const bool after_lead = position > 1 && lead_bytes.Contains(static_cast<uint8_t>(after[-2]));
+    if (!after_lead || !IsTrailByte(path, position, lead_bytes)) break;
+    after -= 2;  // the lead byte of the same character goes with it
   }
-  const int64_t delimiter = i < 1 ? 0 : i;
-  return TextCopy(path, delimiter + 1, static_cast<int64_t>(path.size()));
+  return path.substr(static_cast<std::size_t>(after - start));
 }
 
 bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
