@@ -146,6 +146,12 @@ HostString Allocate(int64_t n) {
   return NewRecord(n, n + kRecordOverhead);
 }
 
+HostString AllocateInBlock(int64_t n, int64_t block_size) {
+  if (n <= 0) return {};
+  if (n > kLongestText) RaiseOutOfMemory();
+  return NewRecord(n, std::max(block_size, n + kRecordOverhead));
+}
+
 void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Replace(v, CopyOf(bytes))); }
 
 void Resize(HostString* v, int64_t n) {

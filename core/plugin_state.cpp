@@ -28,6 +28,7 @@ void ReleaseStateTexts(PluginState& state) {
   HostString* fields[] = {&state.LineText,  &state.OutPath, &state.OutTitle, &state.SaveText,
                           &state.WorkTitle, &state.ExtText, &state.SavePath, &state.SaveTitle};
   state.SaveCapacity = 0;
+  state.WorkCapacity = 0;
   state.ExtTested = {};
   std::exception_ptr first_error;
   for (HostString* field : fields) {

@@ -1,5 +1,6 @@
 #include "reader/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -22,12 +23,40 @@ void StorePassed(HostString* field, HostString text) {
   Assign(field, text);
 }
 
+// Block size of a new WorkTitle: titles of up to 55 bytes, most of them,
+// then fit into the one block, written over in place line after line.
+constexpr int32_t kWorkTitleBlock = 64;
+
+// WorkTitle := the bytes of `title`, which lie in the line. A record that the
+// reader made and that no one else holds (RefCount 1: not shared by OutTitle,
+// nor by the host, nor passed in as the line) is written over in place when
+// its block has room; otherwise a new record is made first and the old one
+// given up after.
+void SetWorkTitle(PluginState& state, std::string_view title) {
+  const HostString work = state.WorkTitle;
+  const auto n = static_cast<int64_t>(title.size());
+  if (n > 0 && state.WorkCapacity > 0 && n + kRecordOverhead <= state.WorkCapacity && work &&
+      RefCountOf(work) == 1) {
+    std::memcpy(work.chars, title.data(), title.size());
+    work.chars[n] = '\0';
+    HeaderOf(work)->Length = static_cast<int32_t>(n);
+    return;
+  }
+  const int64_t block = std::max<int64_t>(n + kRecordOverhead, kWorkTitleBlock);
+  HostString fresh = AllocateInBlock(n, block);
+  if (fresh) std::memcpy(fresh.chars, title.data(), title.size());
+  HostString old = state.WorkTitle;
+  state.WorkTitle = fresh;
+  state.WorkCapacity = fresh ? static_cast<int32_t>(block) : 0;
+  Release(&old);
+}
+
 // The title of an "#EXTINF:" line and its duration, taken from the first comma
 // and colon that the scan found.
 void TakeExtInfTitle(PluginState& state, std::string_view line, const LineScan& scan) {
   const int32_t comma = scan.comma;
   const std::string_view title = TextCopy(line, int64_t{comma} + 1, TextLength(line) - comma + 1);
-  FromBytes(&state.WorkTitle, title);
+  SetWorkTitle(state, title);
   const int32_t duration =
       ParseInteger(TextCopy(line, int64_t{scan.colon} + 1, int64_t{comma} - scan.colon - 1));
   state.Duration = duration;
