@@ -56,5 +56,5 @@ playlist=$npm_dir/playlist-$npm_entries.m3u
 "$build/bench/jek_make_playlist" "$npm_entries" "$playlist" >/dev/null
 "$build/bench/jek_bench" --benchmark_filter="reader/plugin/entries:$npm_entries/" \
   --benchmark_repetitions=3 --benchmark_out="$npm_dir/reader.json" \
-  --benchmark_out_format=json >/dev/null
+  --benchmark_out_format=json >/dev/null 2>&1
 node bench/npm_parser_compare.mjs "$npm_dir" "$playlist" "$npm_dir/reader.json"
