@@ -137,8 +137,12 @@ std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all = {
       Reading("In: #EXTINF line", {}, {"#EXTINF:215,Artist - Song"},
               {.out_title = "Artist - Song ", .duration = 215}),
+      // WorkTitle's block has room for the second title: written over in place.
       Reading("In: #EXTINF line replacing a waiting title", {{"#EXTINF:1,First"}},
-              {"#EXTINF:2,Second "}, {.out_title = "Second ", .duration = 2}),
+              {"#EXTINF:2,Second "}, {.out_title = "Second ", .duration = 2}, Blocks::ForConstants),
+      Reading("In: #EXTINF line whose title outgrows WorkTitle's block", {{"#EXTINF:1,First"}},
+              {"#EXTINF:2," + std::string(60, 'S')},
+              {.out_title = std::string(60, 'S') + " ", .duration = 2}),
       Reading("In: #EXTINF line with an invalid duration", {{"#EXTINF:7,Old"}},
               {"#EXTINF:21x,Song"}, {.out_title = "Old ", .duration = 7}),
       Reading("In: path line, derived title without extension", {}, {"C:\\Music\\song.mp3", 1},
