@@ -279,7 +279,8 @@ void Concat(HostString* v, std::initializer_list<HostString> parts) {
     }
     if (total > kLongestText) RaiseOutOfMemory();
     Resize(v, total);
-    char* out = v->chars + lengths[0];
+    // lengths[0] is the first part's: the loop above ran at least once.
+    char* out = v->chars + lengths[0];  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
     for (std::size_t i = 1; i < count; ++i) {
       const HostString p = first[i];
       // A later part equal to the variable's old record now lies at the front.
@@ -309,7 +310,8 @@ void Concat(HostString* v, std::initializer_list<HostString> parts) {
   char* out = fresh.chars;
   for (HostString p : parts) {
     const auto n = static_cast<std::size_t>(LengthOf(p));
-    if (n) std::memcpy(out, p.chars, n);
+    // Two parts or more are not empty, so `fresh` is a record, never null.
+    if (n) std::memcpy(out, p.chars, n);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
     out += n;
   }
   GiveUp(Exchange(v, fresh));

@@ -56,7 +56,7 @@ bool IsTrailByte(std::string_view s, int64_t i, const LeadByteSet& lead_bytes) n
 }
 
 std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_bytes) noexcept {
-  int64_t i = static_cast<int64_t>(path.size());
+  auto i = static_cast<int64_t>(path.size());
   while (i >= 1) {
     const char b = path[static_cast<std::size_t>(i - 1)];
     if (b == '\\' || b == ':') {

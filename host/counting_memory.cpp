@@ -45,7 +45,7 @@ int64_t CountingMemory::RefusedFrees() const noexcept { return Counter(refused_)
 int64_t CountingMemory::FailedRequests() const noexcept { return Counter(failed_); }
 bool CountingMemory::Owns(const void* block) const noexcept {
   std::lock_guard hold(lock_);
-  return blocks_.count(block) != 0;
+  return blocks_.contains(block);
 }
 int32_t CountingMemory::BlockSize(const void* block) const noexcept {
   std::lock_guard hold(lock_);

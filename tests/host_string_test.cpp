@@ -230,6 +230,8 @@ TEST_F(HostStringTest, ScopedTextReleasesOnEveryPath) {
   }
   EXPECT_EQ(RefCountOf(host.get()), 1);
   try {
+    // Held for its destructor, which the unwinding must run.
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
     ScopedText held = ScopedText::Retained(host.get());
     ScopedText temp(MakeRecord("temporary"));
     RaiseOutOfMemory();

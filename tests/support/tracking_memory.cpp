@@ -131,7 +131,7 @@ void* TrackingMemory::Resize(void* block, int32_t size) {
   TrackingMemory& self = Instance();
   ++self.resize_calls_;
   if (self.guard_sizes_) self.asked_.push_back(size);
-  if (self.adopted_.count(block) != 0) return nullptr;
+  if (self.adopted_.contains(block)) return nullptr;
   auto it = self.blocks_.find(block);
   if (it == self.blocks_.end()) {
     ++self.rogue_frees_;

@@ -67,7 +67,7 @@ class TrackingMemory {
   int64_t ObtainCalls() const noexcept { return obtain_calls_; }
   int64_t ResizeCalls() const noexcept { return resize_calls_; }
   int64_t FreeCalls() const noexcept { return free_calls_; }
-  bool Owns(const void* block) const { return blocks_.count(block) != 0; }
+  bool Owns(const void* block) const { return blocks_.contains(block); }
   // Size of a live block, 0 when not ours.
   int32_t BlockSize(const void* block) const;
 

@@ -70,7 +70,8 @@ TEST_F(ExportTableTest, EveryExportRemovesExactlyItsArgumentsAndKeepsCalleeSaved
   host::HostText out = Var();
   host::HostText line = Text("C:\\Music\\a.mp3");
   for (const ExportCase& e : kExports) {
-    const auto function = reinterpret_cast<const void*>(GetProcAddress(plugin().Module(), e.name));
+    const auto* const function =
+        reinterpret_cast<const void*>(GetProcAddress(plugin().Module(), e.name));
     const std::string name = e.name;
     uint32_t args[5] = {0, 1, 1, 1, 1};
     if (name == "JEK_PL_In") {
@@ -91,7 +92,7 @@ TEST_F(ExportTableTest, EveryExportRemovesExactlyItsArgumentsAndKeepsCalleeSaved
 }
 
 TEST_F(ExportTableTest, TheStackCheckSeesAWrongArgumentCount) {
-  const auto clear =
+  const auto* const clear =
       reinterpret_cast<const void*>(GetProcAddress(plugin().Module(), "JEK_PL_Clear"));
   const uint32_t args[2] = {0, 0};
   // Pushing two slots where the function removes one leaves four bytes.
