@@ -75,6 +75,16 @@ TEST_F(MemoryManagerTest, SizesOfZeroAndBelowAskTheManagerNothing) {
   EXPECT_EQ(memory().FreeCalls(), free_calls) << "a null block goes nowhere";
 }
 
+TEST_F(MemoryManagerTest, TheEmptyTextTakesAndGivesUpNoBlock) {
+  HostString empty{};
+  Retain(empty);
+  Release(&empty);
+  HostString v{};
+  Assign(&v, empty);
+  EXPECT_FALSE(v);
+  EXPECT_EQ(memory().ObtainCalls() + memory().ResizeCalls() + memory().FreeCalls(), 0);
+}
+
 TEST_F(MemoryManagerTest, ANullBlockIsObtainedAnew) {
   void* block = ResizeBlock(nullptr, 24);
   ASSERT_NE(block, nullptr);
