@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/host_string.h"
@@ -132,7 +134,7 @@ TEST_F(MemoryManagerTest, ThePrivateHeapKeepsBytesAndTakesItsBlocksBack) {
 
     char* block = static_cast<char*>(ObtainBlock(5));
     ASSERT_NE(block, nullptr);
-    std::memcpy(block, "bytes", 5);
+    std::ranges::copy(std::string_view("bytes"), block);
     // Grown far enough that the C heap has to move it.
     block = static_cast<char*>(ResizeBlock(block, 1 << 20));
     ASSERT_NE(block, nullptr);
@@ -144,7 +146,7 @@ TEST_F(MemoryManagerTest, ThePrivateHeapKeepsBytesAndTakesItsBlocksBack) {
 
     // A host string made and dropped on the private heap.
     HostString s = Allocate(6);
-    std::memcpy(s.chars, "kettle", 6);
+    std::ranges::copy(std::string_view("kettle"), s.chars);
     EXPECT_EQ(View(s), "kettle");
     EXPECT_NO_THROW(Release(&s));
   }
