@@ -8,7 +8,7 @@
 #include <memory>
 #include <string_view>
 
-#include "bench/support/counting_memory.h"
+#include "bench/support/bench_memory.h"
 #include "bench/support/generated_playlist.h"
 #include "bench/support/host_records.h"
 #include "core/plugin_state.h"
@@ -32,7 +32,7 @@ const ReaderInput& ReaderInputFor(int64_t entries) {
   if (!slot) {
     auto input = std::make_unique<ReaderInput>();
     input->file = MakePlaylistFile(entries);
-    const ScopedRoute route(GrowInPlaceManager());
+    const BenchMemory memory(Growth::kInPlace);
     for (std::string_view line : input->file.lines) input->lines.Add(line);
     input->ext.Add(".m3u");
     slot = std::move(input);
@@ -71,14 +71,13 @@ void SetRates(benchmark::State& st, const ReaderInput& input, int64_t entries) {
 
 void ReadAsHost(benchmark::State& st) {
   const ReaderInput& input = ReaderInputFor(st.range(0));
-  const ScopedRoute route(GrowInPlaceManager());
-  ResetBlockCounts();
+  const BenchMemory memory(Growth::kInPlace);
   int64_t entries = 0;
   for (auto _ : st) entries += ReadPlaylistAsHost(input);
   if (entries != input.file.entries * static_cast<int64_t>(st.iterations())) {
     st.SkipWithError("the reader did not yield one entry per path line");
   }
-  const BlockCounts& blocks = CurrentBlockCounts();
+  const BlockCounts blocks = memory.Calls();
   st.counters["blocks/entry"] =
       static_cast<double>(blocks.obtains) / static_cast<double>(entries ? entries : 1);
   SetRates(st, input, entries);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bench/support/counting_memory.h"
+#include "bench/support/bench_memory.h"
 #include "bench/support/generated_playlist.h"
 #include "bench/support/host_records.h"
 #include "core/plugin_state.h"
@@ -37,7 +37,7 @@ const WriterInput& WriterInputFor(int64_t entries) {
   std::unique_ptr<WriterInput>& slot = cache[distinct];
   if (!slot) {
     auto input = std::make_unique<WriterInput>();
-    const ScopedRoute route(GrowInPlaceManager());
+    const BenchMemory memory(Growth::kInPlace);
     for (int64_t i = 0; i < distinct; ++i) {
       const SaveEntry e = MakeSaveEntry(i);
       input->paths.Add(e.path);
@@ -93,10 +93,10 @@ std::string WriteWithStrings(const WriterInput& input, int64_t entries) {
 }
 
 // Compares the plug-in's text with the floor's once per manager and size.
-bool SameTextAsFloor(const MemoryManager& manager, const WriterInput& input, int64_t entries) {
-  static std::set<std::pair<const MemoryManager*, int64_t>> checked;
-  if (!checked.insert({&manager, entries}).second) return true;
-  const ScopedRoute route(manager);
+bool SameTextAsFloor(Growth growth, const WriterInput& input, int64_t entries) {
+  static std::set<std::pair<Growth, int64_t>> checked;
+  if (!checked.insert({growth, entries}).second) return true;
+  const BenchMemory memory(growth);
   PluginState state;
   HostString fetched{};
   const bool same =
@@ -113,15 +113,14 @@ void SetRates(benchmark::State& st, int64_t entries, int64_t bytes) {
   st.SetBytesProcessed(bytes * static_cast<int64_t>(st.iterations()));
 }
 
-void WritePlugin(benchmark::State& st, const MemoryManager& manager) {
+void WritePlugin(benchmark::State& st, Growth growth) {
   const int64_t entries = st.range(0);
   const WriterInput& input = WriterInputFor(entries);
-  if (!SameTextAsFloor(manager, input, entries)) {
+  if (!SameTextAsFloor(growth, input, entries)) {
     st.SkipWithError("the writer's text differs from the std::string model");
     return;
   }
-  const ScopedRoute route(manager);
-  ResetBlockCounts();
+  const BenchMemory memory(growth);
   int64_t bytes = 0;
   for (auto _ : st) {
     PluginState state;
@@ -130,7 +129,7 @@ void WritePlugin(benchmark::State& st, const MemoryManager& manager) {
     Release(&fetched);
     ReleaseStateTexts(state);
   }
-  const BlockCounts& blocks = CurrentBlockCounts();
+  const BlockCounts blocks = memory.Calls();
   const auto runs = static_cast<double>(st.iterations());
   st.counters["resizes/run"] = static_cast<double>(blocks.resizes) / runs;
   st.counters["blocks/run"] = static_cast<double>(blocks.obtains) / runs;
@@ -162,11 +161,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 void RegisterWriterBenchmarks() {
-  Sizes(benchmark::RegisterBenchmark("writer/plugin_realloc", [](benchmark::State& st) {
-    WritePlugin(st, GrowInPlaceManager());
-  }));
   Sizes(benchmark::RegisterBenchmark(
-      "writer/plugin_moving", [](benchmark::State& st) { WritePlugin(st, MovingManager()); }));
+      "writer/plugin_realloc", [](benchmark::State& st) { WritePlugin(st, Growth::kInPlace); }));
+  Sizes(benchmark::RegisterBenchmark(
+      "writer/plugin_moving", [](benchmark::State& st) { WritePlugin(st, Growth::kMoving); }));
   Sizes(benchmark::RegisterBenchmark("writer/string_floor", &WriteFloor));
 }
 

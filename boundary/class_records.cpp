@@ -48,6 +48,4 @@ const void* ClassOf(ErrorKind kind) noexcept {
   return &kExceptionClass.AtP;
 }
 
-const void* RootClass() noexcept { return &kExceptionClass.AtP; }
-
 }  // namespace jek::boundary

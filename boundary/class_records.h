@@ -3,7 +3,7 @@
 // class name and destroy it the way it destroys its own exceptions.
 //
 // An error object's first word points at place P of its class record; the
-// words that matter lie at negative offsets from P (core/shared_abi.h):
+// words that matter lie at negative offsets from P (abi/shared_abi.h):
 //   P-76  P itself
 //   P-44  the class name: one length byte, then the characters
 //   P-40  the instance size, 12
@@ -15,8 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/shared_abi.h"
 #include "core/errors.h"
-#include "core/shared_abi.h"
 
 namespace jek::boundary {
 
@@ -72,14 +72,5 @@ static_assert(sizeof(abi::ErrorObject) == abi::kErrorInstanceSize);
 
 // The class reference (address of P) of the record of `kind`. Never throws.
 const void* ClassOf(ErrorKind kind) noexcept;
-
-// The class reference of the root record "Exception". Never throws.
-const void* RootClass() noexcept;
-
-// The record that holds P = `class_ref`, for reading its words. Never throws.
-inline const ClassRecord* RecordAt(const void* class_ref) noexcept {
-  return reinterpret_cast<const ClassRecord*>(static_cast<const char*>(class_ref) -
-                                              abi::kClassRecordBytesBeforeP);
-}
 
 }  // namespace jek::boundary

@@ -3,7 +3,7 @@
 // Inside, errors are C++ exceptions. An exported function runs its body through
 // GuardedExport, which catches every exception at the outermost frame; once the
 // body's destructors have run and the catch block has ended, the error leaves
-// as the structured exception of core/shared_abi.h. No C++ exception ever
+// as the structured exception of abi/shared_abi.h. No C++ exception ever
 // crosses into the host: the host's handler unwinds past the plug-in without
 // running its destructors, so all cleanup is finished before the raise.
 #pragma once
@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 
 namespace jek::boundary {
 

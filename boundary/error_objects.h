@@ -2,8 +2,8 @@
 // three words (class reference, message, help context 0).
 #pragma once
 
+#include "abi/shared_abi.h"
 #include "core/errors.h"
-#include "core/shared_abi.h"
 
 namespace jek::boundary {
 

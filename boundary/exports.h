@@ -6,7 +6,7 @@
 // callee. An 8-bit argument is the low byte of its slot. A text argument is a
 // host string value; an out text is the address of the caller's variable,
 // which must hold a valid value. Errors leave as the structured exception of
-// core/shared_abi.h, never as a C++ exception.
+// abi/shared_abi.h, never as a C++ exception.
 #pragma once
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "abi/shared_abi.h"
 #include "boundary/windows_api.h"
 #include "core/memory_manager.h"
-#include "core/shared_abi.h"
 
 namespace jek::boundary {
 namespace {

@@ -1,6 +1,6 @@
 // The plug-in's side of FastShareMem, the shared memory manager: joining the
 // manager that the host has published at a fixed place of the process, and
-// leaving it again. The protocol is in docs/abi.md and core/shared_abi.h.
+// leaving it again. The protocol is in docs/abi.md and abi/shared_abi.h.
 #pragma once
 
 namespace jek::boundary {

@@ -8,3 +8,12 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 # STRICT gives every handle kind its own type, so that passing an HMODULE
 # where an HWND is meant does not compile.
 add_compile_definitions(WIN32_LEAN_AND_MEAN STRICT)
+
+# Reproducible files: no link time stamps in the PE headers, and no build
+# paths in the objects or their debug information. The trees get fixed
+# absolute names, so that a debugger shows a source file as
+# /src/JEK_PL_M3U/boundary/exports.cpp; the build tree lies inside the source
+# tree, so it is mapped last, which takes precedence.
+add_link_options(-Wl,--no-insert-timestamp)
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=/src/JEK_PL_M3U
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}=/build/JEK_PL_M3U)

@@ -126,38 +126,6 @@ HostString Allocate(int64_t n) {
 
 void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Replace(v, CopyOf(bytes))); }
 
-void Resize(HostString* v, int64_t n) {
-  if (n <= 0) {
-    Release(v);
-    return;
-  }
-  if (n > kLongestText) RaiseOutOfMemory();
-  HostString s = *v;
-  if (s && CountOf(s).load(std::memory_order_acquire) == 1) {
-    auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(s), n + kRecordOverhead));
-    char* chars = reinterpret_cast<char*>(header + 1);
-    header->Length = static_cast<int32_t>(n);
-    chars[n] = '\0';
-    v->chars = chars;
-    return;
-  }
-  HostString fresh = Allocate(n);
-  const int64_t kept = std::min<int64_t>(LengthOf(s), n);
-  if (kept > 0) std::memcpy(fresh.chars, s.chars, static_cast<std::size_t>(kept));
-  GiveUp(Replace(v, fresh));
-}
-
-void Append(HostString* v, HostString s) {
-  if (!s) return;
-  if (!*v) {
-    Assign(v, s);
-    return;
-  }
-  AppendBytes(v, View(s));
-}
-
-void AppendBytes(HostString* v, std::string_view bytes) { AppendParts(v, {bytes}); }
-
 namespace {
 
 // Parts that lie inside the variable's own text are found again by offset,
@@ -207,16 +175,6 @@ int64_t GrownBlockSize(int64_t current, int64_t needed) noexcept {
 
 }  // namespace
 
-void AppendParts(HostString* v, std::initializer_list<std::string_view> parts) {
-  const int64_t start = LengthOf(*v);
-  const int64_t total = start + AddedLength(parts);
-  if (total == start) return;
-  if (total > kLongestText) RaiseOutOfMemory();
-  const PartOrigins origins(parts, *v);
-  Resize(v, total);
-  origins.WriteBehind(parts, *v, start);
-}
-
 void AppendPartsGrowing(HostString* v, int32_t& block_size,
                         std::initializer_list<std::string_view> parts) {
   const HostString before = *v;
@@ -263,34 +221,6 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
 }
 
 void Concat(HostString* v, std::initializer_list<HostString> parts) {
-  const HostString* first = parts.begin();
-  bool first_again = false;
-  for (const HostString* p = first + 1; p != parts.end(); ++p) first_again |= (*p == *first);
-  if (*first && *first == *v && (parts.size() == 2 || !first_again)) {
-    // Lengths are read before the resize, which may free the old record.
-    constexpr std::size_t kMaxParts = kMaxJoinParts;
-    int32_t lengths[kMaxParts];
-    int64_t total = 0;
-    std::size_t count = 0;
-    for (HostString p : parts) {
-      if (count == kMaxParts) break;
-      lengths[count++] = LengthOf(p);
-      total += LengthOf(p);
-    }
-    if (total > kLongestText) RaiseOutOfMemory();
-    Resize(v, total);
-    // lengths[0] is the first part's: the loop above ran at least once.
-    char* out = v->chars + lengths[0];  // NOLINT(clang-analyzer-core.UndefinedBinaryOperatorResult)
-    for (std::size_t i = 1; i < count; ++i) {
-      const HostString p = first[i];
-      // A later part equal to the variable's old record now lies at the front.
-      const char* from = (p == *first) ? v->chars : p.chars;
-      if (lengths[i]) std::memmove(out, from, static_cast<std::size_t>(lengths[i]));
-      out += lengths[i];
-    }
-    return;
-  }
-
   int64_t total = 0;
   int non_empty = 0;
   HostString only{};
@@ -315,23 +245,6 @@ void Concat(HostString* v, std::initializer_list<HostString> parts) {
     out += n;
   }
   GiveUp(Exchange(v, fresh));
-}
-
-ScopedText ScopedText::Retained(HostString s) noexcept {
-  Retain(s);
-  return ScopedText(s);
-}
-
-ScopedText::~ScopedText() noexcept(false) {
-  if (std::uncaught_exceptions() > uncaught_) {
-    try {
-      Release(&value_);
-    } catch (...) {
-      // An error is already on its way out; it is the one the caller sees.
-    }
-    return;
-  }
-  Release(&value_);
 }
 
 }  // namespace jek

@@ -17,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <initializer_list>
 #include <string_view>
 
@@ -42,7 +41,7 @@ static_assert(sizeof(StringRecordHeader) == 8);
 static_assert(offsetof(StringRecordHeader, RefCount) == 0);
 static_assert(offsetof(StringRecordHeader, Length) == 4);
 
-// The most parts that one AppendParts or Concat joins.
+// The most parts that one AppendPartsGrowing or Concat joins.
 inline constexpr std::size_t kMaxJoinParts = 16;
 
 // Bytes a record of n characters needs besides its characters: header and terminator.
@@ -102,65 +101,22 @@ HostString Allocate(int64_t n);
 // `bytes` may point into the variable's own old text.
 void FromBytes(HostString* v, std::string_view bytes);
 
-// Gives the variable's text length `n`, keeping its first characters. A record
-// with a single holder is resized in place (it may move); any other value is
-// copied into a new record first. n <= 0 empties the variable. Afterwards the
-// variable is null or holds a record with RefCount 1.
-void Resize(HostString* v, int64_t n);
-
-// Appends `s` to the variable's text. A null variable takes `s` by Assign;
-// appending a text to itself doubles it.
-void Append(HostString* v, HostString s);
-
-// Appends bytes to the variable's text (they may point into its own text).
-void AppendBytes(HostString* v, std::string_view bytes);
-
-// Appends up to kMaxJoinParts byte spans with one resize (each may point
-// into the variable's own text).
-void AppendParts(HostString* v, std::initializer_list<std::string_view> parts);
-
-// Appends up to kMaxJoinParts byte spans as AppendParts does, in a block that
-// grows geometrically. `block_size` is the size in bytes of the variable's
-// block when this function made or last grew it, 0 when unknown; it is kept up
-// to date. While the record has a single holder and its block has room, the
-// parts are written in place without asking the manager. Otherwise the block
-// is resized (single holder) or the text copied once into a new record (null,
-// constant or shared); either way to twice its size or more, within
-// the 32-bit range. The record ends as AppendParts leaves it (Length,
-// terminator, RefCount 1); only its block may be larger than Length + 9.
+// Appends up to kMaxJoinParts byte spans (each may point into the variable's
+// own text) to the variable's text, in a block that grows geometrically. `block_size` is the size
+// in bytes of the variable's block when this function made or last grew it, 0 when unknown; it is
+// kept up to date. While the record has a single holder and its block has room, the parts are
+// written in place without asking the manager. Otherwise the block is resized (single holder) or
+// the text copied once into a new record (null, constant or shared); either way to twice its size
+// or more, within the 32-bit range. The record ends with its new Length, its terminator and
+// RefCount 1; only its block may be larger than Length + 9.
 // Throws OutOfMemory / InvalidPointer; `block_size` then still describes the
 // variable's block.
 void AppendPartsGrowing(HostString* v, int32_t& block_size,
                         std::initializer_list<std::string_view> parts);
 
-// The variable holds up to kMaxJoinParts `parts` joined in order. When the first part is the
-// variable's own record, the rest is appended in place; otherwise a new record
-// is made and assigned. A single non-empty part that is a record is assigned.
+// The variable holds up to kMaxJoinParts `parts` joined in order, in a new
+// record (any part may be the variable's own). A single non-empty part is
+// assigned. Throws OutOfMemory / InvalidPointer; the variable is then unchanged.
 void Concat(HostString* v, std::initializer_list<HostString> parts);
-
-// Owns one reference for the length of a scope: a temporary text, or the
-// reference an exported function takes on an argument. The destructor releases
-// it; a refused free throws from the destructor, except while another error
-// is already unwinding, which then wins.
-class ScopedText {
- public:
-  ScopedText() noexcept = default;
-  // Adopts a reference that the caller already owns.
-  explicit ScopedText(HostString adopted) noexcept : value_(adopted) {}
-  ScopedText(const ScopedText&) = delete;
-  ScopedText& operator=(const ScopedText&) = delete;
-  ~ScopedText() noexcept(false);
-
-  // Takes a new reference on `s` (Retain; a constant is held as it is).
-  static ScopedText Retained(HostString s) noexcept;
-
-  HostString Get() const noexcept { return value_; }
-  HostString* Var() noexcept { return &value_; }
-  std::string_view Bytes() const noexcept { return View(value_); }
-
- private:
-  HostString value_{};
-  int uncaught_ = std::uncaught_exceptions();
-};
 
 }  // namespace jek

@@ -83,21 +83,20 @@ bool HostText::Reset() noexcept {
 HostConstant::HostConstant(std::string_view bytes) {
   if (bytes.empty()) throw std::invalid_argument("a constant record holds at least one character");
   const std::size_t size = bytes.size() + kHeaderBytes + 1;
-  page_ = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (page_ == nullptr) throw std::bad_alloc();
-  auto* block = static_cast<char*>(page_);
+  page_ = UniquePages(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!page_.valid()) throw std::bad_alloc();
+  auto* block = static_cast<char*>(page_.get());
   const int32_t header[2] = {-1, static_cast<int32_t>(bytes.size())};
   std::memcpy(block, header, sizeof header);
   std::memcpy(block + kHeaderBytes, bytes.data(), bytes.size());
   block[size - 1] = 0;
   DWORD previous = 0;
-  if (!VirtualProtect(page_, size, PAGE_READONLY, &previous)) {
-    VirtualFree(page_, 0, MEM_RELEASE);
+  if (!VirtualProtect(page_.get(), size, PAGE_READONLY, &previous)) {
     throw std::bad_alloc();
   }
   value_ = block + kHeaderBytes;
 }
 
-HostConstant::~HostConstant() { VirtualFree(page_, 0, MEM_RELEASE); }
+HostConstant::~HostConstant() = default;
 
 }  // namespace jek::host

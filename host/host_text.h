@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/memory_functions.h"
+#include "host/unique_resource.h"
 
 namespace jek::host {
 
@@ -71,7 +72,7 @@ class HostConstant {
   std::string_view View() const noexcept { return TextOf(value_); }
 
  private:
-  void* page_;
+  UniquePages page_;
   char* value_;
 };
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/plugin_error.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"
@@ -35,20 +35,6 @@ std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
 }
 
 }  // namespace
-
-UniqueModule& UniqueModule::operator=(UniqueModule&& other) noexcept {
-  if (this != &other) {
-    reset();
-    module_ = other.release();
-  }
-  return *this;
-}
-
-HMODULE UniqueModule::release() noexcept { return std::exchange(module_, nullptr); }
-
-void UniqueModule::reset() noexcept {
-  if (HMODULE module = release()) FreeLibrary(module);
-}
 
 std::string SystemErrorText(uint32_t code) {
   char* buffer = nullptr;
@@ -82,7 +68,7 @@ Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> 
 }
 
 void Plugin::Unload() noexcept {
-  module_.reset();
+  module_.Close();
   exports_ = {};
   manager_.reset();
 }

@@ -15,6 +15,7 @@
 
 #include "host/plugin_exports.h"
 #include "host/published_manager.h"
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 
 namespace jek::host {
@@ -34,26 +35,6 @@ class LoadError : public std::runtime_error {
 class CallingConventionError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
-};
-
-// Owns a module reference; FreeLibrary when it goes.
-class UniqueModule {
- public:
-  UniqueModule() noexcept = default;
-  explicit UniqueModule(HMODULE module) noexcept : module_(module) {}
-  UniqueModule(UniqueModule&& other) noexcept : module_(other.release()) {}
-  UniqueModule& operator=(UniqueModule&& other) noexcept;
-  UniqueModule(const UniqueModule&) = delete;
-  UniqueModule& operator=(const UniqueModule&) = delete;
-  ~UniqueModule() { reset(); }
-
-  HMODULE get() const noexcept { return module_; }
-  HMODULE release() noexcept;
-  // Frees the module now (nothing when empty).
-  void reset() noexcept;
-
- private:
-  HMODULE module_ = nullptr;
 };
 
 // The Windows text of an error code, without the trailing line break.

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/host_text.h"
 
 namespace jek::host {

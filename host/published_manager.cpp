@@ -1,8 +1,9 @@
 #include "host/published_manager.h"
 
 #include <cstring>
+#include <utility>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/windows_api.h"
 
 namespace jek::host {
@@ -17,17 +18,16 @@ uint32_t Word(const void* p) noexcept {
 std::shared_ptr<const PublishedManager> PublishedManager::Publish(
     const MemoryFunctions& functions) {
   void* const place = reinterpret_cast<void*>(uintptr_t{abi::kSharedManagerPlace});
-  void* page =
-      VirtualAlloc(place, abi::kSharedManagerPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (page == nullptr) {
+  UniquePages page(
+      VirtualAlloc(place, abi::kSharedManagerPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!page.valid()) {
     const DWORD error = GetLastError();
     throw PublishError(
         "cannot publish the memory manager at 0x1FFF0000: the place is taken "
         "(error " +
         std::to_string(error) + ")");
   }
-  if (page != place) {
-    VirtualFree(page, 0, MEM_RELEASE);
+  if (page.get() != place) {
     throw PublishError("cannot publish the memory manager at 0x1FFF0000: granted elsewhere");
   }
 
@@ -38,18 +38,17 @@ std::shared_ptr<const PublishedManager> PublishedManager::Publish(
   record.Obtain = Word(reinterpret_cast<const void*>(functions.obtain));
   record.Free = Word(reinterpret_cast<const void*>(functions.free));
   record.Resize = Word(reinterpret_cast<const void*>(functions.resize));
-  std::memcpy(page, &record, sizeof record);
+  std::memcpy(page.get(), &record, sizeof record);
 
   DWORD previous = 0;
-  if (!VirtualProtect(page, abi::kSharedManagerPageSize, PAGE_READONLY, &previous)) {
+  if (!VirtualProtect(page.get(), abi::kSharedManagerPageSize, PAGE_READONLY, &previous)) {
     const DWORD error = GetLastError();
-    VirtualFree(page, 0, MEM_RELEASE);
     throw PublishError("cannot make the published record read-only (error " +
                        std::to_string(error) + ")");
   }
-  return std::shared_ptr<const PublishedManager>(new PublishedManager(page, functions));
+  return std::shared_ptr<const PublishedManager>(new PublishedManager(std::move(page), functions));
 }
 
-PublishedManager::~PublishedManager() { VirtualFree(page_, 0, MEM_RELEASE); }
+PublishedManager::~PublishedManager() = default;
 
 }  // namespace jek::host

@@ -1,5 +1,5 @@
 // Publishing the host's memory manager at the shared place, so that a plug-in
-// joins it at load (the record of core/shared_abi.h).
+// joins it at load (the record of abi/shared_abi.h).
 //
 // The page is reserved and committed at exactly the place, the record written
 // and the page made read-only; the destructor withdraws it. A loaded Plugin
@@ -10,8 +10,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "host/memory_functions.h"
+#include "host/unique_resource.h"
 
 namespace jek::host {
 
@@ -36,10 +38,10 @@ class PublishedManager {
   const MemoryFunctions& Functions() const noexcept { return functions_; }
 
  private:
-  PublishedManager(void* page, const MemoryFunctions& functions) noexcept
-      : page_(page), functions_(functions) {}
+  PublishedManager(UniquePages page, const MemoryFunctions& functions) noexcept
+      : page_(std::move(page)), functions_(functions) {}
 
-  void* page_;
+  UniquePages page_;
   const MemoryFunctions& functions_;
 };
 

@@ -56,7 +56,7 @@ __attribute__((noinline)) bool RunGuarded(void (*body)(void*), void* context, ui
                                           CaughtException* caught) noexcept {
   // volatile: the frame is read after __builtin_longjmp, when no register
   // can be trusted to hold any of it. Not zeroed: every field is written
-  // before the frame is registered (zeroing it cost more than the call).
+  // before the frame is registered, and the guard runs on every call.
   volatile GuardFrame storage;
   auto* frame = const_cast<GuardFrame*>(&storage);
   frame->handler = reinterpret_cast<void*>(&GuardHandler);

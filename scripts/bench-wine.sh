@@ -7,12 +7,13 @@
 #   scripts/bench-wine.sh --repeat 9
 #
 # It builds the optimised native preset (jek_bench, jek_make_playlist) and
-# plhost with the DLL from the win32 preset, writes the reader benchmark's
-# playlist to a file, then times:
+# the Windows benchmark jek_wine_bench with the DLL from the win32 preset,
+# writes the reader benchmark's playlist to a file, then times:
 #   native  reader/plugin and writer/plugin_realloc of jek_bench (the loop of
 #           bench/reader_bench.cpp and bench/writer_bench.cpp, in process);
-#   Wine    plhost bench FILE and plhost bench --write FILE (the same calls
-#           through the DLL's exports, each guarded and stack-checked).
+#   Wine    jek_wine_bench FILE and jek_wine_bench --write FILE (the same
+#           calls through the DLL's exports, each guarded and stack-checked;
+#           bench/win32/).
 # Each figure is the fastest repetition. NATIVE_BUILD_DIR (build/native-release)
 # and WIN32_BUILD_DIR (build/win32) choose the build trees; the Wine prefix is
 # the one inside the win32 tree.
@@ -38,9 +39,10 @@ esac
 
 cmake --preset native-release -B "$native" -DJEK_BUILD_TESTS=OFF >/dev/null
 cmake --build "$native" -j "$(nproc)" --target jek_bench jek_make_playlist >/dev/null
-# Only plhost and the DLL: the tests of this tree are left as they are.
+# Only the Windows benchmark and the DLL: the tests of this tree are left as
+# they are.
 cmake --preset win32 -B "$win32" >/dev/null
-cmake --build "$win32" -j "$(nproc)" --target plhost plhost_plugin >/dev/null
+cmake --build "$win32" -j "$(nproc)" --target jek_wine_bench jek_wine_bench_plugin >/dev/null
 
 playlist=$win32/bench-$entries.m3u
 "$native/bench/jek_make_playlist" "$entries" "$playlist" >/dev/null
@@ -73,13 +75,13 @@ jek_wine_env "$root/$win32/wineprefix"
 trap 'rm -f "$json"; jek_wine_stop' EXIT
 # A server already running for the prefix is used as it is.
 jek_wine_start || true
-plhost=$win32/host/plhost/plhost.exe
-wine_read_out=$(wine "$plhost" bench "$playlist" --repeat "$repeat")
-wine_write_out=$(wine "$plhost" bench --write "$playlist" --repeat "$repeat")
+wine_bench=$win32/bench/win32/jek_wine_bench.exe
+wine_read_out=$(wine "$wine_bench" "$playlist" --repeat "$repeat")
+wine_write_out=$(wine "$wine_bench" --write "$playlist" --repeat "$repeat")
 echo "$wine_read_out"
 echo "$wine_write_out"
 
-# Field 2 of plhost's line named $2 in the report $1.
+# Field 2 of the benchmark's line named $2 in the report $1.
 figure() { awk -v key="$2" '$1 == key { print $2; exit }' <<<"$1"; }
 wine_read=$(figure "$wine_read_out" ns/entry)
 wine_write=$(figure "$wine_write_out" ns/entry)

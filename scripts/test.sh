@@ -27,3 +27,5 @@ if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzzers (short run)"
   scripts/fuzz.sh --short
 fi
+
+if [ -x scripts/package-check.sh ]; then echo "=== release package (built, unpacked, checked under Wine)"; scripts/package-check.sh; fi

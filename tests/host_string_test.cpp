@@ -38,10 +38,7 @@ TEST_F(HostStringTest, EmptyTextIsAlwaysNull) {
   EXPECT_FALSE(v);
   EXPECT_FALSE(Allocate(0));
   EXPECT_FALSE(Allocate(-5));
-  v = MakeRecord("abc");
-  Resize(&v, 0);
-  EXPECT_FALSE(v);
-  EXPECT_EQ(memory().Requests(), 2) << "no block is ever asked for an empty text";
+  EXPECT_EQ(memory().Requests(), 1) << "no block is ever asked for an empty text";
 }
 
 TEST_F(HostStringTest, AllocateSetsTerminatorBeforeAnyCharacterIsWritten) {
@@ -103,52 +100,7 @@ TEST_F(HostStringTest, FromBytesMayReadTheVariablesOwnText) {
   Release(&v);
 }
 
-TEST_F(HostStringTest, ResizeKeepsTheFirstCharactersAndCopiesWhenShared) {
-  HostString v = MakeRecord("abcdef");
-  Resize(&v, 3);
-  EXPECT_EQ(Str(v), "abc");
-  EXPECT_EQ(v.chars[3], '\0');
-
-  HostString other{};
-  Assign(&other, v);
-  Resize(&v, 4);
-  EXPECT_NE(v, other) << "a shared record is never changed in place";
-  EXPECT_EQ(Str(other), "abc");
-  EXPECT_EQ(RefCountOf(other), 1);
-  EXPECT_EQ(View(v).substr(0, 3), "abc");
-  EXPECT_EQ(RefCountOf(v), 1);
-
-  HostString from_constant = kConstant.Value();
-  Resize(&from_constant, 5);
-  EXPECT_EQ(Str(from_constant), "const");
-  EXPECT_EQ(RefCountOf(from_constant), 1);
-
-  HostString from_null{};
-  Resize(&from_null, 2);
-  EXPECT_EQ(LengthOf(from_null), 2);
-  EXPECT_EQ(from_null.chars[2], '\0');
-
-  for (HostString* s : {&v, &other, &from_constant, &from_null}) Release(s);
-}
-
-TEST_F(HostStringTest, AppendGrowsAndDoublesItself) {
-  HostString v{};
-  HeldText tail("cd");
-  Append(&v, tail.get());
-  EXPECT_EQ(v, tail.get()) << "appending to the empty text stores by reference";
-  Append(&v, MakeRecord("") /* null */);
-  AppendBytes(&v, "ef");
-  EXPECT_EQ(Str(v), "cdef");
-  EXPECT_EQ(tail.str(), "cd") << "the shared record stays as it was";
-  Append(&v, v);
-  EXPECT_EQ(Str(v), "cdefcdef");
-  AppendBytes(&v, View(v).substr(2, 3));
-  EXPECT_EQ(Str(v), "cdefcdefefc");
-  EXPECT_EQ(RefCountOf(v), 1);
-  Release(&v);
-}
-
-TEST_F(HostStringTest, ConcatJoinsInOrderAndReusesTheVariablesRecord) {
+TEST_F(HostStringTest, ConcatJoinsInOrderAndMayReadTheVariablesRecord) {
   HeldText a("ab"), c("c"), d("d\0e"s);
   HostString v{};
   Concat(&v, {a.get(), HostString{}, c.get()});
@@ -157,9 +109,10 @@ TEST_F(HostStringTest, ConcatJoinsInOrderAndReusesTheVariablesRecord) {
 
   Concat(&v, {v, d.get()});
   EXPECT_EQ(Str(v), "abcd\0e"s);
+  EXPECT_EQ(RefCountOf(v), 1) << "the old record was given up";
 
   Concat(&v, {v, c.get(), v});
-  EXPECT_EQ(Str(v), "abcd\0ecabcd\0e"s) << "a repeated own record is read before it changes";
+  EXPECT_EQ(Str(v), "abcd\0ecabcd\0e"s) << "the own record is read before it is given up";
 
   Concat(&v, {HostString{}, c.get()});
   EXPECT_EQ(v, c.get()) << "with one part empty the other is simply assigned";
@@ -178,7 +131,6 @@ TEST_F(HostStringTest, LengthsBeyondTheSignedRangeRaiseOutOfMemory) {
   } cases[] = {
       {"Allocate near the limit", [](HostString*) { (void)Allocate(INT32_MAX - 8); }},
       {"Allocate past the limit", [](HostString*) { (void)Allocate(int64_t{INT32_MAX} + 1); }},
-      {"Resize past the limit", [](HostString* s) { Resize(s, INT32_MAX); }},
   };
   for (const auto& c : cases) {
     try {
@@ -220,24 +172,6 @@ TEST_F(HostStringTest, ManagerFailuresBecomeTheTwoMemoryErrors) {
   // The refused block is still the manager's: hand it back for the leak check.
   EXPECT_TRUE(memory().Owns(HeaderOf(refused)));
   FreeBlock(HeaderOf(refused));
-}
-
-TEST_F(HostStringTest, ScopedTextReleasesOnEveryPath) {
-  HeldText host("arg");
-  {
-    ScopedText held = ScopedText::Retained(host.get());
-    EXPECT_EQ(RefCountOf(host.get()), 2);
-  }
-  EXPECT_EQ(RefCountOf(host.get()), 1);
-  try {
-    // Held for its destructor, which the unwinding must run.
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores)
-    ScopedText held = ScopedText::Retained(host.get());
-    ScopedText temp(MakeRecord("temporary"));
-    RaiseOutOfMemory();
-  } catch (const PluginError&) {
-  }
-  EXPECT_EQ(RefCountOf(host.get()), 1);
 }
 
 }  // namespace

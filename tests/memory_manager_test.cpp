@@ -38,6 +38,11 @@ class RoutedTo {
 
 class MemoryManagerTest : public testing::MemoryTest {
  protected:
+  // Every call that reached the tracking manager so far.
+  int64_t AllCalls() {
+    const testing::BlockCounts calls = memory().Calls();
+    return calls.obtains + calls.resizes + calls.frees;
+  }
   // Runs `op`, which must raise OutOfMemory.
   static void ExpectOutOfMemory(const std::string& label, const std::function<void()>& op) {
     try {
@@ -57,24 +62,25 @@ TEST_F(MemoryManagerTest, SizesOfZeroAndBelowAskTheManagerNothing) {
     int64_t size;
   } cases[] = {{"zero", 0}, {"minus one", -1}, {"most negative", INT64_MIN}};
   for (const auto& c : cases) {
-    const int64_t calls = memory().ObtainCalls() + memory().ResizeCalls();
+    const testing::BlockCounts before = memory().Calls();
     EXPECT_EQ(ObtainBlock(c.size), nullptr) << c.label;
-    EXPECT_EQ(memory().ObtainCalls() + memory().ResizeCalls(), calls) << c.label;
+    const testing::BlockCounts asked = memory().Calls() - before;
+    EXPECT_EQ(asked.obtains + asked.resizes, 0) << c.label;
   }
   // Resizing to nothing frees the block instead.
   const int64_t frees = memory().Frees();
   EXPECT_EQ(ResizeBlock(block, 0), nullptr);
   EXPECT_EQ(memory().Frees(), frees + 1);
   EXPECT_FALSE(memory().Owns(block));
-  EXPECT_EQ(memory().ResizeCalls(), 0);
+  EXPECT_EQ(memory().Calls().resizes, 0);
 
   block = ObtainBlock(4);
   EXPECT_EQ(ResizeBlock(block, -7), nullptr);
   EXPECT_FALSE(memory().Owns(block));
 
-  const int64_t free_calls = memory().FreeCalls();
+  const int64_t free_calls = memory().Calls().frees;
   FreeBlock(nullptr);
-  EXPECT_EQ(memory().FreeCalls(), free_calls) << "a null block goes nowhere";
+  EXPECT_EQ(memory().Calls().frees, free_calls) << "a null block goes nowhere";
 }
 
 TEST_F(MemoryManagerTest, TheEmptyTextTakesAndGivesUpNoBlock) {
@@ -84,7 +90,7 @@ TEST_F(MemoryManagerTest, TheEmptyTextTakesAndGivesUpNoBlock) {
   HostString v{};
   Assign(&v, empty);
   EXPECT_FALSE(v);
-  EXPECT_EQ(memory().ObtainCalls() + memory().ResizeCalls() + memory().FreeCalls(), 0);
+  EXPECT_EQ(AllCalls(), 0);
 }
 
 TEST_F(MemoryManagerTest, ANullBlockIsObtainedAnew) {
@@ -92,7 +98,7 @@ TEST_F(MemoryManagerTest, ANullBlockIsObtainedAnew) {
   ASSERT_NE(block, nullptr);
   EXPECT_TRUE(memory().Owns(block));
   EXPECT_EQ(memory().BlockSize(block), 24);
-  EXPECT_EQ(memory().ResizeCalls(), 0);
+  EXPECT_EQ(memory().Calls().resizes, 0);
   FreeBlock(block);
 }
 
@@ -126,8 +132,7 @@ TEST_F(MemoryManagerTest, AFailedResizeKeepsTheOldBlock) {
 }
 
 TEST_F(MemoryManagerTest, ThePrivateHeapKeepsBytesAndTakesItsBlocksBack) {
-  const int64_t tracked_calls =
-      memory().ObtainCalls() + memory().ResizeCalls() + memory().FreeCalls();
+  const int64_t tracked_calls = AllCalls();
   {
     const RoutedTo heap(PrivateHeapManager());
     EXPECT_EQ(&RoutedMemory(), &PrivateHeapManager());
@@ -151,7 +156,7 @@ TEST_F(MemoryManagerTest, ThePrivateHeapKeepsBytesAndTakesItsBlocksBack) {
     EXPECT_NO_THROW(Release(&s));
   }
   EXPECT_EQ(&RoutedMemory(), &memory().Manager());
-  EXPECT_EQ(memory().ObtainCalls() + memory().ResizeCalls() + memory().FreeCalls(), tracked_calls)
+  EXPECT_EQ(AllCalls(), tracked_calls)
       << "a block operation went to the tracking manager while the private heap was routed";
 }
 

@@ -1,14 +1,18 @@
 #include "host/plhost/commands.h"
 
-#include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "host/host_text.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/entry_format.h"
+#include "host/plhost/entry_line.h"
 #include "host/plhost/file_io.h"
+#include "host/plhost/line_tally.h"
 #include "host/plhost/playlist_lines.h"
 #include "host/plhost/playlist_session.h"
+#include "host/plhost/playlist_text.h"
+#include "host/plhost/text_codes.h"
 #include "host/version_resource.h"
 #include "host/windows_api.h"
 
@@ -21,8 +25,8 @@ using host::PluginExports;
 // The identity texts are Windows-1251 whatever the machine's code page.
 constexpr uint32_t kIdentityCodePage = 1251;
 
-void ReportLineError(const std::string& file, int line, const std::string& message) {
-  WriteErr(file + ":" + std::to_string(line) + ": " + ToUtf8(message, CP_ACP) + "\n");
+void ReportLineError(const std::string& file, int line, const std::string& utf8) {
+  WriteErr(file + ":" + std::to_string(line) + ": " + utf8 + "\n");
 }
 
 std::string VersionText(DWORD ms, DWORD ls) {
@@ -50,22 +54,75 @@ std::string Paragraphs(const std::string& utf8) {
   return out + "\n";
 }
 
-std::string IdentityText(const host::Plugin& plugin, void (__stdcall* PluginExports::*fn)(char**)) {
+std::string RawIdentityText(const host::Plugin& plugin,
+                            void (__stdcall* PluginExports::*fn)(char**)) {
   HostText text(plugin.Manager()->Functions());
   plugin.Call(fn, text.Var());
-  return ToUtf8(text.View(), kIdentityCodePage);
+  return std::string(text.View());
+}
+
+std::string RawFormatText(const host::Plugin& plugin,
+                          void (__stdcall* PluginExports::*fn)(char**, uint32_t), uint32_t format) {
+  HostText text(plugin.Manager()->Functions());
+  plugin.Call(fn, text.Var(), format);
+  return std::string(text.View());
+}
+
+std::string IdentityText(const host::Plugin& plugin, void (__stdcall* PluginExports::*fn)(char**)) {
+  return ToUtf8(RawIdentityText(plugin, fn), kIdentityCodePage);
 }
 
 std::string FormatText(const host::Plugin& plugin,
                        void (__stdcall* PluginExports::*fn)(char**, uint32_t), uint32_t format) {
-  HostText text(plugin.Manager()->Functions());
-  plugin.Call(fn, text.Var(), format);
-  return ToUtf8(text.View(), kIdentityCodePage);
+  return ToUtf8(RawFormatText(plugin, fn, format), kIdentityCodePage);
+}
+
+uint32_t FormatCount(const host::Plugin& plugin) {
+  return plugin.Call(&PluginExports::Count) & 0xFF;
+}
+
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// The file patterns of the plug-in's formats ("*.M3U; *.XYZ").
+std::string Patterns(const host::Plugin& plugin) {
+  std::string out;
+  for (uint32_t format = 1; format <= FormatCount(plugin); ++format) {
+    if (!out.empty()) out += "; ";
+    out += FormatText(plugin, &PluginExports::Ext, format);
+  }
+  return out;
+}
+
+// Whether one of the plug-in's patterns ("*.M3U") covers `extension`; the
+// plug-in ignores case (of ASCII letters) in extensions.
+bool ReadsExtension(const host::Plugin& plugin, std::string_view extension) {
+  for (uint32_t format = 1; format <= FormatCount(plugin); ++format) {
+    const std::string pattern = RawFormatText(plugin, &PluginExports::Ext, format);
+    if (pattern.size() > 1 && pattern.front() == '*' &&
+        AsciiLower(pattern.substr(1)) == AsciiLower(std::string(extension))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A message for a file whose extension the plug-in does not handle.
+void ReportExtension(const host::Plugin& plugin, const std::string& file, const char* verb) {
+  const std::string_view extension = ExtensionOf(file);
+  const std::string named =
+      extension.empty() ? "has no extension" : "has the extension '" + std::string(extension) + "'";
+  WriteErr("plhost: '" + file + "' " + named + "; the plug-in " + verb + " only " +
+           Patterns(plugin) + " playlists\n");
 }
 
 std::string VersionSection(const std::string& plugin_path) {
   std::string out = "version resource:\n";
-  const host::VersionResource version = host::ReadVersionResource(Widen(plugin_path, CP_ACP));
+  const host::VersionResource version = host::ReadVersionResource(Utf8ToWide(plugin_path));
   const VS_FIXEDFILEINFO& f = version.fixed;
   out += "  file version     " + VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n";
   out += "  product version  " + VersionText(f.dwProductVersionMS, f.dwProductVersionLS) + "\n";
@@ -81,15 +138,44 @@ std::string VersionSection(const std::string& plugin_path) {
   return out;
 }
 
-std::vector<Entry> ReadPlaylist(const host::Plugin& plugin, const Options& options,
-                                const std::string& file, bool* failed) {
-  const std::string bytes = ReadWholeFile(file);
-  return ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file),
-                     ReadFlags{options.strip_ext, options.use_ext_inf},
-                     [&](int line, const std::string& message) {
-                       ReportLineError(file, line, message);
-                       *failed = true;
-                     });
+// The decoded text of `file`, with what did not convert reported.
+PlaylistText ReadPlaylistText(const std::string& file, bool* failed) {
+  const PlaylistText text = DecodePlaylist(ReadWholeFile(file));
+  if (text.nul_without_bom) {
+    WriteErr("plhost: warning: '" + file +
+             "' holds NUL bytes and no byte order mark; it does not look like a text playlist\n");
+  }
+  if (text.odd_utf16_length) {
+    WriteErr("plhost: warning: '" + file + "' ends in half a " + EncodingName(text.encoding) +
+             " character, which was dropped\n");
+  }
+  for (const LineProblem& problem : text.problems) {
+    ReportLineError(file, problem.line, problem.message);
+    *failed = true;
+  }
+  return text;
+}
+
+// The entries of `file`, or nothing when the plug-in does not read its
+// extension (reported). Line errors are reported and set *failed; the tally
+// of lines goes to standard error.
+std::optional<std::vector<Entry>> ReadPlaylist(const host::Plugin& plugin, const Options& options,
+                                               const std::string& file, bool* failed) {
+  const PlaylistText text = ReadPlaylistText(file, failed);
+  if (!ReadsExtension(plugin, ExtensionOf(file))) {
+    ReportExtension(plugin, file, "reads");
+    return std::nullopt;
+  }
+  std::vector<std::string_view> lines(text.lines.begin(), text.lines.end());
+  // The extension is ASCII here: it matched one of the plug-in's patterns.
+  std::vector<Entry> entries = ReadEntries(plugin, lines, ExtensionOf(file),
+                                           ReadFlags{options.strip_ext, options.use_ext_inf},
+                                           [&](int line, const std::string& message) {
+                                             ReportLineError(file, line, ToUtf8(message, CP_ACP));
+                                             *failed = true;
+                                           });
+  WriteErr(TallyReport(file, TallyLines(text.lines, entries)));
+  return entries;
 }
 
 std::string ReadStandardInput() {
@@ -97,32 +183,18 @@ std::string ReadStandardInput() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   char buffer[65536];
   DWORD got = 0;
-  while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got != 0)
+  while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got != 0) {
     bytes.append(buffer, got);
+  }
   return bytes;
-}
-
-// "duration TAB title TAB path"; false when the line is not of that form.
-bool ParseEntryLine(std::string_view line, Entry* entry) {
-  const std::size_t tab1 = line.find('\t');
-  if (tab1 == std::string_view::npos) return false;
-  const std::size_t tab2 = line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos) return false;
-  const std::string_view duration = line.substr(0, tab1);
-  const char* end = duration.data() + duration.size();
-  auto [stop, error] = std::from_chars(duration.data(), end, entry->duration);
-  if (error != std::errc() || stop != end) return false;
-  entry->title = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
-  entry->path = std::string(line.substr(tab2 + 1));
-  return !entry->path.empty();
 }
 
 }  // namespace
 
 int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
-  std::string out = "plug-in: " + ToUtf8(plugin_path, CP_ACP) + "\n";
+  std::string out = "plug-in: " + plugin_path + "\n";
   out += "description: " + IdentityText(plugin, &PluginExports::DllInfo) + "\n";
-  const uint32_t count = plugin.Call(&PluginExports::Count) & 0xFF;
+  const uint32_t count = FormatCount(plugin);
   out += "formats: " + std::to_string(count) + "\n";
   for (uint32_t format = 1; format <= count; ++format) {
     out += "  " + std::to_string(format) + ": " + FormatText(plugin, &PluginExports::Ext, format) +
@@ -136,10 +208,11 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
 }
 
 int RunRead(const host::Plugin& plugin, const Options& options) {
-  const std::string& file = options.operands.at(0);
+  const std::string& file = options.files.at(0);
   bool failed = false;
-  const std::vector<Entry> entries = ReadPlaylist(plugin, options, file, &failed);
-  WriteOut(options.json ? FormatJson(file, entries) : FormatTable(entries));
+  const std::optional<std::vector<Entry>> entries = ReadPlaylist(plugin, options, file, &failed);
+  if (!entries) return kExitSomeFailed;
+  WriteOut(options.json ? FormatJson(file, *entries) : FormatTable(*entries));
   return failed ? kExitSomeFailed : kExitOk;
 }
 
@@ -148,38 +221,53 @@ int RunWrite(const host::Plugin& plugin, const Options&) {
   std::vector<Entry> entries;
   bool failed = false;
   int number = 0;
-  for (std::string_view line : SplitLines(input)) {
+  for (std::string_view line : SplitLines(std::string_view(input))) {
     ++number;
     if (line.empty()) continue;
-    Entry entry;
-    entry.line = number;
-    if (!ParseEntryLine(line, &entry)) {
-      ReportLineError("<stdin>", number, "expected duration TAB title TAB path");
+    auto parsed = ParseEntryLine(line);
+    if (const auto* error = std::get_if<EntryLineError>(&parsed)) {
+      ReportLineError("<stdin>", number, error->message);
       failed = true;
       continue;
     }
+    Entry entry = std::get<Entry>(std::move(parsed));
+    entry.line = number;
     // The writer gives an #EXTINF line only to a title that ends in a space.
     if (!entry.title.empty() && entry.title.back() != ' ') entry.title += ' ';
     entries.push_back(std::move(entry));
+  }
+  if (entries.empty()) {
+    WriteErr(
+        "plhost: no entry to write: standard input holds no line duration TAB title TAB path\n");
+    return kExitFailed;
   }
   WriteData(WriteEntries(plugin, entries, ".m3u"));
   return failed ? kExitSomeFailed : kExitOk;
 }
 
 int RunConvert(const host::Plugin& plugin, const Options& options) {
-  const std::string& in = options.operands.at(0);
-  const std::string& out = options.operands.at(1);
+  const std::string& in = options.files.at(0);
+  const std::string& out = options.files.at(1);
+  if (!ReadsExtension(plugin, ExtensionOf(out))) {
+    ReportExtension(plugin, out, "writes");
+    WriteErr("plhost: '" + out + "' left as it was\n");
+    return kExitSomeFailed;
+  }
   bool failed = false;
   // Titles go back as they were read: a title from an #EXTINF line still ends
   // in its space and gets its line again; a derived one stays path-only.
-  const std::vector<Entry> entries = ReadPlaylist(plugin, options, in, &failed);
-  const std::string text = WriteEntries(plugin, entries, ExtensionOf(out));
-  if (text.empty() && !entries.empty()) {
-    WriteErr("plhost: the plug-in writes nothing for the extension of '" + ToUtf8(out, CP_ACP) +
-             "'\n");
-    return kExitFailed;
+  const std::optional<std::vector<Entry>> entries = ReadPlaylist(plugin, options, in, &failed);
+  if (!entries || entries->empty()) {
+    if (entries) WriteErr("plhost: no entry read from '" + in + "'\n");
+    WriteErr("plhost: '" + out + "' left as it was\n");
+    return kExitSomeFailed;
   }
-  WriteFileAtomically(out, text);
+  const std::string text = WriteEntries(plugin, *entries, ExtensionOf(out));
+  if (text.empty()) {
+    WriteErr("plhost: the plug-in wrote nothing for '" + out + "'; it was left as it was\n");
+    return kExitSomeFailed;
+  }
+  ReplaceFileSafely(out, text);
   return failed ? kExitSomeFailed : kExitOk;
 }
 

@@ -1,12 +1,14 @@
-// plhost's four commands on a loaded plug-in. Each returns the exit status:
-// 0 when everything went through, 1 when some lines or entries failed (each
-// reported on standard error as FILE:LINE: message). Throw FileError when a
-// file cannot be read or written, and what the host library throws.
+// plhost's commands on a loaded plug-in. Each returns the exit status:
+// kExitOk when everything went through, kExitSomeFailed when some lines or
+// entries failed (each reported on standard error as FILE:LINE: message) or
+// when the input gave nothing to do, kExitFailed when nothing could be done.
+// File names are UTF-8. Throw FileError when a file cannot be read or
+// written, and what the host library throws.
 #pragma once
 
 #include <string>
 
-#include "host/plhost/options.h"
+#include "host/plhost/command_line.h"
 #include "host/plugin.h"
 
 namespace jek::plhost {
@@ -17,11 +19,17 @@ inline constexpr int kExitFailed = 2;
 
 // Identity texts, formats and the version resource of the plug-in file.
 int RunInfo(const host::Plugin& plugin, const std::string& plugin_path);
-// Reads options.operands[0] and prints its entries (table or JSON).
+// Reads options.files[0] and prints its entries (table or JSON), and on
+// standard error how many lines were taken as entries. A playlist whose
+// extension the plug-in does not read gives kExitSomeFailed and no entries.
 int RunRead(const host::Plugin& plugin, const Options& options);
-// Writes the entries of standard input and prints the M3U text.
+// Writes the entries of standard input and prints the M3U text; with no
+// valid entry line, prints nothing and gives kExitFailed.
 int RunWrite(const host::Plugin& plugin, const Options& options);
-// Reads operands[0] and writes its entries to operands[1] atomically.
+// Reads files[0] and writes its entries to files[1], which is replaced only
+// when the plug-in wrote a text for at least one entry; otherwise it stays
+// untouched and the result is kExitSomeFailed. files[0] and files[1] may be
+// the same file.
 int RunConvert(const host::Plugin& plugin, const Options& options);
 
 }  // namespace jek::plhost

@@ -1,13 +1,15 @@
 #include "host/plhost/entry_format.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <nlohmann/json.hpp>
 
-#include "host/plhost/console_output.h"
+#include "host/plhost/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // Characters, not bytes, so that columns line up for non-ASCII titles.
 std::size_t Width(const std::string& utf8) {
@@ -21,55 +23,61 @@ std::string PadRight(const std::string& text, std::size_t width) {
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  const std::size_t w = Width(text);
+  return w >= width ? text : std::string(width - w, ' ') + text;
+}
+
+// One value as compact JSON text.
+std::string Dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// An object on one line, its members in order: {"a": 1, "b": "x"}.
+std::string OneLine(const Json& object) {
+  std::string out = "{";
+  for (auto member = object.begin(); member != object.end(); ++member) {
+    if (member != object.begin()) out += ", ";
+    out += Dump(member.key()) + ": " + Dump(member.value());
+  }
+  return out + "}";
 }
 
 }  // namespace
 
 std::string FormatTable(const std::vector<Entry>& entries) {
-  std::vector<std::string> titles;
-  std::size_t title_width = 5;
+  struct Row {
+    std::string line, duration, title, path;
+  };
+  std::vector<Row> rows;
+  Row widths{"LINE", "DURATION", "TITLE", "PATH"};
+  std::size_t line_width = Width(widths.line), duration_width = Width(widths.duration),
+              title_width = Width(widths.title);
   for (const Entry& entry : entries) {
-    titles.push_back(ToUtf8(entry.title, CP_ACP));
-    title_width = std::max(title_width, Width(titles.back()));
+    rows.push_back({std::to_string(entry.line), std::to_string(entry.duration),
+                    ToUtf8(entry.title, CP_ACP), ToUtf8(entry.path, CP_ACP)});
+    line_width = std::max(line_width, Width(rows.back().line));
+    duration_width = std::max(duration_width, Width(rows.back().duration));
+    title_width = std::max(title_width, Width(rows.back().title));
   }
-  std::string out = "LINE  DURATION  " + PadRight("TITLE", title_width) + "  PATH\n";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    out += PadLeft(std::to_string(entries[i].line), 4) + "  " +
-           PadLeft(std::to_string(entries[i].duration), 8) + "  " +
-           PadRight(titles[i], title_width) + "  " + ToUtf8(entries[i].path, CP_ACP) + "\n";
+  std::string out = PadRight(widths.line, line_width) + "  " +
+                    PadRight(widths.duration, duration_width) + "  " +
+                    PadRight(widths.title, title_width) + "  " + widths.path + "\n";
+  for (const Row& row : rows) {
+    out += PadLeft(row.line, line_width) + "  " + PadLeft(row.duration, duration_width) + "  " +
+           PadRight(row.title, title_width) + "  " + row.path + "\n";
   }
   return out;
 }
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string FormatJson(const std::string& playlist, const std::vector<Entry>& entries) {
-  std::string out =
-      "{\n  \"playlist\": " + JsonString(ToUtf8(playlist, CP_ACP)) + ",\n  \"entries\": [";
+  std::string out = "{\n  \"playlist\": " + Dump(playlist) + ",\n  \"entries\": [";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
-    out += i == 0 ? "\n" : ",\n";
-    out += "    {\"line\": " + std::to_string(entry.line) +
-           ", \"path\": " + JsonString(ToUtf8(entry.path, CP_ACP)) +
-           ", \"title\": " + JsonString(ToUtf8(entry.title, CP_ACP)) +
-           ", \"duration\": " + std::to_string(entry.duration) + "}";
+    const Json object = {{"line", entry.line},
+                         {"path", ToUtf8(entry.path, CP_ACP)},
+                         {"title", ToUtf8(entry.title, CP_ACP)},
+                         {"duration", entry.duration}};
+    out += (i == 0 ? "\n    " : ",\n    ") + OneLine(object);
   }
   out += entries.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return out;

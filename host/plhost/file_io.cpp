@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include "host/plhost/text_codes.h"
 #include "host/plugin.h"
-#include "host/unique_handle.h"
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
@@ -14,17 +15,17 @@ using host::UniqueHandle;
 // Deletes the file at its path when it goes, unless it was kept.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (!kept_) DeleteFileA(path_.c_str());
+    if (!kept_) DeleteFileW(path_.c_str());
   }
-  const std::string& path() const noexcept { return path_; }
+  const std::wstring& path() const noexcept { return path_; }
   void Keep() noexcept { kept_ = true; }
 
  private:
-  std::string path_;
+  std::wstring path_;
   bool kept_ = false;
 };
 
@@ -33,18 +34,27 @@ class TemporaryFile {
   throw FileError(what + " '" + path + "': " + host::SystemErrorText(error));
 }
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  if (slash == 0 || (slash == 2 && path[1] == L':')) return path.substr(0, slash + 1);
   return path.substr(0, slash);
 }
 
 }  // namespace
 
+void RequireFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail("cannot open", path);
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    throw FileError("'" + path + "' is a folder, not a playlist file");
+  }
+}
+
 std::string ReadWholeFile(const std::string& path) {
-  UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  RequireFile(path);
+  UniqueHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) Fail("cannot open", path);
   std::string bytes;
   char buffer[65536];
@@ -57,31 +67,37 @@ std::string ReadWholeFile(const std::string& path) {
   return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  char temp_name[MAX_PATH];
-  const std::string folder = FolderOf(path);
-  if (GetTempFileNameA(folder.c_str(), "plh", 0, temp_name) == 0) {
-    Fail("cannot create a temporary file in", folder);
+void ReplaceFileSafely(const std::string& path, std::string_view bytes) {
+  const std::wstring wide_path = Utf8ToWide(path);
+  const DWORD attributes = GetFileAttributesW(wide_path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw FileError("'" + path + "' is a folder; it cannot be replaced by a playlist");
+  }
+  const std::wstring folder = FolderOf(wide_path);
+  wchar_t temp_name[MAX_PATH];
+  if (GetTempFileNameW(folder.c_str(), L"plh", 0, temp_name) == 0) {
+    Fail("cannot create a temporary file in", WideToUtf8(folder));
   }
   TemporaryFile temp(temp_name);
+  const std::string temp_utf8 = WideToUtf8(temp.path());
   {
-    UniqueHandle file(CreateFileA(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    UniqueHandle file(CreateFileW(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) Fail("cannot open", temp.path());
+    if (!file.valid()) Fail("cannot open", temp_utf8);
     std::size_t done = 0;
     while (done < bytes.size()) {
       const std::size_t rest = bytes.size() - done;
       const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
       DWORD written = 0;
       if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-        Fail("cannot write", temp.path());
+        Fail("cannot write", temp_utf8);
       }
       done += written;
     }
-    if (!FlushFileBuffers(file.get())) Fail("cannot flush", temp.path());
-    if (!file.Close()) Fail("cannot close", temp.path());
+    if (!FlushFileBuffers(file.get())) Fail("cannot flush", temp_utf8);
+    if (!file.Close()) Fail("cannot close", temp_utf8);
   }
-  if (!MoveFileExA(temp.path().c_str(), path.c_str(),
+  if (!MoveFileExW(temp.path().c_str(), wide_path.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     Fail("cannot replace", path);
   }

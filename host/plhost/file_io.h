@@ -1,4 +1,6 @@
-// Whole-file reading and atomic writing for plhost.
+// Whole-file reading and safe replacing for plhost. File names are UTF-8 and
+// reach Windows through its wide-character API, so that any name works
+// whatever the ANSI code page.
 #pragma once
 
 #include <stdexcept>
@@ -13,13 +15,16 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Throws FileError when `path` names no file: nothing there, or a folder.
+void RequireFile(const std::string& path);
+
 // The bytes of the file at `path`. Throws FileError.
 std::string ReadWholeFile(const std::string& path);
 
-// Replaces (or creates) the file at `path` with `bytes` atomically: written to
-// a temporary file in the same folder, flushed, then renamed over `path`.
-// On any failure the temporary file is removed and `path` is untouched.
-// Throws FileError.
-void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// Replaces (or creates) the file at `path` with `bytes`: written to a
+// temporary file in the same folder, flushed, then moved over `path`, so
+// that `path` holds either its old bytes or all the new ones. On any failure
+// the temporary file is removed and `path` is untouched. Throws FileError.
+void ReplaceFileSafely(const std::string& path, std::string_view bytes);
 
 }  // namespace jek::plhost

@@ -1,16 +1,19 @@
 // plhost: a reference host for playlist plug-ins. It publishes the process
 // heap as the shared memory manager, loads the plug-in and reads, writes or
-// converts playlists through it the way a media host does, or times its
-// reading and writing loops (bench).
+// converts playlists through it the way a media host does.
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/check/run_checks.h"
 #include "host/memory_functions.h"
-#include "host/plhost/bench_command.h"
+#include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
-#include "host/plhost/options.h"
+#include "host/plhost/plugin_path.h"
+#include "host/plhost/text_codes.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
@@ -20,57 +23,64 @@ namespace {
 
 using namespace jek;
 
-std::string DefaultPluginPath() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  const std::size_t slash = folder.find_last_of("\\/");
-  folder.resize(slash == std::string::npos ? 0 : slash + 1);
-  return folder + "JEK_PL_M3U.dll";
-}
-
 int Fail(const std::string& message) {
   plhost::WriteErr("plhost: " + message + "\n");
   return plhost::kExitFailed;
 }
 
+int RunCommand(const plhost::Options& options) {
+  // A missing input is reported before anything is loaded.
+  if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert) {
+    plhost::RequireFile(options.files.front());
+  }
+  const std::string plugin_path =
+      options.plugin.empty() ? plhost::DefaultPluginPath() : options.plugin;
+  // The check publishes a counting manager of its own, so nothing is
+  // published here first.
+  if (options.command == plhost::Command::kCheck) {
+    const int status = check::RunChecks(plhost::Utf8ToWide(plugin_path), std::cout);
+    std::cout.flush();
+    return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
+  }
+  auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
+  const host::Plugin plugin = plhost::LoadPlugin(plugin_path, manager);
+  switch (options.command) {
+    case plhost::Command::kInfo:
+      return plhost::RunInfo(plugin, plugin_path);
+    case plhost::Command::kRead:
+      return plhost::RunRead(plugin, options);
+    case plhost::Command::kWrite:
+      return plhost::RunWrite(plugin, options);
+    case plhost::Command::kConvert:
+      return plhost::RunConvert(plugin, options);
+    case plhost::Command::kCheck:
+      break;  // run above, before anything was published
+  }
+  return Fail("unknown command");
+}
+
 int Run(const std::vector<std::string>& args) {
-  plhost::Options options;
+  plhost::CommandLine command_line;
   try {
-    options = plhost::ParseOptions(args);
+    command_line = plhost::ParseCommandLine(args);
   } catch (const plhost::UsageError& error) {
     plhost::WriteErr(std::string("plhost: ") + error.what() + "\n" + plhost::UsageText());
     return plhost::kExitFailed;
   }
-  if (options.command == "help") {
-    plhost::WriteOut(plhost::UsageText());
+  if (command_line.help) {
+    plhost::WriteOut(command_line.help_text);
     return plhost::kExitOk;
   }
-  // A missing input is reported before anything is loaded.
-  if (options.command == "read" || options.command == "convert" || options.command == "bench") {
-    const std::string& input = options.operands.front();
-    if (GetFileAttributesA(input.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      return Fail("cannot open '" + input + "': " + host::SystemErrorText(GetLastError()));
-    }
-  }
-  const std::string plugin_path = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
   try {
-    // The benchmark loads the plug-in itself, under one manager per phase.
-    if (options.command == "bench") return plhost::RunBench(plugin_path, options);
-    auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
-    const host::Plugin plugin(plugin_path, manager);
-    if (options.command == "info") return plhost::RunInfo(plugin, plugin_path);
-    if (options.command == "read") return plhost::RunRead(plugin, options);
-    if (options.command == "write") return plhost::RunWrite(plugin, options);
-    return plhost::RunConvert(plugin, options);
+    return RunCommand(command_line.options);
   } catch (const host::PublishError& error) {
     return Fail(error.what());
-  } catch (const host::LoadError& error) {
+  } catch (const plhost::PluginLoadError& error) {
     return Fail(error.what());
   } catch (const plhost::FileError& error) {
     return Fail(error.what());
   } catch (const host::PluginException& error) {
-    return Fail(std::string("the plug-in raised ") + error.what());
+    return Fail("the plug-in raised " + plhost::ToUtf8(error.what(), CP_ACP));
   } catch (const std::exception& error) {
     return Fail(error.what());
   }
@@ -78,4 +88,9 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+// Wide arguments, so that file names outside the ANSI code page arrive whole.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(plhost::WideToUtf8(argv[i]));
+  return Run(args);
+}

@@ -1,19 +1,26 @@
 #include "host/plhost/playlist_lines.h"
 
 namespace jek::plhost {
+namespace {
 
-std::vector<std::string_view> SplitLines(std::string_view bytes) {
-  std::vector<std::string_view> lines;
+template <class Char>
+std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> text) {
+  std::vector<std::basic_string_view<Char>> lines;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-    lines.push_back(bytes.substr(start, i - start));
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != Char('\r') && text[i] != Char('\n')) continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n')) ++i;
     start = i + 1;
   }
-  if (start < bytes.size()) lines.push_back(bytes.substr(start));
+  if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
 }
+
+}  // namespace
+
+std::vector<std::string_view> SplitLines(std::string_view text) { return Split(text); }
+std::vector<std::wstring_view> SplitLines(std::wstring_view text) { return Split(text); }
 
 std::string_view ExtensionOf(std::string_view file_name) noexcept {
   const std::size_t name_start = file_name.find_last_of("\\/:");

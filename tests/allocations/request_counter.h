@@ -13,21 +13,17 @@ namespace jek::testing {
 class RequestCounter {
  public:
   // Counts from the tracking manager's calls so far; counts start at 0.
-  RequestCounter() noexcept
-      : memory_(TrackingMemory::Instance()),
-        obtains_at_(memory_.ObtainCalls()),
-        resizes_at_(memory_.ResizeCalls()),
-        frees_at_(memory_.FreeCalls()) {}
+  RequestCounter() : memory_(TrackingMemory::Instance()), at_(memory_.Calls()) {}
   RequestCounter(const RequestCounter&) = delete;
   RequestCounter& operator=(const RequestCounter&) = delete;
 
-  int64_t Obtains() const noexcept { return memory_.ObtainCalls() - obtains_at_; }  // new blocks
-  int64_t Resizes() const noexcept { return memory_.ResizeCalls() - resizes_at_; }  // resizes
-  int64_t Frees() const noexcept { return memory_.FreeCalls() - frees_at_; }  // blocks given back
+  int64_t Obtains() const { return (memory_.Calls() - at_).obtains; }  // new blocks
+  int64_t Resizes() const { return (memory_.Calls() - at_).resizes; }  // resizes
+  int64_t Frees() const { return (memory_.Calls() - at_).frees; }      // blocks given back
 
  private:
   const TrackingMemory& memory_;
-  int64_t obtains_at_, resizes_at_, frees_at_;
+  BlockCounts at_;
 };
 
 }  // namespace jek::testing

@@ -37,6 +37,8 @@ constexpr std::size_t kVariables = 4;
 constexpr int kMostOperations = 200;
 // Texts do not grow beyond this, so that doubling cannot run away.
 constexpr int32_t kLongestText = 1 << 16;
+// FromBytes, TextLower, Assign, AppendPartsGrowing, Concat, Release.
+constexpr uint8_t kOperations = 6;
 
 class Session {
  public:
@@ -53,9 +55,8 @@ class Session {
   // A text to pass: another variable's value (maybe the target's own), a
   // constant, or null.
   HostString PickValue();
-  // Bytes to pass: from the input, or a slice of some variable's text (of
-  // any but `not_from`, when given).
-  std::string_view PickBytes(std::size_t not_from = kVariables);
+  // Bytes to pass: from the input, or a slice of some variable's text.
+  std::string_view PickBytes();
   void Step();
   // After an operation on variable `target`; `allowed` are the texts it may
   // hold when the operation failed.
@@ -75,9 +76,9 @@ HostString Session::PickValue() {
   return {};
 }
 
-std::string_view Session::PickBytes(std::size_t not_from) {
+std::string_view Session::PickBytes() {
   const uint8_t pick = in_.Byte();
-  if (pick < 128 || pick % kVariables == not_from) return in_.NextLine();
+  if (pick < 128) return in_.NextLine();
   const std::string_view own = View(vars_[pick % kVariables]);
   const model::Span span = model::ReferenceTextCopy(own, in_.Byte(), in_.Byte());
   return own.substr(span.offset, span.length);
@@ -98,8 +99,7 @@ void Session::Step() {
   // reads stay alive until it has run, so the expectations can be built here.
   std::vector<HostString> values;
   std::vector<std::string_view> parts;
-  int64_t length = 0;
-  switch (op % 10) {
+  switch (op % kOperations) {
     case 0:
       parts.push_back(PickBytes());
       after = std::string(parts[0]);
@@ -113,28 +113,13 @@ void Session::Step() {
       after = BytesOf(values[0]);
       break;
     case 3:
-      values.push_back(PickValue());
-      after += BytesOf(values[0]);
-      break;
-    case 4:
-      // Appended one call at a time: a part of the variable's own text would
-      // be gone once the first call has moved it.
-      for (int n = 1 + in_.Byte() % 4; n > 0; --n) parts.push_back(PickBytes(t));
-      for (std::string_view p : parts) after += p;
-      break;
-    case 5:
-    case 6:
       for (int n = 1 + in_.Byte() % 4; n > 0; --n) parts.push_back(PickBytes());
       for (std::string_view p : parts) after += p;
       break;
-    case 7:
+    case 4:
       for (int n = 2 + in_.Byte() % 3; n > 0; --n) values.push_back(PickValue());
       after.clear();
       for (HostString s : values) after += BytesOf(s);
-      break;
-    case 8:
-      length = in_.Byte() % 48;
-      after.resize(static_cast<std::size_t>(length), '*');
       break;
     default:
       after.clear();
@@ -148,7 +133,7 @@ void Session::Step() {
   if (plan_failure) memory.FailRequest(1 + (op >> 4 & 3));
   bool raised = false;
   try {
-    switch (op % 10) {
+    switch (op % kOperations) {
       case 0:
         FromBytes(v, parts[0]);
         break;
@@ -161,20 +146,7 @@ void Session::Step() {
       case 2:
         Assign(v, values[0]);
         break;
-      case 3:
-        Append(v, values[0]);
-        break;
-      case 4:
-        AppendBytes(v, parts[0]);
-        for (std::size_t i = 1; i < parts.size(); ++i) AppendBytes(v, parts[i]);
-        break;
-      case 5:
-        if (parts.size() == 1) AppendParts(v, {parts[0]});
-        if (parts.size() == 2) AppendParts(v, {parts[0], parts[1]});
-        if (parts.size() == 3) AppendParts(v, {parts[0], parts[1], parts[2]});
-        if (parts.size() == 4) AppendParts(v, {parts[0], parts[1], parts[2], parts[3]});
-        break;
-      case 6: {
+      case 3: {
         int32_t& size = block_size_[t];
         if (parts.size() == 1) AppendPartsGrowing(v, size, {parts[0]});
         if (parts.size() == 2) AppendPartsGrowing(v, size, {parts[0], parts[1]});
@@ -184,20 +156,11 @@ void Session::Step() {
         }
         break;
       }
-      case 7:
+      case 4:
         if (values.size() == 2) Concat(v, {values[0], values[1]});
         if (values.size() == 3) Concat(v, {values[0], values[1], values[2]});
         if (values.size() == 4) Concat(v, {values[0], values[1], values[2], values[3]});
         break;
-      case 8: {
-        const int32_t old_length = LengthOf(*v);
-        Resize(v, length);
-        // The characters added are undefined until written: write them.
-        if (length > old_length) {
-          std::memset(v->chars + old_length, '*', static_cast<std::size_t>(length - old_length));
-        }
-        break;
-      }
       default:
         Release(v);
         break;
@@ -212,21 +175,16 @@ void Session::Step() {
   Require(hit == raised, hit ? "a failed block request was swallowed" : "OutOfMemory unasked");
   // Only the growing append keeps a block size; any other change of the
   // variable makes the size it kept unknown.
-  if (op % 10 != 6) block_size_[t] = 0;
+  if (op % kOperations != 3) block_size_[t] = 0;
   if (!raised) {
     model_[t] = after;
     Check(t, nullptr);
     return;
   }
   // A failed operation leaves its variable exactly as it was: the same record
-  // with the same bytes. Appending part by part may have got some way.
-  std::vector<std::string> allowed = {before_bytes};
-  if (op % 10 == 4) {
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
-      allowed.push_back(allowed.back() + std::string(parts[i]));
-  } else {
-    Require(*v == before, "a failed operation replaced its variable's record");
-  }
+  // with the same bytes.
+  const std::vector<std::string> allowed = {before_bytes};
+  Require(*v == before, "a failed operation replaced its variable's record");
   Check(t, &allowed);
 }
 

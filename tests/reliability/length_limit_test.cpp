@@ -96,20 +96,7 @@ TEST_F(LengthLimitTest, OneTextAtTheLimit) {
     ExpectOutOfMemory(
         "Allocate of " + c.label, [&] { (void)Allocate(c.length); }, c.asked);
 
-    HostString v = Small("abc");
-    const HostString before = v;
-    ExpectOutOfMemory(
-        "Resize of a single holder to " + c.label, [&] { Resize(&v, c.length); }, c.asked);
-    EXPECT_EQ(v, before);
-    HostString shared = v;
-    Retain(shared);
-    ExpectOutOfMemory(
-        "Resize of a shared text to " + c.label, [&] { Resize(&v, c.length); }, c.asked);
-    EXPECT_EQ(v, before);
-    EXPECT_EQ(View(v), "abc");
-    Release(&shared);
-    Release(&v);
-
+    HostString v{};
     if (static_cast<uint64_t>(c.length) <= zeros_.size()) {
       const std::string_view bytes = zeros_.View(static_cast<std::size_t>(c.length));
       ExpectOutOfMemory(
@@ -136,23 +123,21 @@ TEST_F(LengthLimitTest, SumsBeyondTheRange) {
     std::function<void()> op;
     std::vector<int32_t> asked;
   } cases[] = {
-      {"Append, sum the longest", [&] { Append(&v, fits.Value()); }, kLargestBlock},
-      {"Append, sum one past", [&] { Append(&v, past.Value()); }, kNothingAsked},
-      {"AppendBytes of 2 GiB", [&] { AppendBytes(&v, zeros_.View(zeros_.size())); }, kNothingAsked},
-      {"AppendParts, two parts past the range",
+      {"AppendPartsGrowing, two parts past the range",
        [&] {
-         AppendParts(&v, {half, half});
+         AppendPartsGrowing(&v, block_size, {half, half});
        },
        kNothingAsked},
-      {"AppendParts, three parts past 2^32",
+      {"AppendPartsGrowing, three parts past 2^32",
        [&] {
-         AppendParts(&v, {half, half, half});
+         AppendPartsGrowing(&v, block_size, {half, half, half});
        },
        kNothingAsked},
-      {"AppendParts, sixteen parts",
+      {"AppendPartsGrowing, sixteen parts",
        [&] {
-         AppendParts(&v, {half, half, half, half, half, half, half, half, half, half, half, half,
-                          half, half, half, half});
+         AppendPartsGrowing(&v, block_size,
+                            {half, half, half, half, half, half, half, half, half, half, half, half,
+                             half, half, half, half});
        },
        kNothingAsked},
       {"AppendPartsGrowing, sum the longest",
@@ -202,7 +187,11 @@ TEST_F(LengthLimitTest, GrowthStopsAtTheRange) {
   EXPECT_EQ(v, huge.Value());
   EXPECT_EQ(block_size, static_cast<int32_t>(k1_5GiB) + kRecordOverhead);
   ExpectOutOfMemory(
-      "Append of itself", [&] { Append(&v, v); }, kNothingAsked);
+      "Concat of itself twice",
+      [&] {
+        Concat(&v, {v, v});
+      },
+      kNothingAsked);
   Release(&v);
 }
 

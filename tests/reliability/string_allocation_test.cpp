@@ -93,35 +93,6 @@ std::vector<VariableCase> VariableCases() {
          Release(&lowered);
        }),
        "mixed.m3u"},
-      {"Resize, growing a single holder", old, fixed([](HostString* v) {
-         Resize(v, 6);
-         std::memcpy(v->chars + 3, "xyz", 3);
-       }),
-       "oldxyz"},
-      {"Resize, shrinking a single holder", old, fixed([](HostString* v) { Resize(v, 2); }), "ol"},
-      {"Resize of a shared text", [](HostTexts& host) { return Shared(host, "shared"); },
-       fixed([](HostString* v) { Resize(v, 3); }), "sha"},
-      {"Resize of a constant", [](HostTexts&) { return kConstant.Value(); },
-       fixed([](HostString* v) { Resize(v, 5); }), "const"},
-      {"Append to a single holder", old,
-       [](HostTexts& host, HostString*) -> Operation {
-         const HostString tail = host.Text("+tail");
-         return [tail](HostString* v) { Append(v, tail); };
-       },
-       "old+tail"},
-      {"Append to a shared text", [](HostTexts& host) { return Shared(host, "shared"); },
-       [](HostTexts& host, HostString*) -> Operation {
-         const HostString tail = host.Text("+tail");
-         return [tail](HostString* v) { Append(v, tail); };
-       },
-       "shared+tail"},
-      {"Append of a constant to nothing", none,
-       fixed([](HostString* v) { Append(v, kConstant.Value()); }), "constant"},
-      {"Append of a text to itself", old, fixed([](HostString* v) { Append(v, *v); }), "oldold"},
-      {"AppendParts with the variable's own bytes", old, fixed([](HostString* v) {
-         AppendParts(v, {"<", View(*v).substr(0, 2), ">"});
-       }),
-       "old<ol>"},
       {"AppendPartsGrowing", old, fixed([](HostString* v) {
          int32_t block_size = 0;
          AppendPartsGrowing(v, block_size, {"-", "grown"});
@@ -271,8 +242,6 @@ std::vector<RefusedFreeCase> RefusedFreeCases() {
        [](const PluginState&, HostString v) { EXPECT_EQ(View(v), "constant"); }},
       {"FromBytes", lone, [](PluginState&, HostString& v) { FromBytes(&v, "new"); },
        [](const PluginState&, HostString v) { EXPECT_EQ(View(v), "new"); }},
-      {"Resize to 0", lone, [](PluginState&, HostString& v) { Resize(&v, 0); },
-       [](const PluginState&, HostString v) { EXPECT_FALSE(v); }},
       {"Concat into a new record", lone,
        [](PluginState&, HostString& v) {
          Concat(&v, {kConstant.Value(), kConstant.Value()});

@@ -1,5 +1,8 @@
 #include "tests/support/tracking_memory.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,6 +10,16 @@ namespace jek::testing {
 namespace {
 
 constexpr unsigned char kFill = 0xA5;
+
+// Bytes that a C heap block can hold: at least what was asked for when it
+// was made, so copying this many keeps every byte of the record.
+std::size_t UsableSize(void* block) noexcept {
+#ifdef _WIN32
+  return _msize(block);
+#else
+  return malloc_usable_size(block);
+#endif
+}
 
 }  // namespace
 
@@ -21,8 +34,9 @@ const MemoryManager& TrackingMemory::Manager() const noexcept {
 }
 
 void TrackingMemory::ResetCounters() {
-  requests_ = obtained_ = frees_ = rogue_frees_ = failed_ = 0;
-  bad_sizes_ = obtain_calls_ = resize_calls_ = free_calls_ = 0;
+  const std::lock_guard hold(lock_);
+  calls_ = {};
+  requests_ = obtained_ = frees_ = rogue_frees_ = failed_ = bad_sizes_ = 0;
   fail_at_ = 0;
   refuse_frees_ = false;
   move_on_resize_ = true;
@@ -31,19 +45,67 @@ void TrackingMemory::ResetCounters() {
   asked_.clear();
 }
 
-void TrackingMemory::FailRequest(int64_t nth) { fail_at_ = nth > 0 ? requests_ + nth : 0; }
+void TrackingMemory::FailRequest(int64_t nth) {
+  const std::lock_guard hold(lock_);
+  fail_at_ = nth > 0 ? requests_ + nth : 0;
+}
 
-void TrackingMemory::RefuseFrees(bool refuse) { refuse_frees_ = refuse; }
+void TrackingMemory::RefuseFrees(bool refuse) {
+  const std::lock_guard hold(lock_);
+  refuse_frees_ = refuse;
+}
+
+void TrackingMemory::MoveOnResize(bool move) {
+  const std::lock_guard hold(lock_);
+  move_on_resize_ = move;
+}
 
 void TrackingMemory::GuardSizes(int32_t ceiling) {
+  const std::lock_guard hold(lock_);
   asked_.clear();
   guard_sizes_ = true;
   ceiling_ = ceiling;
 }
 
-void TrackingMemory::Adopt(const void* block) { adopted_.insert(block); }
+std::vector<int32_t> TrackingMemory::Asked() const {
+  const std::lock_guard hold(lock_);
+  return asked_;
+}
+
+void TrackingMemory::Adopt(const void* block) {
+  const std::lock_guard hold(lock_);
+  adopted_.insert(block);
+}
+
+int64_t TrackingMemory::LiveBlocks() const {
+  const std::lock_guard hold(lock_);
+  return static_cast<int64_t>(blocks_.size() + adopted_.size());
+}
+
+int64_t TrackingMemory::Read(const int64_t& counter) const {
+  const std::lock_guard hold(lock_);
+  return counter;
+}
+
+int64_t TrackingMemory::Requests() const { return Read(requests_); }
+int64_t TrackingMemory::Obtained() const { return Read(obtained_); }
+int64_t TrackingMemory::Frees() const { return Read(frees_); }
+int64_t TrackingMemory::RogueFrees() const { return Read(rogue_frees_); }
+int64_t TrackingMemory::FailedRequests() const { return Read(failed_); }
+int64_t TrackingMemory::BadSizes() const { return Read(bad_sizes_); }
+
+BlockCounts TrackingMemory::Calls() const {
+  const std::lock_guard hold(lock_);
+  return calls_;
+}
+
+bool TrackingMemory::Owns(const void* block) const {
+  const std::lock_guard hold(lock_);
+  return blocks_.count(block) != 0;
+}
 
 int32_t TrackingMemory::BlockSize(const void* block) const {
+  const std::lock_guard hold(lock_);
   auto it = blocks_.find(block);
   return it == blocks_.end() ? 0 : it->second;
 }
@@ -68,16 +130,22 @@ bool TrackingMemory::Admits(int32_t size) {
   return !fail && size <= ceiling_;
 }
 
-void* TrackingMemory::NewBlock(int32_t size) {
+void* TrackingMemory::NewBlock(int32_t size) noexcept {
   void* block = std::malloc(static_cast<std::size_t>(size));
   if (block == nullptr) return nullptr;
   std::memset(block, kFill, static_cast<std::size_t>(size));
-  blocks_[block] = size;
+  try {
+    blocks_[block] = size;
+  } catch (...) {
+    // No room to record it: to the caller the manager has no memory left.
+    std::free(block);
+    return nullptr;
+  }
   ++obtained_;
   return block;
 }
 
-void* TrackingMemory::MovedBlock(void* block, int32_t old_size, int32_t size) {
+void* TrackingMemory::MovedBlock(void* block, int32_t old_size, int32_t size) noexcept {
   void* moved = NewBlock(size);
   if (moved == nullptr) return nullptr;
   std::memcpy(moved, block, static_cast<std::size_t>(old_size < size ? old_size : size));
@@ -87,7 +155,7 @@ void* TrackingMemory::MovedBlock(void* block, int32_t old_size, int32_t size) {
   return moved;
 }
 
-void* TrackingMemory::ResizedInPlace(void* block, int32_t old_size, int32_t size) {
+void* TrackingMemory::ResizedInPlace(void* block, int32_t old_size, int32_t size) noexcept {
   void* resized = std::realloc(block, static_cast<std::size_t>(size));
   if (resized == nullptr) return nullptr;
   if (size > old_size) {
@@ -99,13 +167,45 @@ void* TrackingMemory::ResizedInPlace(void* block, int32_t old_size, int32_t size
     ++obtained_;
     ++frees_;
   }
-  blocks_[resized] = size;
+  try {
+    blocks_[resized] = size;
+  } catch (...) {
+    // Only when the block moved; it is gone from the record, so give it back.
+    std::free(resized);
+    return nullptr;
+  }
   return resized;
+}
+
+void* TrackingMemory::ObtainUnrecorded(int32_t size) {
+  ++calls_.obtains;
+  return std::malloc(static_cast<std::size_t>(size));
+}
+
+int32_t TrackingMemory::FreeUnrecorded(void* block) {
+  ++calls_.frees;
+  std::free(block);
+  return 0;
+}
+
+void* TrackingMemory::ResizeUnrecorded(void* block, int32_t size) {
+  ++calls_.resizes;
+  const auto wanted = static_cast<std::size_t>(size);
+  if (!move_on_resize_) return std::realloc(block, wanted);
+  // A new block of exactly the size asked for, as a manager without in-place
+  // growth gives.
+  void* moved = std::malloc(wanted);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, std::min(UsableSize(block), wanted));
+  std::free(block);
+  return moved;
 }
 
 void* TrackingMemory::Obtain(int32_t size) {
   TrackingMemory& self = Instance();
-  ++self.obtain_calls_;
+  if (!self.record_) return self.ObtainUnrecorded(size);
+  const std::lock_guard hold(self.lock_);
+  ++self.calls_.obtains;
   if (self.guard_sizes_) self.asked_.push_back(size);
   if (!self.Admits(size)) return nullptr;
   return self.NewBlock(size);
@@ -113,7 +213,9 @@ void* TrackingMemory::Obtain(int32_t size) {
 
 int32_t TrackingMemory::Free(void* block) {
   TrackingMemory& self = Instance();
-  ++self.free_calls_;
+  if (!self.record_) return self.FreeUnrecorded(block);
+  const std::lock_guard hold(self.lock_);
+  ++self.calls_.frees;
   if (self.adopted_.erase(block) != 0) return 0;
   auto it = self.blocks_.find(block);
   if (it == self.blocks_.end()) {
@@ -129,7 +231,9 @@ int32_t TrackingMemory::Free(void* block) {
 
 void* TrackingMemory::Resize(void* block, int32_t size) {
   TrackingMemory& self = Instance();
-  ++self.resize_calls_;
+  if (!self.record_) return self.ResizeUnrecorded(block, size);
+  const std::lock_guard hold(self.lock_);
+  ++self.calls_.resizes;
   if (self.guard_sizes_) self.asked_.push_back(size);
   if (self.adopted_.contains(block)) return nullptr;
   auto it = self.blocks_.find(block);

@@ -1,9 +1,9 @@
 // The host library's own pieces, without a plug-in: the guard, the stdcall
-// check, publishing, the counting manager and host records.
+// check, publishing, the tracking manager and host records.
 #include <cstring>
 #include <thread>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"
@@ -113,35 +113,38 @@ TEST(PublishedManagerTest, RefusesAPlaceThatIsTaken) {
   VirtualFree(taken, 0, MEM_RELEASE);
 }
 
-TEST(CountingMemoryTest, FailsOnPlanRefusesForeignBlocksAndMovesOnResize) {
-  auto& memory = host::CountingMemory::Instance();
-  const auto& f = host::CountingMemory::Functions();
+// The published protocol's resize of a null block and to size 0, which the
+// tracking manager's own resize refuses, and the tracking passed through.
+TEST(TrackingFunctionsTest, KeepThePublishedProtocolAndTrackEveryBlock) {
+  auto& memory = testing::TrackingMemory::Instance();
+  const host::MemoryFunctions& f = testing::TrackingFunctions();
   memory.ResetCounters();
   const int64_t live = memory.LiveBlocks();
   memory.FailRequest(2);
-  void* a = f.obtain(10);
-  EXPECT_EQ(f.obtain(10), nullptr);
+  void* a = f.resize(nullptr, 10);
+  EXPECT_EQ(f.obtain(10), nullptr) << "the planned failure";
   ASSERT_NE(a, nullptr);
+  EXPECT_EQ(memory.BlockSize(a), 10) << "a resize of null obtains";
   EXPECT_EQ(static_cast<unsigned char*>(a)[9], 0xA5) << "new bytes are filled";
   std::memcpy(a, "abcdefghij", 10);
   void* b = f.resize(a, 20);
   ASSERT_NE(b, nullptr);
-  EXPECT_NE(b, a) << "a resize always moves";
+  EXPECT_NE(b, a) << "a resize moves";
   EXPECT_EQ(std::memcmp(b, "abcdefghij", 10), 0);
-  EXPECT_FALSE(memory.Owns(a));
-  EXPECT_EQ(memory.BlockSize(b), 20);
   EXPECT_NE(f.free(a), 0) << "freed twice";
   int local = 0;
   EXPECT_NE(f.free(&local), 0) << "never handed out";
-  EXPECT_EQ(f.free(b), 0);
-  EXPECT_EQ(memory.RefusedFrees(), 2);
+  EXPECT_EQ(f.resize(b, 0), nullptr);
+  EXPECT_FALSE(memory.Owns(b)) << "a resize to 0 frees";
+  EXPECT_EQ(memory.RogueFrees(), 2);
   EXPECT_EQ(memory.FailedRequests(), 1);
+  EXPECT_EQ(memory.BadSizes(), 0) << "no size below 1 reached the manager";
   EXPECT_EQ(memory.LiveBlocks(), live);
   memory.ResetCounters();
 }
 
 TEST(HostTextTest, RecordsAndConstantsHaveTheSharedLayout) {
-  const auto& f = host::CountingMemory::Functions();
+  const auto& f = testing::TrackingFunctions();
   host::HostText text(f, std::string("a\0b", 3));
   const char* value = text.Get();
   int32_t header[2];
@@ -149,7 +152,7 @@ TEST(HostTextTest, RecordsAndConstantsHaveTheSharedLayout) {
   EXPECT_EQ(header[0], 1);
   EXPECT_EQ(header[1], 3);
   EXPECT_EQ(value[3], '\0');
-  EXPECT_EQ(host::CountingMemory::Instance().BlockSize(value - 8), 12);
+  EXPECT_EQ(testing::TrackingMemory::Instance().BlockSize(value - 8), 12);
   host::HostText shared = text.Share();
   EXPECT_EQ(text.RefCount(), 2);
   shared.Reset();

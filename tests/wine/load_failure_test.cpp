@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "tests/wine/code_patch.h"
 #include "tests/wine/wine_test_support.h"
@@ -36,15 +37,10 @@ LPVOID WINAPI RelocatingVirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DW
 class PlaceHolder {
  public:
   PlaceHolder(DWORD type, DWORD protect) : block_(VirtualAlloc(kPlace, 4096, type, protect)) {}
-  PlaceHolder(const PlaceHolder&) = delete;
-  PlaceHolder& operator=(const PlaceHolder&) = delete;
-  ~PlaceHolder() {
-    if (block_ != nullptr) VirtualFree(block_, 0, MEM_RELEASE);
-  }
-  void* get() const { return block_; }
+  void* get() const { return block_.get(); }
 
  private:
-  void* block_;
+  host::UniquePages block_;
 };
 
 class LoadFailureTest : public ::testing::Test {
@@ -110,7 +106,7 @@ TEST_F(LoadFailureTest, ThePlaceGrantedOnlyElsewhere) {
 }
 
 TEST_F(LoadFailureTest, APublishedManagerLoadsWithoutAnyBox) {
-  auto manager = host::PublishedManager::Publish(host::CountingMemory::Functions());
+  auto manager = host::PublishedManager::Publish(testing::TrackingFunctions());
   EXPECT_TRUE(TryLoad());
   EXPECT_TRUE(g_boxes.empty());
 }

@@ -4,7 +4,8 @@
 #include <functional>
 #include <thread>
 
-#include "core/shared_abi.h"
+#include "abi/shared_abi.h"
+#include "host/check/run_checks.h"
 #include "host/windows_api.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -14,54 +15,14 @@ namespace {
 using host::HostText;
 using host::PluginExports;
 using host::RaisedError;
-using namespace std::string_literals;
 
 using RaisedErrorTest = CountingPluginTest;
 
-bool InsideModule(HMODULE module, uint32_t address) {
-  const auto base = reinterpret_cast<uintptr_t>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
-}
-
-struct BadLineCase {
-  std::string line;
-  std::string message;
-};
-
-const BadLineCase kBadLines[] = {
-    {"#EXTINF:abc,Song", "'abc' is not a valid integer value"},
-    {"#EXTINF:215", "'' is not a valid integer value"},
-    {"#EXTINF:215 ,x", "'215 ' is not a valid integer value"},
-    {"#EXTINF:215.5,x", "'215.5' is not a valid integer value"},
-    {"Note, #EXTINF:215,Song", "'' is not a valid integer value"},
-    {"#EXTINF:2147483648,x", "'2147483648' is not a valid integer value"},
-    {"#EXTINF:\xC0\xFF,x", "'\xC0\xFF' is not a valid integer value"},
-    {"#EXTINF:a\0b,x"s, "'a\0b' is not a valid integer value"s},
-};
-
-TEST_F(RaisedErrorTest, AConversionErrorArrivesAsTheStructuredExceptionWithItsErrorObject) {
-  for (const BadLineCase& c : kBadLines) {
-    HostText line = Text(c.line);
-    const RaisedError error = ErrorOf([&] { In(line.Get()); });
-    EXPECT_EQ(error.exception.code, 0x0EEDFADEu);
-    EXPECT_EQ(error.exception.flags, 1u);
-    EXPECT_EQ(error.exception.parameter_count, 7u);
-    EXPECT_TRUE(InsideModule(plugin().Module(), error.exception.parameters[0]))
-        << "parameter 0 is not a code address of the plug-in";
-    EXPECT_EQ(error.exception.parameters[1], error.object);
-    EXPECT_EQ(error.classes, (std::vector<std::string>{"EConvertError", "Exception"}));
-    EXPECT_TRUE(error.class_self_matches);
-    EXPECT_EQ(error.instance_size, 12);
-    EXPECT_EQ(error.message, c.message);
-    EXPECT_EQ(error.help_context, 0);
-    EXPECT_EQ(error.destroy_failure, "");
-    // Object and message came from the shared manager; the destructor gave both back.
-    EXPECT_FALSE(memory().Owns(reinterpret_cast<void*>(uintptr_t{error.object})));
-    EXPECT_FALSE(
-        memory().Owns(host::BlockOf(reinterpret_cast<char*>(uintptr_t{error.message_value}))));
-  }
+// The conversion error, out of memory and a refused free, each read and
+// destroyed through its error object: the interface check that `plhost check`
+// runs.
+TEST(RaisedErrorsCheck, EachErrorArrivesAsTheStructuredExceptionWithItsErrorObject) {
+  EXPECT_EQ(check::RunCheck("raised-errors", PluginPath()), std::vector<std::string>{});
 }
 
 TEST_F(RaisedErrorTest, TheErrorObjectAndItsMessageAreSharedManagerBlocksUntilDestroyed) {
@@ -206,23 +167,6 @@ TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryAndLeaksNo
     memory().FailRequest(0);
     EXPECT_GT(failures, 1) << sequence.label;
   }
-}
-
-TEST_F(RaisedErrorTest, ARefusedFreeRaisesInvalidPointer) {
-  // A record with RefCount 1 in storage the manager never handed out: when
-  // JEK_PL_Out_1 gives up the variable's reference, the free is refused.
-  alignas(4) char foreign[16] = {1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
-  char* variable = foreign + 8;
-  HostText line = Text("C:\\a.mp3");
-  In(line.Get());
-  const RaisedError error = ErrorOf([&] { plugin().Call(&PluginExports::Out_1, &variable); });
-  expected_refused_frees_ = 1;
-  EXPECT_EQ(error.exception.code, 0x0EEDFADEu);
-  EXPECT_EQ(error.classes, (std::vector<std::string>{"EInvalidPointer", "Exception"}));
-  EXPECT_EQ(error.message, "Invalid pointer operation");
-  EXPECT_EQ(error.help_context, 0);
-  EXPECT_EQ(variable, nullptr) << "Release empties the variable before it frees";
-  EXPECT_EQ(OutPath(), "C:\\a.mp3") << "the plug-in is still usable";
 }
 
 }  // namespace

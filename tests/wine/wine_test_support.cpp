@@ -25,7 +25,7 @@ void CountingPluginTest::TearDown() {
   ext_.Reset();
   manager_.reset();
   EXPECT_EQ(memory().LiveBlocks(), live_at_start_) << "blocks left alive";
-  EXPECT_EQ(memory().RefusedFrees(), expected_refused_frees_)
+  EXPECT_EQ(memory().RogueFrees(), expected_refused_frees_)
       << "frees of blocks the manager never gave or had taken back";
 }
 

@@ -1,5 +1,5 @@
 // What the tests under Wine share: where the plug-in lies, and a fixture that
-// loads it under the counting manager and checks at the end that every block
+// loads it under the tracking manager and checks at the end that every block
 // went back exactly once.
 #pragma once
 
@@ -10,11 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/counting_memory.h"
 #include "host/host_text.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
+#include "tests/support/tracking_functions.h"
+#include "tests/support/tracking_memory.h"
 
 namespace jek::wine_test {
 
@@ -37,7 +38,7 @@ host::RaisedError ErrorOf(F&& call) {
   return {};
 }
 
-// The counting manager published, the plug-in loaded under it. TearDown
+// The tracking manager published, the plug-in loaded under it. TearDown
 // unloads, withdraws and expects the live blocks back where they were and no
 // refused free (unless a test said how many it caused).
 class CountingPluginTest : public ::testing::Test {
@@ -45,8 +46,8 @@ class CountingPluginTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  static host::CountingMemory& memory() { return host::CountingMemory::Instance(); }
-  static const host::MemoryFunctions& functions() { return host::CountingMemory::Functions(); }
+  static testing::TrackingMemory& memory() { return testing::TrackingMemory::Instance(); }
+  static const host::MemoryFunctions& functions() { return testing::TrackingFunctions(); }
   const host::Plugin& plugin() const { return *plugin_; }
   void Unload() { plugin_.reset(); }
 

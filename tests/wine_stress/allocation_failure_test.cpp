@@ -1,4 +1,4 @@
-// Every allocation of an exported call failed in turn, through the counting
+// Every allocation of an exported call failed in turn, through the tracking
 // manager under which the DLL is loaded.
 //
 // For each case the call first runs without a failure, which gives its normal

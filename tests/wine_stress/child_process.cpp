@@ -5,7 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "host/unique_handle.h"
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 
 namespace jek::stress {
@@ -51,7 +51,7 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
                         &startup, &process)) {
       throw std::runtime_error("cannot start " + program);
     }
-    const UniqueHandle child(process.hProcess), thread(process.hThread);
+    const host::UniqueKernelHandle child(process.hProcess), thread(process.hThread);
     WaitForSingleObject(child.get(), INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(child.get(), &code);

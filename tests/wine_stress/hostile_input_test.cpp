@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "tests/wine_stress/plugin_session.h"
 
@@ -216,11 +217,11 @@ TEST(HostileInput, DurationsAtTheEdgesOfTheRange) {
 class ClaimedRecord {
  public:
   ClaimedRecord(int32_t ref_count, int32_t length) {
-    page_ = VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE, PAGE_NOACCESS);
-    if (page_ == nullptr || !VirtualAlloc(page_, kPage, MEM_COMMIT, PAGE_READWRITE)) {
+    page_ = host::UniquePages(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE, PAGE_NOACCESS));
+    if (!page_.valid() || !VirtualAlloc(page_.get(), kPage, MEM_COMMIT, PAGE_READWRITE)) {
       throw std::runtime_error("no pages for a claimed record");
     }
-    auto* words = reinterpret_cast<int32_t*>(static_cast<char*>(page_) + kPage - 16);
+    auto* words = reinterpret_cast<int32_t*>(static_cast<char*>(page_.get()) + kPage - 16);
     words[0] = ref_count;
     words[1] = length;
     std::memcpy(words + 2, "C:\\a.mp3", 8);
@@ -228,12 +229,11 @@ class ClaimedRecord {
   }
   ClaimedRecord(const ClaimedRecord&) = delete;
   ClaimedRecord& operator=(const ClaimedRecord&) = delete;
-  ~ClaimedRecord() { VirtualFree(page_, 0, MEM_RELEASE); }
   char* Get() const noexcept { return value_; }
 
  private:
   static constexpr std::size_t kPage = 4096;
-  void* page_;
+  host::UniquePages page_;
   char* value_;
 };
 

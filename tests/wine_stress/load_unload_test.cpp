@@ -1,6 +1,6 @@
 // Load/unload cycles in one host process. Each cycle loads the library, reads
 // and writes an entry, fetches texts (Out_1, OutSave, About), unloads, and only
-// then reads and releases the fetched texts. Neither the counting manager's
+// then reads and releases the fetched texts. Neither the tracking manager's
 // live blocks nor the process's memory may grow from cycle to cycle.
 #include <gtest/gtest.h>
 

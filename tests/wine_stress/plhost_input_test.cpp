@@ -2,6 +2,8 @@
 // an empty file, lines that raise, a binary file and a missing file. Nothing
 // may crash, no entry may be lost, each error is reported as FILE:LINE:
 // message with exit status 1, and a missing file gives exit status 2.
+// plhost's own notes on standard error (the tally of lines, warnings) start
+// with "plhost: " and are told apart from the line errors.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -47,6 +49,16 @@ std::vector<std::string> JsonEntries(std::string_view out) {
     entries.emplace_back(line.substr(4));
   }
   return entries;
+}
+
+// The lines of plhost's standard error that report a line (FILE:LINE:
+// message), without its own notes.
+std::vector<std::string_view> LineErrors(std::string_view err) {
+  std::vector<std::string_view> errors;
+  for (std::string_view line : LinesOf(err)) {
+    if (!line.starts_with("plhost: ")) errors.push_back(line);
+  }
+  return errors;
 }
 
 // The number after `prefix` at the start of `line`; -1 when there is none.
@@ -102,7 +114,7 @@ TEST_P(PlhostRead, EntriesAndErrorsAsExpected) {
   EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
   EXPECT_EQ(JsonEntries(result.out), c.entries) << result.out;
   std::vector<std::string> errors;
-  for (std::string_view line : LinesOf(result.err)) {
+  for (std::string_view line : LineErrors(result.err)) {
     ASSERT_TRUE(line.starts_with(file + ":")) << "not FILE:LINE: message: " << line;
     errors.emplace_back(line.substr(file.size() + 1));
   }
@@ -186,7 +198,7 @@ TEST(PlhostReadFailure, BinaryFileLosesNothing) {
   for (const std::string& entry : JsonEntries(result.out)) {
     entries.push_back(NumberAfter(entry, "{\"line\": "));
   }
-  for (std::string_view line : LinesOf(result.err)) {
+  for (std::string_view line : LineErrors(result.err)) {
     const int n = NumberAfter(line, file + ":");
     EXPECT_GT(n, 0) << "not FILE:LINE: message: " << line;
     EXPECT_NE(line.find(": '", file.size()), std::string_view::npos) << line;

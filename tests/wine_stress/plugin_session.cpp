@@ -4,15 +4,16 @@
 #include <utility>
 
 #include "host/plugin_error.h"
+#include "tests/support/tracking_functions.h"
 #include "tests/wine_stress/stress_options.h"
 
 namespace jek::stress {
 
-host::CountingMemory& Memory() noexcept { return host::CountingMemory::Instance(); }
+testing::TrackingMemory& Memory() noexcept { return testing::TrackingMemory::Instance(); }
 
 const std::shared_ptr<const host::PublishedManager>& Publication() {
   static const std::shared_ptr<const host::PublishedManager> publication =
-      host::PublishedManager::Publish(host::CountingMemory::Functions());
+      host::PublishedManager::Publish(testing::TrackingFunctions());
   return publication;
 }
 
@@ -26,7 +27,7 @@ std::string PluginPath() {
 }
 
 host::HostText Text(std::string_view bytes) {
-  return host::HostText(host::CountingMemory::Functions(), bytes);
+  return host::HostText(testing::TrackingFunctions(), bytes);
 }
 
 std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
@@ -94,7 +95,7 @@ Observed Session::Observe() const {
   Observed seen;
   const auto fetch = [&](void (__stdcall * host::PluginExports::*member)(char**),
                          std::string* bytes, const char** record) {
-    host::HostText var(host::CountingMemory::Functions());
+    host::HostText var(testing::TrackingFunctions());
     plugin_.Call(member, var.Var());
     EXPECT_TRUE(IsValidRecord(var.Get()));
     *bytes = std::string(var.View());
@@ -108,11 +109,11 @@ Observed Session::Observe() const {
 }
 
 BlockBalance::BlockBalance() noexcept
-    : live_(Memory().LiveBlocks()), refused_(Memory().RefusedFrees()) {}
+    : live_(Memory().LiveBlocks()), refused_(Memory().RogueFrees()) {}
 
 void BlockBalance::Expect(int64_t refused) const {
   EXPECT_EQ(Memory().LiveBlocks(), live_) << "blocks left alive (or freed too often)";
-  EXPECT_EQ(Memory().RefusedFrees() - refused_, refused) << "frees the manager refused";
+  EXPECT_EQ(Memory().RogueFrees() - refused_, refused) << "frees the manager refused";
 }
 
 }  // namespace jek::stress

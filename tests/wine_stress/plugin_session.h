@@ -1,5 +1,5 @@
 // The plug-in as the stress tests drive it: loaded by the host library under
-// the counting manager, called through the structured-exception guard, and
+// the tracking manager, called through the structured-exception guard, and
 // observed only through what a host can see (the fetch exports, Time, the
 // records it holds itself).
 #pragma once
@@ -14,16 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#include "host/counting_memory.h"
 #include "host/host_text.h"
 #include "host/plugin.h"
 #include "host/published_manager.h"
+#include "tests/support/tracking_memory.h"
 
 namespace jek::stress {
 
-// The counting manager. It is published once for the whole process (the
+// The tracking manager. It is published once for the whole process (the
 // place holds one publication) on the first call of Publication().
-host::CountingMemory& Memory() noexcept;
+testing::TrackingMemory& Memory() noexcept;
 // The publication every Session loads under. Throws PublishError.
 const std::shared_ptr<const host::PublishedManager>& Publication();
 
@@ -31,7 +31,7 @@ const std::shared_ptr<const host::PublishedManager>& Publication();
 // Wine's Z: drive.
 std::string PluginPath();
 
-// A new record with `bytes` and RefCount 1 from the counting manager (null
+// A new record with `bytes` and RefCount 1 from the tracking manager (null
 // for empty bytes). Throws std::bad_alloc.
 host::HostText Text(std::string_view bytes);
 
@@ -56,7 +56,7 @@ Outcome InvalidPointer();
 // error. Other exceptions pass on.
 Outcome Attempt(const std::function<void()>& call);
 
-// Success when `value` is null, or a record of the counting manager whose
+// Success when `value` is null, or a record of the tracking manager whose
 // block is live and big enough for Length + 9 bytes, with Length >= 1,
 // RefCount >= 1 and the terminator in place.
 ::testing::AssertionResult IsValidRecord(const char* value);
@@ -105,7 +105,7 @@ class Session {
   std::vector<host::HostText> kept_;
 };
 
-// Live blocks of the counting manager when a test starts; at its end every
+// Live blocks of the tracking manager when a test starts; at its end every
 // block must have been freed exactly once: live blocks back to the start,
 // no free refused (a double free is a refused free too).
 class BlockBalance {

@@ -1,5 +1,5 @@
 // A free that the manager refuses: the plug-in gives up the last reference to
-// a record that the counting manager never handed out, and the host must see
+// a record that the tracking manager never handed out, and the host must see
 // "EInvalidPointer" / "Invalid pointer operation", with the library usable
 // afterwards and no other block lost or freed twice.
 #include <gtest/gtest.h>
@@ -74,9 +74,9 @@ TEST_P(RefusedFree, RaisesInvalidPointerAndStaysUsable) {
     c.arrange(s, foreign, var.Var());
     EXPECT_EQ(foreign.RefCount(), 1) << "the plug-in should hold the last reference";
 
-    const int64_t refused = Memory().RefusedFrees();
+    const int64_t refused = Memory().RogueFrees();
     EXPECT_EQ(Attempt([&] { c.call(s, var.Var()); }), InvalidPointer());
-    EXPECT_EQ(Memory().RefusedFrees(), refused + 1) << "the free of the foreign record";
+    EXPECT_EQ(Memory().RogueFrees(), refused + 1) << "the free of the foreign record";
     if (c.var_holds_about) {
       // The new text was stored before the old one was given up.
       host::HostText about = Text("");

@@ -1,0 +1,207 @@
+#include "bench/win32/bench_command.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench/win32/bench_clock.h"
+#include "bench/win32/bench_loops.h"
+#include "bench/win32/bench_memory.h"
+#include "host/memory_functions.h"
+#include "host/plhost/console_output.h"
+#include "host/plhost/file_io.h"
+#include "host/plhost/playlist_lines.h"
+#include "host/plhost/playlist_session.h"
+#include "host/plhost/plugin_path.h"
+#include "host/published_manager.h"
+#include "host/windows_api.h"
+
+namespace jek::wine_bench {
+namespace {
+
+using plhost::ExtensionOf;
+using plhost::ReadEntries;
+using plhost::SplitLines;
+using plhost::WriteOut;
+
+// Calls of JEK_PL_Time for the cost of one call.
+constexpr int64_t kProbeCalls = 2'000'000;
+// The writer is given what a host writes for a playlist of this kind.
+constexpr std::string_view kWriteExtension = ".m3u";
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// One line of the report: the figure's name, then its value.
+void Add(std::string& out, const char* name, const std::string& value) {
+  char head[32];
+  std::snprintf(head, sizeof head, "  %-14s ", name);
+  out += head + value + "\n";
+}
+
+struct PassTimes {
+  double fastest = 0;
+  double median = 0;
+};
+
+// Runs `pass` once untimed, then `repeat` times timed.
+template <class Pass>
+PassTimes TimePasses(int repeat, const Pass& pass) {
+  pass();
+  std::vector<double> seconds;
+  for (int i = 0; i < repeat; ++i) {
+    const Stopwatch clock;
+    pass();
+    seconds.push_back(clock.Seconds());
+  }
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  const double median = n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2;
+  return {seconds.front(), median};
+}
+
+// A plug-in loaded under `memory`, published for as long as it is loaded.
+host::Plugin LoadUnder(const std::string& plugin_path, const host::MemoryFunctions& memory) {
+  return plhost::LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
+}
+
+// The rates of the fastest pass, and the median beside it.
+void AddRates(std::string& out, const PassTimes& times, int64_t entries, std::size_t bytes,
+              const char* bytes_note) {
+  const double n = static_cast<double>(std::max<int64_t>(entries, 1));
+  Add(out, "ms/pass",
+      Fixed(times.fastest * 1e3, 3) + " fastest, " + Fixed(times.median * 1e3, 3) + " median");
+  Add(out, "entries/s", Fixed(n / times.fastest, 0));
+  const double rate = static_cast<double>(bytes) / times.fastest;
+  Add(out, "bytes/s", Fixed(rate, 0) + " (" + Fixed(rate / 1e6, 1) + " MB/s, " + bytes_note + ")");
+  Add(out, "ns/entry",
+      Fixed(times.fastest * 1e9 / n, 1) + " (median " + Fixed(times.median * 1e9 / n, 1) + ")");
+}
+
+// The unchecked loop's time per entry, and what the per-call boundary adds.
+void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& unchecked,
+                  int64_t entries) {
+  const double n = static_cast<double>(std::max<int64_t>(entries, 1));
+  Add(out, "unchecked",
+      Fixed(unchecked.fastest * 1e9 / n, 1) + " ns/entry (median " +
+          Fixed(unchecked.median * 1e9 / n, 1) +
+          ") with the exports called directly; the guard and stack check add " +
+          Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) + " ns/entry");
+}
+
+// "after one untimed" pass count for the report's first line.
+std::string PassesText(int repeat) {
+  return std::to_string(repeat) + (repeat == 1 ? " pass" : " passes") + " after one untimed\n";
+}
+
+std::string PerEntry(int64_t count, int64_t entries) {
+  return Fixed(static_cast<double>(count) / static_cast<double>(std::max<int64_t>(entries, 1)), 2);
+}
+
+int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
+              const std::string& bytes) {
+  const std::vector<std::string_view> lines = SplitLines(bytes);
+  const std::string_view ext = ExtensionOf(file);
+  const ReadFlags flags{options.strip_ext, options.use_ext_inf};
+  ReadOutcome outcome;
+  PassTimes times, unchecked;
+  double guarded = 0, direct = 0;
+  {
+    const host::Plugin plugin = LoadUnder(plugin_path, host::ProcessHeapMemory());
+    const ReaderRecords records = MakeReaderRecords(host::ProcessHeapMemory(), lines, ext);
+    times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, records, flags); });
+    // Only when no line raises: a raise would end an unchecked pass.
+    if (outcome.raised == 0) {
+      unchecked = TimePasses(options.repeat, [&] { ReadUnchecked(plugin, records, flags); });
+    }
+    guarded = GuardedCallSeconds(plugin, kProbeCalls);
+    direct = DirectCallSeconds(plugin, kProbeCalls);
+  }
+  BlockCounts blocks;
+  {
+    const host::Plugin plugin = LoadUnder(plugin_path, CountingHeapMemory());
+    const ReaderRecords records = MakeReaderRecords(CountingHeapMemory(), lines, ext);
+    ResetCountedBlocks();
+    ReadAsHost(plugin, records, flags);
+    blocks = CountedBlocks();
+  }
+  const int64_t entries = outcome.entries;
+  const auto line_count = static_cast<int64_t>(lines.size());
+  std::string out = "jek_wine_bench: reading " + file + ", " + PassesText(options.repeat);
+  Add(out, "input",
+      std::to_string(bytes.size()) + " bytes, " + std::to_string(line_count) + " lines, " +
+          std::to_string(entries) + " entries");
+  Add(out, "calls/entry",
+      PerEntry(2 * line_count + 3 * entries, entries) +
+          " (In and Out_1 per line; Out_2, Time and Clear per entry)");
+  AddRates(out, times, entries, bytes.size(), "of the file");
+  if (outcome.raised == 0) AddUnchecked(out, times, unchecked, entries);
+  Add(out, "blocks/entry",
+      PerEntry(blocks.obtains, entries) + " obtained, " + PerEntry(blocks.resizes, entries) +
+          " resized, " + PerEntry(blocks.frees, entries) +
+          " freed (counting manager over the process heap, one pass)");
+  const auto probes = static_cast<double>(kProbeCalls);
+  Add(out, "ns/call",
+      Fixed(guarded * 1e9 / probes, 1) + " guarded and checked, " +
+          Fixed(direct * 1e9 / probes, 1) + " direct (JEK_PL_Time)");
+  if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
+  WriteOut(out);
+  return outcome.raised != 0 ? kExitSomeRaised : kExitOk;
+}
+
+int BenchWrite(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
+               const std::string& bytes) {
+  const ReadFlags flags{options.strip_ext, options.use_ext_inf};
+  int64_t raised = 0;
+  std::vector<Entry> entries;
+  std::size_t text_length = 0;
+  PassTimes times, unchecked;
+  {
+    const host::Plugin plugin = LoadUnder(plugin_path, host::ProcessHeapMemory());
+    // The entries a host would save: those the plug-in reads from the file.
+    entries = ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file), flags,
+                          [&](int, const std::string&) { ++raised; });
+    const WriterRecords records =
+        MakeWriterRecords(host::ProcessHeapMemory(), entries, kWriteExtension);
+    times = TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, records); });
+    unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
+  }
+  BlockCounts blocks;
+  {
+    const host::Plugin plugin = LoadUnder(plugin_path, CountingHeapMemory());
+    const WriterRecords records = MakeWriterRecords(CountingHeapMemory(), entries, kWriteExtension);
+    ResetCountedBlocks();
+    WriteAsHost(plugin, records);
+    blocks = CountedBlocks();
+  }
+  const auto count = static_cast<int64_t>(entries.size());
+  std::string out =
+      "jek_wine_bench: writing the entries of " + file + ", " + PassesText(options.repeat);
+  Add(out, "output",
+      std::to_string(text_length) + " bytes of text a pass, " + std::to_string(count) + " entries");
+  Add(out, "calls/entry", "2.00 (PlayLitsInfo and InSave; OutSave and Clear once a pass)");
+  AddRates(out, times, count, text_length, "of the text");
+  AddUnchecked(out, times, unchecked, count);
+  Add(out, "blocks/pass",
+      std::to_string(blocks.obtains) + " obtained, " + std::to_string(blocks.resizes) +
+          " resized, " + std::to_string(blocks.frees) +
+          " freed (counting manager over the process heap, one pass)");
+  if (raised != 0) Add(out, "raised", std::to_string(raised) + " lines while reading (In)");
+  WriteOut(out);
+  return raised != 0 ? kExitSomeRaised : kExitOk;
+}
+
+}  // namespace
+
+int RunBench(const BenchOptions& options) {
+  const std::string& plugin_path = options.plugin;
+  const std::string& file = options.playlist;
+  const std::string bytes = plhost::ReadWholeFile(file);
+  return options.write ? BenchWrite(plugin_path, options, file, bytes)
+                       : BenchRead(plugin_path, options, file, bytes);
+}
+
+}  // namespace jek::wine_bench

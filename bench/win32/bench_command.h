@@ -1,0 +1,33 @@
+// The Windows benchmark: the host's reading loop (or with `write` its
+// writing loop) timed through the real plug-in, with the blocks it obtains
+// counted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace jek::wine_bench {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSomeRaised = 1;
+inline constexpr int kExitFailed = 2;
+
+struct BenchOptions {
+  std::string plugin;    // the plug-in DLL, UTF-8
+  std::string playlist;  // the playlist timed, UTF-8
+  int repeat = 5;        // timed passes, after one untimed
+  bool write = false;    // time the writer on the playlist's entries instead of the reader
+  uint8_t strip_ext = 1;
+  uint8_t use_ext_inf = 1;
+};
+
+// Loads the plug-in twice, each time under a manager published for that
+// phase: under the process heap for options.repeat timed passes over the
+// playlist (after one untimed pass) through Plugin::Call, and as many with
+// the exports called directly (the reader's only when no line raised); then
+// under a counting manager over the same heap for one counted pass. Prints
+// the figures; returns kExitOk, or kExitSomeRaised when lines raised. Throws
+// plhost::FileError, and what the host library throws.
+int RunBench(const BenchOptions& options);
+
+}  // namespace jek::wine_bench

@@ -1,0 +1,72 @@
+// The host loops that jek_wine_bench times, through a loaded plug-in. Every
+// host string the loops pass is made before them, so that a timed loop runs
+// only the plug-in's calls and the host's handling of their results.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/host_text.h"
+#include "host/plhost/playlist_session.h"
+#include "host/plugin.h"
+
+namespace jek::wine_bench {
+
+using plhost::Entry;
+using plhost::ReadFlags;
+
+// A playlist's lines as host records, one per line, and its extension.
+struct ReaderRecords {
+  std::vector<host::HostText> lines;
+  host::HostText ext;
+};
+
+// Records for `lines` and `extension` from `memory`. Throws std::bad_alloc.
+ReaderRecords MakeReaderRecords(const host::MemoryFunctions& memory,
+                                const std::vector<std::string_view>& lines,
+                                std::string_view extension);
+
+struct ReadOutcome {
+  int64_t entries = 0;  // lines after which JEK_PL_Out_1 gave a path
+  int64_t raised = 0;   // lines whose JEK_PL_In raised
+};
+
+// One JEK_PL_In per line; after each JEK_PL_Out_1, and when that gives a
+// path JEK_PL_Out_2, JEK_PL_Time and JEK_PL_Clear. A line whose call raises
+// is counted and reading goes on. Throws what Plugin::Call throws otherwise.
+ReadOutcome ReadAsHost(const host::Plugin& plugin, const ReaderRecords& records, ReadFlags flags);
+
+// Entries as the writer is given them: the path with CR LF, the title as
+// read, the duration.
+struct WriterRecords {
+  std::vector<host::HostText> paths;
+  std::vector<host::HostText> titles;
+  std::vector<int32_t> durations;
+  host::HostText ext;
+};
+
+// Records for `entries` and `extension` from `memory`. Throws std::bad_alloc.
+WriterRecords MakeWriterRecords(const host::MemoryFunctions& memory,
+                                const std::vector<Entry>& entries, std::string_view extension);
+
+// JEK_PL_PlayLitsInfo and JEK_PL_InSave per entry, then JEK_PL_OutSave; the
+// text is let go and JEK_PL_Clear empties the plug-in's. Gives the length of
+// the text. Throws what Plugin::Call throws.
+std::size_t WriteAsHost(const host::Plugin& plugin, const WriterRecords& records);
+
+// The same loops with the exports called straight through their pointers:
+// no guard and no stack check per call, one guard around the whole loop, so
+// that the difference is what the per-call boundary costs. A raise ends the
+// loop and is thrown as host::PluginException.
+ReadOutcome ReadUnchecked(const host::Plugin& plugin, const ReaderRecords& records,
+                          ReadFlags flags);
+std::size_t WriteUnchecked(const host::Plugin& plugin, const WriterRecords& records);
+
+// Seconds for `calls` calls of JEK_PL_Time through Plugin::Call (the guard
+// and the checking stub), and called directly through its pointer.
+double GuardedCallSeconds(const host::Plugin& plugin, int64_t calls);
+double DirectCallSeconds(const host::Plugin& plugin, int64_t calls);
+
+}  // namespace jek::wine_bench

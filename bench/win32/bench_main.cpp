@@ -1,0 +1,57 @@
+// jek_wine_bench: times the host's loops through the real plug-in DLL, run
+// under Wine by scripts/bench-wine.sh beside the native benchmarks.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "bench/win32/bench_command.h"
+#include "host/plhost/console_output.h"
+#include "host/plhost/plugin_path.h"
+#include "host/plhost/text_codes.h"
+
+namespace {
+
+using namespace jek;
+
+int Run(std::vector<std::string> args) {
+  wine_bench::BenchOptions options;
+  options.plugin = plhost::DefaultPluginPath();
+  int strip_ext = 1, use_ext_inf = 1;
+  CLI::App app{"jek_wine_bench: the host's reading or writing loop through the plug-in, timed",
+               "jek_wine_bench"};
+  app.add_option("PLAYLIST", options.playlist, "the playlist read (or whose entries are written)")
+      ->required();
+  app.add_option("--plugin", options.plugin, "the plug-in DLL (default: next to the program)");
+  app.add_option("--repeat", options.repeat, "timed passes, after one untimed (5)")
+      ->check(CLI::Range(1, 1000));
+  app.add_flag("--write", options.write, "time writing the playlist's entries instead");
+  app.add_option("--strip-ext", strip_ext, "as plhost (1)")->check(CLI::IsMember({0, 1}));
+  app.add_option("--use-extinf", use_ext_inf, "as plhost (1)")->check(CLI::IsMember({0, 1}));
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    plhost::WriteOut(app.help());
+    return wine_bench::kExitOk;
+  } catch (const CLI::ParseError& error) {
+    plhost::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n" + app.help());
+    return wine_bench::kExitFailed;
+  }
+  options.strip_ext = static_cast<uint8_t>(strip_ext);
+  options.use_ext_inf = static_cast<uint8_t>(use_ext_inf);
+  try {
+    return wine_bench::RunBench(options);
+  } catch (const std::exception& error) {
+    plhost::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n");
+    return wine_bench::kExitFailed;
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(plhost::WideToUtf8(argv[i]));
+  return Run(std::move(args));
+}

@@ -1,0 +1,75 @@
+// Each export called through the checking stub with exactly the arguments it
+// takes, outside the typed calls of the host library, so that what it left on
+// the stack can be told in bytes.
+#include <string>
+
+#include "abi/shared_abi.h"
+#include "host/check/checks.h"
+#include "host/plugin_error.h"
+#include "host/plugin_exports.h"
+#include "host/seh_guard.h"
+#include "host/stdcall_call.h"
+#include "host/windows_api.h"
+
+namespace jek::check {
+namespace {
+
+struct StubCall {
+  const void* function;
+  const uint32_t* words;
+  uint32_t count;
+  host::StdcallOutcome outcome;
+};
+
+void StubBody(void* context) {
+  auto* call = static_cast<StubCall*>(context);
+  call->outcome = host::CallStdcall(call->function, call->words, call->count);
+}
+
+uint32_t Word(const void* pointer) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+}  // namespace
+
+void CheckCallingConvention(CheckContext& c) {
+  host::HostText out = CheckContext::Var();
+  const host::HostText line = CheckContext::Text("C:\\Music\\a.mp3");
+  const host::HostText title = CheckContext::Text("A ");
+  const host::HostText ext = CheckContext::Text(".m3u");
+  const host::Plugin plugin = c.Load();
+  for (const host::ExportSlot& slot : host::kExportTable) {
+    const std::string name = slot.name;
+    // Arguments valid for every export: out texts point at the host's
+    // variable, texts are records, flags and numbers are 1.
+    uint32_t words[5] = {0, 1, 1, 1, 1};
+    if (name == "JEK_PL_In") {
+      words[1] = Word(line.Get());
+      words[2] = Word(ext.Get());
+    } else if (name == "JEK_PL_InSave") {
+      words[1] = Word(line.Get());
+      words[2] = Word(title.Get());
+      words[3] = Word(ext.Get());
+    } else if (name == "JEK_PL_PlayLitsInfo") {
+      words[4] = 0;
+    } else if (slot.argument_bytes != 0 && name != "JEK_PL_Clear") {
+      words[0] = Word(out.Var());
+    }
+    StubCall call{reinterpret_cast<const void*>(GetProcAddress(plugin.Module(), slot.name)),
+                  words,
+                  slot.argument_bytes / 4,
+                  {}};
+    if (!c.Expect(call.function != nullptr, name + " is not exported")) continue;
+    host::CaughtException caught;
+    if (host::RunGuarded(&StubBody, &call, abi::kErrorExceptionCode, &caught)) {
+      const host::RaisedError error = host::TakeRaisedError(caught);
+      c.Expect(false, name + " raised " + error.ClassName() + ": " + error.message);
+      continue;
+    }
+    c.ExpectNumber(call.outcome.stack_left, 0,
+                   name + ": bytes of arguments left on the stack (negative: removed too many)");
+    c.Expect(!call.outcome.registers_changed, name + " did not keep EBX, ESI and EDI");
+  }
+}
+
+}  // namespace jek::check

@@ -1,0 +1,114 @@
+#include "host/check/check_memory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace jek::check {
+
+CheckMemory& CheckMemory::Instance() noexcept {
+  static CheckMemory instance;
+  return instance;
+}
+
+const host::MemoryFunctions& CheckMemory::Functions() noexcept {
+  static const host::MemoryFunctions functions{&Obtain, &Free, &Resize};
+  return functions;
+}
+
+void CheckMemory::FailRequest(int64_t nth) noexcept {
+  const std::lock_guard hold(lock_);
+  fail_at_ = nth > 0 ? requests_ + nth : 0;
+}
+
+int64_t CheckMemory::Read(const int64_t& counter) const noexcept {
+  const std::lock_guard hold(lock_);
+  return counter;
+}
+
+int64_t CheckMemory::LiveBlocks() const noexcept {
+  const std::lock_guard hold(lock_);
+  return static_cast<int64_t>(blocks_.size());
+}
+int64_t CheckMemory::Requests() const noexcept { return Read(requests_); }
+int64_t CheckMemory::FailedRequests() const noexcept { return Read(failed_); }
+int64_t CheckMemory::Frees() const noexcept { return Read(frees_); }
+int64_t CheckMemory::RefusedFrees() const noexcept { return Read(refused_); }
+
+bool CheckMemory::Owns(const void* block) const noexcept {
+  const std::lock_guard hold(lock_);
+  return blocks_.count(block) != 0;
+}
+
+bool CheckMemory::RequestFails() noexcept {
+  ++requests_;
+  if (requests_ != fail_at_) return false;
+  fail_at_ = 0;
+  ++failed_;
+  return true;
+}
+
+void* CheckMemory::NewBlock(int32_t size) noexcept {
+  if (size <= 0) return nullptr;
+  void* block = std::malloc(static_cast<std::size_t>(size));
+  if (block == nullptr) return nullptr;
+  try {
+    blocks_.emplace(block, size);
+  } catch (const std::bad_alloc&) {
+    std::free(block);
+    return nullptr;
+  }
+  std::memset(block, 0xA5, static_cast<std::size_t>(size));
+  return block;
+}
+
+void* __stdcall CheckMemory::Obtain(int32_t size) {
+  CheckMemory& m = Instance();
+  const std::lock_guard hold(m.lock_);
+  if (m.RequestFails()) return nullptr;
+  return m.NewBlock(size);
+}
+
+int32_t __stdcall CheckMemory::Free(void* block) {
+  CheckMemory& m = Instance();
+  const std::lock_guard hold(m.lock_);
+  if (m.blocks_.erase(block) == 0) {
+    ++m.refused_;
+    return 1;
+  }
+  ++m.frees_;
+  std::free(block);
+  return 0;
+}
+
+void* __stdcall CheckMemory::Resize(void* block, int32_t size) {
+  CheckMemory& m = Instance();
+  const std::lock_guard hold(m.lock_);
+  if (block == nullptr) {
+    if (m.RequestFails()) return nullptr;
+    return m.NewBlock(size);
+  }
+  const auto old = m.blocks_.find(block);
+  if (old == m.blocks_.end()) {
+    ++m.refused_;
+    return nullptr;
+  }
+  if (size <= 0) {
+    m.blocks_.erase(old);
+    ++m.frees_;
+    std::free(block);
+    return nullptr;
+  }
+  if (m.RequestFails()) return nullptr;
+  const int32_t old_size = old->second;
+  // Always a new place, so that a stale pointer shows at once.
+  void* moved = m.NewBlock(size);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, block, static_cast<std::size_t>(old_size < size ? old_size : size));
+  m.blocks_.erase(block);
+  ++m.frees_;
+  std::free(block);
+  return moved;
+}
+
+}  // namespace jek::check

@@ -1,0 +1,182 @@
+// Every memory request of a host's reading session and of its writing
+// session failed in turn, each on a freshly loaded plug-in: exactly one call
+// raises "EOutOfMemory", every other goes through, every fetched text is a
+// live record, the plug-in reads and writes afterwards, and after unload
+// every block it made has gone back.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/check/checks.h"
+#include "host/plugin_error.h"
+#include "host/plugin_exports.h"
+
+namespace jek::check {
+namespace {
+
+using host::HostText;
+using host::PluginExports;
+
+// The host's records of both sessions, made before any request is failed.
+struct SessionTexts {
+  HostText ext = CheckContext::Text(".m3u");
+  std::vector<HostText> lines;
+  std::vector<HostText> paths, titles;
+  HostText after_info = CheckContext::Text("#EXTINF:9,After");
+  HostText after_path = CheckContext::Text("C:\\after.mp3");
+  HostText last_path = CheckContext::Text("C:\\last.mp3\r\n");
+  HostText last_title = CheckContext::Text("Last ");
+
+  SessionTexts() {
+    for (const char* line :
+         {"#EXTM3U", "#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3", "D:\\Other\\untitled.mp3",
+          "#EXTINF:-1,Stream", "\\\\server\\live.pls"}) {
+      lines.push_back(CheckContext::Text(line));
+    }
+    for (const char* path :
+         {"C:\\Music\\song.mp3\r\n", "D:\\Other\\untitled.mp3\r\n", "\\\\server\\live.pls\r\n"}) {
+      paths.push_back(CheckContext::Text(path));
+    }
+    for (const char* title : {"Artist - Song ", "untitled", "Stream "}) {
+      titles.push_back(CheckContext::Text(title));
+    }
+  }
+};
+
+// What one run of a session saw.
+struct Run {
+  int64_t out_of_memory = 0;
+  std::vector<std::string> other_errors;
+  bool fetched_valid = true;
+};
+
+class Session {
+ public:
+  Session(const host::Plugin& plugin, const SessionTexts& t) : plugin_(plugin), t_(t) {}
+
+  // Lines in, each entry fetched and cleared, as a host reads.
+  void Read(Run& run) const {
+    HostText fetched = CheckContext::Var();
+    for (const HostText& line : t_.lines) {
+      Attempt(run, [&] { plugin_.Call(&PluginExports::In, 0, line.Get(), t_.ext.Get(), 1, 1); });
+      Attempt(run, [&] { plugin_.Call(&PluginExports::Out_1, fetched.Var()); });
+      Fetched(run, fetched);
+      if (fetched.Get() == nullptr) continue;
+      Attempt(run, [&] { plugin_.Call(&PluginExports::Out_2, fetched.Var()); });
+      Fetched(run, fetched);
+      Attempt(run, [&] { plugin_.Call(&PluginExports::Clear, 0); });
+    }
+  }
+
+  // Entries out, the text fetched, as a host writes.
+  void Write(Run& run) const {
+    for (std::size_t i = 0; i < t_.paths.size(); ++i) {
+      Attempt(run, [&] {
+        plugin_.Call(&PluginExports::PlayLitsInfo, 0, static_cast<int32_t>(i), 0, 0, nullptr);
+      });
+      Attempt(run, [&] {
+        plugin_.Call(&PluginExports::InSave, 0, t_.paths[i].Get(), t_.titles[i].Get(),
+                     t_.ext.Get());
+      });
+    }
+    HostText fetched = CheckContext::Var();
+    Attempt(run, [&] { plugin_.Call(&PluginExports::OutSave, fetched.Var()); });
+    Fetched(run, fetched);
+  }
+
+  // Whether the plug-in still reads and writes an entry correctly.
+  std::string Usable() const {
+    plugin_.Call(&PluginExports::Clear, 0);
+    plugin_.Call(&PluginExports::In, 0, t_.after_info.Get(), t_.ext.Get(), 1, 1);
+    plugin_.Call(&PluginExports::In, 0, t_.after_path.Get(), t_.ext.Get(), 1, 1);
+    HostText path = CheckContext::Var(), title = CheckContext::Var();
+    plugin_.Call(&PluginExports::Out_1, path.Var());
+    plugin_.Call(&PluginExports::Out_2, title.Var());
+    if (path.View() != "C:\\after.mp3" || title.View() != "After " ||
+        plugin_.Call(&PluginExports::Time) != 9) {
+      return "reads " + Quoted(path.View()) + ", " + Quoted(title.View()) + " afterwards";
+    }
+    plugin_.Call(&PluginExports::Clear, 0);
+    plugin_.Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, nullptr);
+    plugin_.Call(&PluginExports::InSave, 0, t_.last_path.Get(), t_.last_title.Get(), t_.ext.Get());
+    HostText saved = CheckContext::Var();
+    plugin_.Call(&PluginExports::OutSave, saved.Var());
+    if (!saved.View().ends_with("#EXTINF:7,Last \r\nC:\\last.mp3\r\n")) {
+      return "writes " + Quoted(saved.View()) + " afterwards";
+    }
+    return "";
+  }
+
+ private:
+  static void Attempt(Run& run, const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const host::PluginException& error) {
+      if (error.ClassName() == "EOutOfMemory" && error.Message() == "Out of memory") {
+        ++run.out_of_memory;
+      } else {
+        run.other_errors.push_back(error.what());
+      }
+    }
+  }
+  static void Fetched(Run& run, const HostText& fetched) {
+    if (fetched.Get() == nullptr) return;
+    if (!CheckMemory::Instance().Owns(host::BlockOf(fetched.Get())) || fetched.RefCount() < 1) {
+      run.fetched_valid = false;
+    }
+  }
+
+  const host::Plugin& plugin_;
+  const SessionTexts& t_;
+};
+
+struct SessionKind {
+  const char* label;
+  void (Session::*run)(Run&) const;
+};
+
+}  // namespace
+
+void CheckFailedRequests(CheckContext& c) {
+  const SessionTexts texts;
+  CheckMemory& memory = CheckMemory::Instance();
+  const SessionKind kinds[] = {{"reading", &Session::Read}, {"writing", &Session::Write}};
+  for (const SessionKind& kind : kinds) {
+    const int64_t baseline = memory.LiveBlocks();
+    int64_t requests = 0;
+    {
+      const host::Plugin plugin = c.Load();
+      const Session session(plugin, texts);
+      Run clean;
+      const int64_t start = memory.Requests();
+      (session.*kind.run)(clean);
+      requests = memory.Requests() - start;
+      c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
+    }
+    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
+    for (int64_t n = 1; n <= requests; ++n) {
+      const std::string label = std::string(kind.label) + ", request " + std::to_string(n) +
+                                " of " + std::to_string(requests) + " failed";
+      const std::size_t failures_before = c.Failures().size();
+      {
+        const host::Plugin plugin = c.Load();
+        const Session session(plugin, texts);
+        Run run;
+        const int64_t failed = memory.FailedRequests();
+        memory.FailRequest(n);
+        (session.*kind.run)(run);
+        memory.FailRequest(0);
+        c.ExpectNumber(memory.FailedRequests() - failed, 1, label + ": requests failed");
+        c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
+        for (const std::string& other : run.other_errors) c.Expect(false, label + ": " + other);
+        c.Expect(run.fetched_valid, label + ": a fetched text is no live record");
+        const std::string usable = session.Usable();
+        c.Expect(usable.empty(), label + ": the plug-in " + usable);
+      }
+      c.ExpectNumber(memory.LiveBlocks() - baseline, 0, label + ": blocks left alive after unload");
+      if (c.Failures().size() != failures_before) break;
+    }
+  }
+}
+
+}  // namespace jek::check

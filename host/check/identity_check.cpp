@@ -1,0 +1,131 @@
+// The fixed texts that name the plug-in and its format, and the version
+// resource of the file.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/check/checks.h"
+#include "host/plugin_exports.h"
+#include "host/version_resource.h"
+#include "host/windows_api.h"
+#include "identity/identity_config.h"
+
+namespace jek::check {
+namespace {
+
+using host::HostText;
+using host::PluginExports;
+
+// Windows-1251 bytes of the Cyrillic phrases of the information text.
+constexpr char kSupportLine[] =
+    "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2 "
+    "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U";
+constexpr char kSiteLabel[] = "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: ";
+constexpr char kMailLabel[] = "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: ";
+
+std::wstring Widen(const std::string& bytes, UINT code_page) {
+  if (bytes.empty()) return {};
+  const int size = static_cast<int>(bytes.size());
+  std::wstring wide(bytes.size(), L'\0');
+  const int n = MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), size);
+  wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  std::string text;
+  for (const wchar_t c : wide) {
+    if (c >= 0x20 && c < 0x7F) {
+      text += static_cast<char>(c);
+    } else {
+      text += "\\u" + std::to_string(static_cast<unsigned>(c));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void CheckIdentityTexts(CheckContext& c) {
+  const std::string bar = "|||||***************M3U***************|||||";
+  const std::string cr2 = "\r\r";
+  struct TextCase {
+    const char* name;
+    void (__stdcall* PluginExports::*fn)(char**);
+    std::string expected;
+  };
+  const TextCase cases[] = {
+      {"JEK_PL_DllInfo", &PluginExports::DllInfo, "Velmora PlayList {Winamp M3U ver. 1.0}"},
+      {"JEK_PL_About", &PluginExports::About,
+       JEK_TRADEMARK_LINE + cr2 + JEK_COPYRIGHT_LINE + cr2 + "Library Velmora PlayList Plugin" +
+           cr2 + "Version 1.0"},
+      {"JEK_PL_Info", &PluginExports::Info,
+       bar + cr2 + kSupportLine + cr2 + kSiteLabel + JEK_WEB_SITE + cr2 + kMailLabel + JEK_EMAIL +
+           cr2 + bar},
+  };
+  const host::Plugin plugin = c.Load();
+  for (const TextCase& t : cases) {
+    HostText out = CheckContext::Text("replaced");
+    plugin.Call(t.fn, out.Var());
+    c.ExpectText(out.View(), t.expected, std::string(t.name) + "'s text");
+    c.ExpectNumber(out.RefCount(), 1, std::string(t.name) + ": holders of its text");
+  }
+  HostText out = CheckContext::Var();
+  plugin.Call(&PluginExports::Ext, out.Var(), 1);
+  c.ExpectText(out.View(), "*.M3U", "JEK_PL_Ext's pattern");
+  plugin.Call(&PluginExports::ExtInfo, out.Var(), 1);
+  c.ExpectText(out.View(), "Winamp PlayList", "JEK_PL_ExtInfo's description");
+  c.ExpectNumber(plugin.Call(&PluginExports::Count) & 0xFF, 1, "JEK_PL_Count's formats");
+}
+
+void CheckVersionResource(CheckContext& c) {
+  const std::wstring file = c.PluginFile().wstring();
+  const host::VersionResource version = host::ReadVersionResource(file);
+  const VS_FIXEDFILEINFO& f = version.fixed;
+  c.ExpectNumber(f.dwSignature, 0xFEEF04BD, "the fixed part's signature");
+  c.ExpectNumber(f.dwFileVersionMS, 0x00010000, "the file version, high word pair");
+  c.ExpectNumber(f.dwFileVersionLS, 0x0000000F, "the file version, low word pair");
+  c.ExpectNumber(f.dwProductVersionMS, 0x00010000, "the product version, high word pair");
+  c.ExpectNumber(f.dwProductVersionLS, 0x0000000F, "the product version, low word pair");
+  c.ExpectNumber(f.dwFileFlagsMask, 0x3F, "the flags mask");
+  c.ExpectNumber(f.dwFileFlags, 0, "the flags");
+  c.ExpectNumber(f.dwFileOS, VOS__WINDOWS32, "the operating system");
+  c.ExpectNumber(f.dwFileType, VFT_DLL, "the file type");
+  if (c.ExpectNumber(static_cast<int64_t>(version.translations.size()), 1, "translations")) {
+    c.ExpectNumber(version.translations[0].first, 0x0409, "the translation's language");
+    c.ExpectNumber(version.translations[0].second, 1252, "the translation's code page");
+  }
+  c.Expect(_wcsicmp(version.table_key.c_str(), L"040904E4") == 0,
+           "the string table is " + Narrow(version.table_key) + ", not 040904E4");
+  const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+      {L"CompanyName", Widen(JEK_AUTHOR_NAME, 1252)},
+      {L"FileDescription", L"PlayList Plugin M3U"},
+      {L"FileVersion", L"1.0.0.15"},
+      {L"InternalName", L"JEK_PL_M3U"},
+      {L"LegalCopyright", Widen(JEK_COPYRIGHT_LINE, 1252)},
+      {L"LegalTrademarks", L"\u00AE " + Widen(JEK_MAKER_NAME, 1252)},
+      {L"OriginalFilename", L"JEK_PL_M3U.dll"},
+      {L"ProductName", Widen(JEK_PRODUCT_ABBREVIATION, 1252)},
+      {L"ProductVersion", L"1.0.0.0"},
+      {L"Comments", L"Velmora PlayList Plugin"},
+      {L"E-mail:", Widen(JEK_EMAIL, 1252)},
+      {L"Web-sait:", Widen(JEK_WEB_SITE, 1252)},
+  };
+  std::size_t i = 0;
+  for (; i < expected.size() && i < version.strings.size(); ++i) {
+    const auto& [key, value] = version.strings[i];
+    c.Expect(key == expected[i].first && value == expected[i].second,
+             "string entry " + std::to_string(i + 1) + " is " + Narrow(key) + " = " +
+                 Narrow(value) + " where " + Narrow(expected[i].first) + " = " +
+                 Narrow(expected[i].second) + " was due");
+  }
+  c.ExpectNumber(static_cast<int64_t>(version.strings.size()),
+                 static_cast<int64_t>(expected.size()), "string entries");
+  for (const auto& [key, value] : expected) {
+    std::wstring found;
+    c.Expect(host::QueryVersionString(file, version.table_key, key, &found) && found == value,
+             "VerQueryValueW does not find " + Narrow(key) + " = " + Narrow(value));
+  }
+}
+
+}  // namespace jek::check

@@ -1,0 +1,49 @@
+// The parts of a 32-bit PE file that the check reads from the file itself,
+// not from a loaded image: the export directory and the header fields that
+// say which Windows the file needs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace jek::check {
+
+// The file is not a 32-bit PE image, or its export directory is malformed.
+class PeFormatError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PeExport {
+  std::string name;
+  uint16_t ordinal = 0;               // the biased ordinal GetProcAddress takes
+  uint32_t function_rva = 0;          // the export address table entry
+  uint32_t name_file_offset = 0;      // where the name's bytes lie in the file
+  uint32_t function_file_offset = 0;  // where the address table entry lies in the file
+};
+
+struct PeExports {
+  uint32_t ordinal_base = 0;
+  uint32_t function_count = 0;  // entries of the address table, named or not
+  std::vector<PeExport> named;  // in the order of the name table
+};
+
+struct PeVersions {
+  uint16_t major_os = 0, minor_os = 0;
+  uint16_t major_subsystem = 0, minor_subsystem = 0;
+};
+
+// The file's bytes. Throws std::runtime_error when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file);
+
+// The export directory of a PE32 image held in `image` (file layout).
+// Throws PeFormatError.
+PeExports ReadExports(const std::vector<uint8_t>& image);
+
+// The OS and subsystem versions of the optional header. Throws PeFormatError.
+PeVersions ReadVersions(const std::vector<uint8_t>& image);
+
+}  // namespace jek::check

@@ -1,0 +1,164 @@
+#include "host/check/run_checks.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "host/check/checks.h"
+#include "host/plugin_error.h"
+#include "host/published_manager.h"
+#include "host/seh_guard.h"
+#include "host/windows_api.h"
+
+namespace jek::check {
+namespace {
+
+struct NamedCheck {
+  const char* name;
+  void (*run)(CheckContext&);
+};
+
+constexpr NamedCheck kChecks[] = {
+    {"export-table", &CheckExportTable},
+    {"windows-version", &CheckWindowsVersion},
+    {"calling-convention", &CheckCallingConvention},
+    {"host-strings", &CheckHostStrings},
+    {"golden-reading", &CheckGoldenReading},
+    {"golden-writing", &CheckGoldenWriting},
+    {"raised-errors", &CheckRaisedErrors},
+    {"identity-texts", &CheckIdentityTexts},
+    {"version-resource", &CheckVersionResource},
+    {"failed-requests", &CheckFailedRequests},
+    {"load-cycles", &CheckLoadCycles},
+};
+
+// At most this many differences are spelled out on a check's line.
+constexpr std::size_t kShownFailures = 3;
+
+// A check and its context, run inside the guard against access violations.
+struct GuardedCheck {
+  const NamedCheck* check;
+  CheckContext* context;
+};
+
+// Runs the check; every C++ exception ends here, so that none leaves the guard.
+void RunGuardedCheck(void* argument) noexcept {
+  auto* guarded = static_cast<GuardedCheck*>(argument);
+  CheckContext& context = *guarded->context;
+  try {
+    guarded->check->run(context);
+  } catch (const host::PluginException& error) {
+    context.Expect(false, std::string("the plug-in raised ") + error.what());
+  } catch (const host::CallingConventionError& error) {
+    context.Expect(false, error.what());
+  } catch (const std::exception& error) {
+    context.Expect(false, error.what());
+  } catch (...) {
+    context.Expect(false, "an exception of an unknown kind");
+  }
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// Runs one check; gives what differed, empty when it passed. An access
+// violation (a plug-in that writes into a constant, say) ends the check, and
+// is the first thing it reports; whatever the check held then stays held.
+std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::path& plugin,
+                                const std::shared_ptr<const host::PublishedManager>& publication) {
+  CheckMemory& memory = CheckMemory::Instance();
+  memory.FailRequest(0);
+  const int64_t live = memory.LiveBlocks();
+  const int64_t refused = memory.RefusedFrees();
+  CheckContext context(plugin, publication);
+  GuardedCheck guarded{&check, &context};
+  host::CaughtException fault;
+  const bool faulted =
+      host::RunGuarded(&RunGuardedCheck, &guarded, EXCEPTION_ACCESS_VIOLATION, &fault);
+  memory.FailRequest(0);
+  std::vector<std::string> failures;
+  if (faulted) {
+    const char* access = fault.parameters[0] == 1   ? "writing"
+                         : fault.parameters[0] == 8 ? "executing"
+                                                    : "reading";
+    failures.push_back("an access violation at " + Hex(fault.address) + ", " + access + " " +
+                       Hex(fault.parameters[1]) + "; the check stopped there");
+  } else {
+    context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
+    context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
+                         "frees refused (blocks freed twice or never handed out)");
+  }
+  failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
+  return failures;
+}
+
+std::string FailureLine(const char* name, const std::vector<std::string>& failures) {
+  std::string line = std::string("FAIL ") + name + ": ";
+  for (std::size_t i = 0; i < failures.size() && i < kShownFailures; ++i) {
+    if (i != 0) line += "; ";
+    line += failures[i];
+  }
+  if (failures.size() > kShownFailures) {
+    line += "; and " + std::to_string(failures.size() - kShownFailures) + " more";
+  }
+  return line;
+}
+
+}  // namespace
+
+std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {
+  for (const NamedCheck& check : kChecks) {
+    if (name == check.name) {
+      return RunOne(check, plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
+    }
+  }
+  throw std::invalid_argument("no check is called '" + std::string(name) + "'");
+}
+
+std::vector<std::string> CheckNames() {
+  std::vector<std::string> names;
+  for (const NamedCheck& check : kChecks) names.emplace_back(check.name);
+  return names;
+}
+
+int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
+  const auto start = std::chrono::steady_clock::now();
+  std::shared_ptr<const host::PublishedManager> publication;
+  try {
+    publication = host::PublishedManager::Publish(CheckMemory::Functions());
+  } catch (const std::exception& error) {
+    out << "FAIL publishing the check's memory manager: " << error.what() << "\n";
+    return 1;
+  }
+  int failed = 0;
+  for (const NamedCheck& check : kChecks) {
+    std::vector<std::string> failures;
+    try {
+      failures = RunOne(check, plugin, publication);
+    } catch (const std::exception& error) {
+      failures.push_back(error.what());  // the check's own bookkeeping ran out of memory
+    }
+    if (failures.empty()) {
+      out << "PASS " << check.name << "\n";
+    } else {
+      ++failed;
+      out << FailureLine(check.name, failures) << "\n";
+    }
+    out.flush();
+  }
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto count = static_cast<int>(std::size(kChecks));
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f", seconds);
+  out << count - failed << " of " << count << " checks passed on " << plugin.string() << " in "
+      << time << " s\n";
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace jek::check

@@ -1,0 +1,29 @@
+// The interface check of a playlist plug-in: proves on the Windows it runs
+// on that a DLL keeps the interface hosts rely on.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jek::check {
+
+// The names of the checks, in the order RunChecks runs them.
+std::vector<std::string> CheckNames();
+
+// Publishes the check's own memory manager, runs every check on the plug-in
+// at `plugin` and writes one line per check to `out` ("PASS name" or
+// "FAIL name: what differed"), then a summary line. Returns 0 when every
+// check passed, 1 otherwise (also when the manager could not be published:
+// the process must not have published one of its own). Never throws.
+int RunChecks(const std::filesystem::path& plugin, std::ostream& out);
+
+// Runs the one check called `name` on the plug-in at `plugin`, with the
+// check's manager published for the call; gives what differed, empty when it
+// passed. Throws std::invalid_argument for a name not in CheckNames(), and
+// host::PublishError when a manager is published already.
+std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin);
+
+}  // namespace jek::check

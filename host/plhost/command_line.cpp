@@ -1,0 +1,131 @@
+#include "host/plhost/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <vector>
+
+namespace jek::plhost {
+namespace {
+
+struct CommandRow {
+  Command command;
+  const char* name;
+  const char* description;
+  std::vector<const char*> files;  // names of its file operands, all required
+};
+
+const std::vector<CommandRow>& Commands() {
+  static const std::vector<CommandRow> kCommands{
+      {Command::kInfo, "info", "identity texts, formats and version resource of the plug-in", {}},
+      {Command::kRead,
+       "read",
+       "the entries of a playlist, as a table or with --json as JSON",
+       {"PLAYLIST"}},
+      {Command::kWrite,
+       "write",
+       "M3U text for the entries on standard input, one a line: duration TAB title TAB path",
+       {}},
+      {Command::kConvert,
+       "convert",
+       "read IN, then write its entries to OUT (OUT replaced only when complete)",
+       {"IN", "OUT"}},
+      {Command::kCheck,
+       "check",
+       "prove that the plug-in keeps the interface hosts rely on, one PASS or FAIL line a check",
+       {}},
+  };
+  return kCommands;
+}
+
+constexpr const char* kExitStatuses =
+    "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
+
+// One usage line a command: "plhost [options] read PLAYLIST".
+std::string Synopsis() {
+  std::string out;
+  for (const CommandRow& row : Commands()) {
+    out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + row.name;
+    for (const char* file : row.files) out += std::string(" ") + file;
+    if (row.command == Command::kWrite) out += " < entries";
+    out += "\n";
+  }
+  return out;
+}
+
+// The parser, filling `options` and `files` (one slot a file operand of each
+// command) when it parses.
+struct Parser {
+  CLI::App app{"plhost: a reference host that loads the playlist plug-in and calls it", "plhost"};
+  int strip_ext = 1;
+  int use_ext_inf = 1;
+  std::vector<std::vector<std::string>> files;
+
+  explicit Parser(Options& options) {
+    app.footer(Synopsis() + kExitStatuses);
+    app.require_subcommand(1);
+    // Under Windows CLI11 would take "/name" for an option; here it is a
+    // root-relative file name (Wine maps Unix paths that way).
+    app.allow_windows_style_options(false);
+    app.add_option("--plugin", options.plugin,
+                   "the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)");
+    app.add_option("--strip-ext", strip_ext,
+                   "drop a four-character extension from derived titles (default 1)")
+        ->check(CLI::IsMember({0, 1}));
+    app.add_option("--use-extinf", use_ext_inf,
+                   "take titles and durations from #EXTINF: lines (default 1)")
+        ->check(CLI::IsMember({0, 1}));
+    app.add_flag("--json", options.json, "read: print the entries as JSON");
+    files.resize(Commands().size());
+    for (std::size_t i = 0; i < Commands().size(); ++i) {
+      const CommandRow& row = Commands()[i];
+      CLI::App* sub = app.add_subcommand(row.name, row.description);
+      sub->fallthrough();
+      files[i].resize(row.files.size());
+      for (std::size_t f = 0; f < row.files.size(); ++f) {
+        sub->add_option(row.files[f], files[i][f])->required();
+      }
+    }
+  }
+};
+
+uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine result;
+  Parser parser(result.options);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    result.help = true;
+    result.help_text = parser.app.help();
+    return result;
+  } catch (const CLI::CallForAllHelp&) {
+    result.help = true;
+    result.help_text = parser.app.help("", CLI::AppFormatMode::All);
+    return result;
+  } catch (const CLI::ParseError& error) {
+    // A word where a command belongs, which no command is.
+    const std::vector<std::string> left = parser.app.remaining();
+    if (parser.app.get_subcommands().empty() && !left.empty()) {
+      throw UsageError("unknown command '" + left.front() + "'");
+    }
+    throw UsageError(error.what());
+  }
+  Options& options = result.options;
+  options.strip_ext = Flag(parser.strip_ext);
+  options.use_ext_inf = Flag(parser.use_ext_inf);
+  for (std::size_t i = 0; i < Commands().size(); ++i) {
+    if (parser.app.got_subcommand(Commands()[i].name)) {
+      options.command = Commands()[i].command;
+      options.files = parser.files[i];
+    }
+  }
+  return result;
+}
+
+std::string UsageText() { return Synopsis() + "plhost --help lists the options\n"; }
+
+}  // namespace jek::plhost

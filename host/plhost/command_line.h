@@ -1,0 +1,44 @@
+// plhost's command line: one subcommand, its files, and options that may
+// stand before or after it.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace jek::plhost {
+
+// The commands. A new one gets a value here, a line in the command table of
+// command_line.cpp and a case where main runs it.
+enum class Command { kInfo, kRead, kWrite, kConvert, kCheck };
+
+// The command line is not understood; what() says why.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  Command command = Command::kInfo;
+  std::vector<std::string> files;  // the command's files, UTF-8, in order
+  std::string plugin;              // UTF-8; empty: JEK_PL_M3U.dll next to plhost.exe
+  uint8_t strip_ext = 1;
+  uint8_t use_ext_inf = 1;
+  bool json = false;
+};
+
+// What the command line asks for: a command to run, or the help text to print.
+struct CommandLine {
+  bool help = false;
+  std::string help_text;  // when help: the usage of plhost or of the command asked about
+  Options options;
+};
+
+// Parses the arguments after the program name (UTF-8). Throws UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The short usage text: one line a command, and where the options are told.
+std::string UsageText();
+
+}  // namespace jek::plhost

@@ -1,0 +1,76 @@
+#include "host/plhost/line_tally.h"
+
+#include <unordered_set>
+
+namespace jek::plhost {
+namespace {
+
+std::string Count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+enum class LineKind {
+  kNone,  // empty, a comment or an #EXTINF: line: never an entry
+  kForwardSlashPath,
+  kBareName,
+  kUrl,
+  kOther,
+};
+
+LineKind KindOf(std::string_view line) noexcept {
+  if (line.empty() || line.front() == '#' || line.find("#EXTINF:") != std::string_view::npos) {
+    return LineKind::kNone;
+  }
+  if (line.find("://") != std::string_view::npos) return LineKind::kUrl;
+  if (line.find('/') != std::string_view::npos) return LineKind::kForwardSlashPath;
+  if (line.find_first_of("\\:") == std::string_view::npos &&
+      line.find('.') != std::string_view::npos) {
+    return LineKind::kBareName;
+  }
+  return LineKind::kOther;
+}
+
+}  // namespace
+
+LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
+  std::unordered_set<int> taken;
+  for (const Entry& entry : entries) taken.insert(entry.line);
+  LineTally tally;
+  tally.entries = static_cast<int>(taken.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (taken.contains(static_cast<int>(i + 1))) continue;
+    switch (KindOf(lines[i])) {
+      case LineKind::kNone:
+        break;
+      case LineKind::kForwardSlashPath:
+        ++tally.forward_slash_paths;
+        break;
+      case LineKind::kBareName:
+        ++tally.bare_names;
+        break;
+      case LineKind::kUrl:
+        ++tally.urls;
+        break;
+      case LineKind::kOther:
+        ++tally.other;
+        break;
+    }
+  }
+  return tally;
+}
+
+std::string TallyReport(const std::string& file, const LineTally& tally) {
+  std::string out = "plhost: " + file + ": " +
+                    Count(tally.entries, "line taken as an entry", "lines taken as entries");
+  if (tally.NotTaken() == 0) return out + "\n";
+  out += ", " + Count(tally.NotTaken(), "line not", "lines not") + ": " +
+         Count(tally.forward_slash_paths, "forward-slash path", "forward-slash paths") + ", " +
+         Count(tally.bare_names, "bare name", "bare names") + ", " +
+         Count(tally.urls, "URL", "URLs") + ", " + std::to_string(tally.other) + " other\n";
+  out +=
+      "plhost: the plug-in takes a line as a path only when it starts with a drive (C:\\) or "
+      "holds a backslash and a full stop\n";
+  return out;
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,37 @@
+// Why a playlist read as few or no entries: the lines that the plug-in did
+// not take as entries, counted by what they look like. The plug-in takes a
+// line as a path only with a drive ("C:\") or with a backslash and a full
+// stop; forward slashes, bare file names and URLs are no paths to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/plhost/playlist_session.h"
+
+namespace jek::plhost {
+
+// The lines that were no entries, by kind: a line is a URL when it holds
+// "://", else a forward-slash path when it holds '/', else a bare name when
+// it holds a full stop and no '\' or ':', else other. Empty lines, comments
+// and #EXTINF: lines are never entries and are not counted.
+struct LineTally {
+  int entries = 0;  // lines taken as entries
+  int forward_slash_paths = 0;
+  int bare_names = 0;
+  int urls = 0;
+  int other = 0;
+  int NotTaken() const noexcept { return forward_slash_paths + bare_names + urls + other; }
+};
+
+// Counts `lines` (ANSI bytes, numbered from 1) against the entries read from
+// them: a line whose number an entry carries is taken, the others are
+// counted by kind.
+LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries);
+
+// The report for standard error, "plhost: FILE: ..." lines, with a reminder
+// of the path rule when some lines were not taken.
+std::string TallyReport(const std::string& file, const LineTally& tally);
+
+}  // namespace jek::plhost

@@ -1,0 +1,62 @@
+#include "host/plhost/plugin_path.h"
+
+#include <optional>
+
+#include "host/plhost/text_codes.h"
+#include "host/windows_api.h"
+
+namespace jek::plhost {
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& why) {
+  throw PluginLoadError("cannot load the plug-in '" + path + "': " + why);
+}
+
+// A system message with its "%1" placeholders filled with the file's name.
+std::string FilledSystemText(DWORD code, const std::string& path) {
+  std::string text = host::SystemErrorText(code);
+  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
+    text.replace(at, 2, path);
+    at += path.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string DefaultPluginPath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  const std::size_t slash = path.find_last_of(L"\\/");
+  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
+  return WideToUtf8(path) + "JEK_PL_M3U.dll";
+}
+
+host::Plugin LoadPlugin(const std::string& path,
+                        std::shared_ptr<const host::PublishedManager> manager) {
+  const std::wstring wide = Utf8ToWide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, FilledSystemText(GetLastError(), path));
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, "it is a folder, not a DLL");
+  const std::optional<std::string> ansi = WideToAnsi(wide);
+  if (!ansi) Fail(path, "its name cannot be written in the ANSI code page");
+  try {
+    return host::Plugin(*ansi, std::move(manager));
+  } catch (const host::LoadError& error) {
+    if (error.code() == ERROR_BAD_EXE_FORMAT) {
+      Fail(path, "it is not a 32-bit Windows DLL");
+    }
+    if (error.code() != 0) Fail(path, FilledSystemText(error.code(), path));
+    // A missing export: the host library's message names it.
+    throw PluginLoadError(ToUtf8(error.what(), CP_ACP));
+  }
+}
+
+}  // namespace jek::plhost

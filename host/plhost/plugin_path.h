@@ -1,0 +1,29 @@
+// Finding and loading the plug-in for plhost, with messages a user can act on.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "host/plugin.h"
+#include "host/published_manager.h"
+
+namespace jek::plhost {
+
+// The plug-in could not be loaded; what() names the file (UTF-8) and why.
+class PluginLoadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// JEK_PL_M3U.dll in the folder of plhost.exe, UTF-8.
+std::string DefaultPluginPath();
+
+// Loads the plug-in at `path` (UTF-8) under `manager`. Throws PluginLoadError
+// when the file is missing, a folder, not a 32-bit DLL, lacks an export, or
+// its name cannot be given in the ANSI code page (the host library loads by
+// ANSI name).
+host::Plugin LoadPlugin(const std::string& path,
+                        std::shared_ptr<const host::PublishedManager> manager);
+
+}  // namespace jek::plhost

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds the release package from a fresh build folder (build/win32-release)
+# and writes dist/JEK_PL_M3U-<version>-win32.zip; its path is the last line
+# printed. Two runs from the same commit give the same bytes for every file in
+# the package and for the zip itself.
+#
+# The zip holds one folder, JEK_PL_M3U-<version>-win32/:
+#   JEK_PL_M3U.dll        the plug-in, without debug information
+#   JEK_PL_M3U.dll.debug  its debug information, named by .gnu_debuglink
+#   plhost.exe            the reference host (debug information stripped)
+#   include/              host/c_api/jek_host.h for C hosts, host/*.h for C++ hosts
+#   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
+#   docs/                 abi.md, plhost.md, host-guide.md
+#   SHA256SUMS            a checksum for every other file
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build/win32-release
+prefix=i686-w64-mingw32
+jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+
+version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "package.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
+name=JEK_PL_M3U-$version-win32
+
+# Documents the package must hold, and those it holds when they exist (a
+# missing one is reported).
+required_docs=(docs/abi.md docs/host-guide.md)
+optional_docs=(docs/plhost.md)
+# The host library's headers: the C interface, and the C++ one with what it includes.
+headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/plugin.h host/plugin_error.h
+             host/plugin_exports.h host/published_manager.h host/seh_guard.h
+             host/stdcall_call.h host/version_resource.h host/windows_api.h)
+
+for doc in "${required_docs[@]}"; do
+  [ -f "$doc" ] || { echo "package.sh: $doc is missing" >&2; exit 1; }
+done
+
+rm -rf "$build"
+cmake --preset win32-release >/dev/null
+cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_host jek_host_c >/dev/null
+
+stage=$build/package
+top=$stage/$name
+rm -rf "$stage"
+mkdir -p "$top/include/host/c_api" "$top/lib" "$top/docs"
+
+# The DLL without its debug information, which goes to a file of its own that
+# a debugger finds through the DLL's .gnu_debuglink section (name and CRC).
+# objcopy stamps the PE files it writes with SOURCE_DATE_EPOCH, else the time
+# of day: 0, as the linker leaves them.
+export SOURCE_DATE_EPOCH=0
+cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
+(
+  cd "$top"
+  "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
+  "$prefix-objcopy" --strip-debug --add-gnu-debuglink=JEK_PL_M3U.dll.debug JEK_PL_M3U.dll
+)
+"$prefix-objcopy" --strip-debug "$build/host/plhost/plhost.exe" "$top/plhost.exe"
+
+for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
+cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
+# The archives without debug information: it holds the build machine's paths.
+"$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
+
+for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
+for doc in "${optional_docs[@]}"; do
+  if [ -f "$doc" ]; then
+    cp "$doc" "$top/docs/"
+  else
+    echo "package.sh: warning: $doc is missing; the package goes without it" >&2
+  fi
+done
+
+(cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
+   xargs sha256sum > SHA256SUMS)
+
+# Entries in name order, each dated at the commit (1980 when there is none),
+# with fixed permissions and no extra fields: the same tree gives the same zip.
+mkdir -p dist
+zip=$root/dist/$name.zip
+stamp=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
+python3 - "$stage" "$name" "$zip" "$stamp" <<'PY'
+import os, sys, time, zipfile
+stage, name, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+date = time.gmtime(max(stamp, 315532800))[:6]
+paths = []
+for folder, dirs, files in os.walk(os.path.join(stage, name)):
+    rel = os.path.relpath(folder, stage)
+    paths.append(rel + "/")
+    paths += [os.path.join(rel, f) for f in files]
+with zipfile.ZipFile(out + ".part", "w") as z:
+    for path in sorted(paths):
+        info = zipfile.ZipInfo(path, date)
+        info.create_system = 3  # Unix, so that the permissions below are read
+        if path.endswith("/"):
+            info.external_attr = (0o40755 << 16) | 0x10
+            z.writestr(info, b"")
+        else:
+            executable = path.endswith((".exe", ".dll"))
+            info.external_attr = (0o100755 if executable else 0o100644) << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(os.path.join(stage, path), "rb") as f:
+                z.writestr(info, f.read(), compresslevel=9)
+os.replace(out + ".part", out)
+PY
+echo "$zip"
