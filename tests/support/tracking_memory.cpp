@@ -101,7 +101,7 @@ BlockCounts TrackingMemory::Calls() const {
 
 bool TrackingMemory::Owns(const void* block) const {
   const std::lock_guard hold(lock_);
-  return blocks_.count(block) != 0;
+  return blocks_.contains(block);
 }
 
 int32_t TrackingMemory::BlockSize(const void* block) const {
