@@ -268,7 +268,8 @@ void Concat(HostString* v, std::initializer_list<HostString> parts) {
   char* out = fresh.chars;
   for (HostString p : parts) {
     const auto n = static_cast<std::size_t>(LengthOf(p));
-    if (n) std::memcpy(out, p.chars, n);
+    // Two parts or more are not empty, so `fresh` is a record, never null.
+    if (n) std::memcpy(out, p.chars, n);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
     out += n;
   }
   GiveUp(Exchange(v, fresh));

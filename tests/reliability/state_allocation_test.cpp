@@ -93,10 +93,10 @@ Call BindSave(HostTexts& host, const Entry& entry) {
 void Save(PluginState& state, HostTexts& host, const Entry& entry) { BindSave(host, entry)(state); }
 
 // In(line) after the lines of `before` have been read.
-Scenario Reading(std::string label, std::vector<Line> before, Line line, Expected expected,
+Scenario Reading(std::string label, std::vector<Line> before, const Line& line, Expected expected,
                  Blocks blocks = Blocks::Always) {
   return {std::move(label),
-          [before](PluginState& state, HostTexts& host) {
+          [before = std::move(before)](PluginState& state, HostTexts& host) {
             for (const Line& l : before) Feed(state, host, l);
           },
           [line](HostTexts& host) { return BindFeed(host, line); },
@@ -109,10 +109,10 @@ Scenario Reading(std::string label, std::vector<Line> before, Line line, Expecte
 
 // InSave(entry) after the entries of `before` have been written; `clear`
 // empties the outputs between the two.
-Scenario Writing(std::string label, std::vector<Entry> before, bool clear, Entry entry,
+Scenario Writing(std::string label, std::vector<Entry> before, bool clear, const Entry& entry,
                  Expected expected, Blocks blocks = Blocks::Always) {
   return {std::move(label),
-          [before, clear](PluginState& state, HostTexts& host) {
+          [before = std::move(before), clear](PluginState& state, HostTexts& host) {
             for (const Entry& e : before) Save(state, host, e);
             if (clear) Clear(state);
             PlayLitsInfo(state, 0);
