@@ -80,7 +80,7 @@ std::string WriteWithStrings(const WriterInput& input, int64_t entries) {
     const std::string_view title = View(input.titles[k]);
     if (!title.empty() && title.back() == ' ') {
       char digits[12];
-      const auto end = std::to_chars(digits, digits + sizeof digits, input.durations[k]).ptr;
+      auto* const end = std::to_chars(digits, digits + sizeof digits, input.durations[k]).ptr;
       out += "#EXTINF:";
       out.append(digits, end);
       out += ',';
@@ -130,7 +130,7 @@ void WritePlugin(benchmark::State& st, Growth growth) {
     ReleaseStateTexts(state);
   }
   const BlockCounts blocks = memory.Calls();
-  const double runs = static_cast<double>(st.iterations());
+  const auto runs = static_cast<double>(st.iterations());
   st.counters["resizes/run"] = static_cast<double>(blocks.resizes) / runs;
   st.counters["blocks/run"] = static_cast<double>(blocks.obtains) / runs;
   SetRates(st, entries, bytes);

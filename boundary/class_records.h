@@ -25,7 +25,7 @@ static_assert(sizeof(void*) == 4, "the class record is a 32-bit layout");
 // The destructor of an error object, called by the host's run-time: the object
 // in EAX, the flag in DL (upper bits of EDX undefined), nothing on the stack.
 // A nonzero flag also frees the object's block.
-typedef void(__attribute__((regparm(3))) * ErrorDestructor)(abi::ErrorObject* object,
+using ErrorDestructor = void(__attribute__((regparm(3))) *)(abi::ErrorObject* object,
                                                             uint32_t flag);
 
 // A class name as the host's run-time stores it: a length byte, then the

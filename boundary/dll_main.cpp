@@ -3,10 +3,11 @@
 #include "boundary/runtime_threads.h"
 #include "boundary/windows_api.h"
 
-namespace __gnu_cxx {
+// The run-time library's own names, hence reserved ones.
+namespace __gnu_cxx {  // NOLINT(bugprone-reserved-identifier)
 // libstdc++'s: frees the emergency exception pool (about 19 KiB) that its
 // static initialisation took from the C heap, which nothing else gives back.
-void __freeres() noexcept;
+void __freeres() noexcept;  // NOLINT(bugprone-reserved-identifier)
 }  // namespace __gnu_cxx
 
 // Called by the loader with the reason: process attach loads, process detach

@@ -31,6 +31,10 @@ HostString Replace(HostString* v, HostString s) noexcept {
   return old;
 }
 
+// Frees the block of a record whose last reference is given up. Kept out of
+// line so that what leads to it stays small enough to be inlined.
+[[gnu::noinline]] void FreeRecord(HostString last) { FreeBlock(HeaderOf(last)); }
+
 // Gives up one reference of a value that has already left its variable.
 void GiveUp(HostString old) {
   if (!old) return;
@@ -39,14 +43,15 @@ void GiveUp(HostString old) {
   if (holders < 1) return;  // a constant
   // The last holder frees at once: with no other reference left, nobody can
   // take a new one, so the bus-locked decrement would change nothing anyone sees.
-  if (holders == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    FreeBlock(HeaderOf(old));
-  }
+  if (holders == 1 || count.fetch_sub(1, std::memory_order_acq_rel) == 1) FreeRecord(old);
 }
 
 // A record of n >= 1 characters in a new block of `block_size` >= n + 9 bytes.
 HostString NewRecord(int64_t n, int64_t block_size) {
   auto* header = static_cast<StringRecordHeader*>(ObtainBlock(block_size));
+  // ObtainBlock gives null only for a size below 1, never asked for here;
+  // saying so lets the optimiser see across it that the block is there.
+  if (header == nullptr) RaiseOutOfMemory();
   char* chars = reinterpret_cast<char*>(header + 1);
   chars[n] = '\0';
   header->RefCount = 1;
@@ -104,7 +109,11 @@ void Release(HostString* v) {
   GiveUp(Replace(v, HostString{}));
 }
 
-void Assign(HostString* v, HostString s) {
+namespace {
+
+// What Assign does besides a new reference to a record: a constant copied,
+// the empty text stored, a variable that holds the record already.
+[[gnu::noinline]] void AssignOtherwise(HostString* v, HostString s) {
   // The variable already holds this reference (or both are empty): taking a
   // new one and giving up the old would leave everything as it is.
   if (*v == s && (!s || CountOf(s).load(std::memory_order_relaxed) > 0)) return;
@@ -118,10 +127,29 @@ void Assign(HostString* v, HostString s) {
   GiveUp(Exchange(v, s));
 }
 
+}  // namespace
+
+void Assign(HostString* v, HostString s) {
+  // The common case, small enough to be inlined into its callers: another
+  // record than the one the variable holds, not a constant.
+  if (s && *v != s && CountOf(s).load(std::memory_order_relaxed) > 0) {
+    CountOf(s).fetch_add(1, std::memory_order_relaxed);
+    GiveUp(Exchange(v, s));
+    return;
+  }
+  AssignOtherwise(v, s);
+}
+
 HostString Allocate(int64_t n) {
   if (n <= 0) return {};
   if (n > kLongestText) RaiseOutOfMemory();
   return NewRecord(n, n + kRecordOverhead);
+}
+
+HostString AllocateInBlock(int64_t n, int64_t block_size) {
+  if (n <= 0) return {};
+  if (n > kLongestText) RaiseOutOfMemory();
+  return NewRecord(n, std::max(block_size, n + kRecordOverhead));
 }
 
 void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Replace(v, CopyOf(bytes))); }
@@ -240,7 +268,8 @@ void Concat(HostString* v, std::initializer_list<HostString> parts) {
   char* out = fresh.chars;
   for (HostString p : parts) {
     const auto n = static_cast<std::size_t>(LengthOf(p));
-    if (n) std::memcpy(out, p.chars, n);
+    // Two parts or more are not empty, so `fresh` is a record, never null.
+    if (n) std::memcpy(out, p.chars, n);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
     out += n;
   }
   GiveUp(Exchange(v, fresh));

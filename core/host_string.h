@@ -97,6 +97,12 @@ void Assign(HostString* v, HostString s);
 // Throws OutOfMemory when the manager has none or n + 9 exceeds the 32-bit range.
 HostString Allocate(int64_t n);
 
+// A new record as Allocate(n) makes it, in a block of `block_size` bytes or
+// n + 9 when that is more, so that the one who holds it alone can write up to
+// block_size - 9 characters into it later. Throws as Allocate, and OutOfMemory
+// when block_size exceeds the 32-bit range.
+HostString AllocateInBlock(int64_t n, int64_t block_size);
+
 // The variable holds a new record with the bytes of `bytes` (null when empty).
 // `bytes` may point into the variable's own old text.
 void FromBytes(HostString* v, std::string_view bytes);

@@ -10,8 +10,14 @@ namespace {
 PluginState the_state;
 
 void Fetch(HostString field, HostString* out) {
+  // The variable holds the field's record already (or both are empty): giving
+  // up its reference and taking a new one would change nothing.
+  if (*out == field) return;
   Release(out);
-  Assign(out, field);
+  // The variable is empty now, and a field never holds a constant: Assign
+  // would take a reference and store it, and no more.
+  Retain(field);
+  out->chars = field.chars;
 }
 
 }  // namespace
@@ -22,6 +28,7 @@ void ReleaseStateTexts(PluginState& state) {
   HostString* fields[] = {&state.LineText,  &state.OutPath, &state.OutTitle, &state.SaveText,
                           &state.WorkTitle, &state.ExtText, &state.SavePath, &state.SaveTitle};
   state.SaveCapacity = 0;
+  state.WorkCapacity = 0;
   state.ExtTested = {};
   std::exception_ptr first_error;
   for (HostString* field : fields) {
@@ -35,6 +42,8 @@ void ReleaseStateTexts(PluginState& state) {
 }
 
 bool StoreExtension(PluginState& state, HostString ext) {
+  // ExtText holds the tested record already: storing it again changes nothing.
+  if (ext && ext == state.ExtText && ext == state.ExtTested) return state.ExtIsM3u;
   const bool tested = ext && ext == state.ExtText && ext == state.ExtTested;
   if (!tested) state.ExtTested = {};
   Assign(&state.ExtText, ext);

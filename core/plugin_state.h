@@ -34,6 +34,11 @@ struct PluginState {
   // Bytes of SaveText's block (0 while SaveText is not the writer's own record):
   // lets the writer grow it geometrically whatever the manager's resize does.
   int32_t SaveCapacity = 0;
+  // Bytes of WorkTitle's block while WorkTitle is a record that the reader
+  // made (0 otherwise): lets the reader write the next title into it in place
+  // while no one else holds it. Whatever else stores WorkTitle sets it to 0
+  // first.
+  int32_t WorkCapacity = 0;
   // The record ExtText held when the extension test last ran, and its result.
   // While ExtText keeps holding that record it can neither be freed nor
   // changed, so the same record passed again needs no second test.

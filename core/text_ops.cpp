@@ -16,17 +16,6 @@ int32_t TextPos(std::string_view pattern, std::string_view s) noexcept {
   return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
 }
 
-std::string_view TextCopy(std::string_view s, int64_t index, int64_t count) noexcept {
-  const auto length = static_cast<int64_t>(s.size());
-  if (length == 0) return {};
-  if (index < 1) index = 1;
-  if (index > length) return {};
-  if (count < 0) return {};
-  const int64_t remaining = length - index + 1;
-  if (count > remaining) count = remaining;
-  return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
-}
-
 HostString TextLower(std::string_view s) {
   HostString lowered = Allocate(static_cast<int64_t>(s.size()));
   if (lowered) {
@@ -56,53 +45,48 @@ bool IsTrailByte(std::string_view s, int64_t i, const LeadByteSet& lead_bytes) n
 }
 
 std::string_view FileNamePart(std::string_view path, const LeadByteSet& lead_bytes) noexcept {
-  int64_t i = static_cast<int64_t>(path.size());
-  while (i >= 1) {
-    const char b = path[static_cast<std::size_t>(i - 1)];
-    if (b == '\\' || b == ':') {
-      // Only a lead byte right before it can make the byte a trail byte.
-      const bool after_lead =
-          i > 1 && lead_bytes.Contains(static_cast<uint8_t>(path[static_cast<std::size_t>(i - 2)]));
-      if (!after_lead || !IsTrailByte(path, i, lead_bytes)) break;
-      i -= 2;  // the lead byte of the same character goes with it
-    } else {
-      --i;
-    }
+  const char* const start = path.data();
+  const char* after = start + path.size();  // just after the byte to look at next
+  for (;;) {
+    while (after != start && after[-1] != '\\' && after[-1] != ':') --after;
+    if (after == start) break;  // no delimiter: the whole path
+    // The delimiter's position, 1-based, is after - start. Only a lead byte
+    // right before it can make it a trail byte.
+    const auto position = static_cast<int64_t>(after - start);
+    const bool after_lead = position > 1 && lead_bytes.Contains(static_cast<uint8_t>(after[-2]));
+    if (!after_lead || !IsTrailByte(path, position, lead_bytes)) break;
+    after -= 2;  // the lead byte of the same character goes with it
   }
-  const int64_t delimiter = i < 1 ? 0 : i;
-  return TextCopy(path, delimiter + 1, static_cast<int64_t>(path.size()));
+  return path.substr(static_cast<std::size_t>(after - start));
 }
 
 bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
-  // Duration fields are a few bytes: a plain loop beats a library call.
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0') {
-      text = text.substr(0, i);
-      break;
-    }
-  }
-  std::size_t at = 0;
-  const std::size_t end = text.size();
-  while (at < end && text[at] == ' ') ++at;
+  // One pass. The first NUL byte ends the text like its real end does: no
+  // step accepts a NUL byte, so each stops there, and the digit loops look for
+  // it only at a byte that is not a digit. Duration fields are a few bytes,
+  // where a plain loop beats a library call.
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end && *p == ' ') ++p;
   bool negative = false;
-  if (at < end && (text[at] == '-' || text[at] == '+')) {
-    negative = text[at] == '-';
-    ++at;
+  if (p < end && (*p == '-' || *p == '+')) {
+    negative = *p == '-';
+    ++p;
   }
   bool hex = false;
-  if (at < end && (text[at] == '$' || text[at] == 'x' || text[at] == 'X')) {
+  if (p < end && (*p == '$' || *p == 'x' || *p == 'X')) {
     hex = true;
-    at += 1;
-  } else if (at + 1 < end && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X')) {
+    p += 1;
+  } else if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     hex = true;
-    at += 2;
+    p += 2;
   }
-  if (at == end) return false;  // no digit
+  if (p == end || *p == '\0') return false;  // no digit
 
   uint32_t v = 0;
   if (hex) {
-    for (; at < end; ++at) {
-      const char c = text[at];
+    for (; p < end; ++p) {
+      const char c = *p;
       uint32_t digit;
       if (c >= '0' && c <= '9') {
         digit = static_cast<uint32_t>(c - '0');
@@ -110,6 +94,8 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
         digit = static_cast<uint32_t>(c - 'A' + 10);
       } else if (c >= 'a' && c <= 'f') {
         digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (c == '\0') {
+        break;
       } else {
         return false;
       }
@@ -117,11 +103,14 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
       v = v * 16 + digit;
     }
   } else {
-    for (; at < end; ++at) {
-      const char c = text[at];
-      if (c < '0' || c > '9') return false;
+    for (; p < end; ++p) {
+      const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - uint32_t{'0'};
+      if (digit > 9) {
+        if (*p == '\0') break;
+        return false;
+      }
       if (v > 214748364u) return false;
-      v = v * 10 + static_cast<uint32_t>(c - '0');
+      v = v * 10 + digit;
     }
     if (v > (negative ? 2147483648u : 2147483647u)) return false;
   }

@@ -26,7 +26,15 @@ int32_t TextPos(std::string_view pattern, std::string_view s) noexcept;
 // At most `count` bytes of `s` from position `index` on, as a span of `s`.
 // index < 1 is taken as 1 without reducing count; index past the end, or a
 // negative count, gives the empty text; count is clamped to what remains.
-std::string_view TextCopy(std::string_view s, int64_t index, int64_t count) noexcept;
+constexpr std::string_view TextCopy(std::string_view s, int64_t index, int64_t count) noexcept {
+  const auto length = static_cast<int64_t>(s.size());
+  if (length == 0) return {};
+  if (index < 1) index = 1;
+  if (index > length || count < 0) return {};
+  const int64_t remaining = length - index + 1;
+  if (count > remaining) count = remaining;
+  return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
+}
 
 // A new record with the bytes of `s` lower-cased by the installed service;
 // null for the empty text. Throws OutOfMemory.

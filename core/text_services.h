@@ -7,8 +7,10 @@
 // lower-casing and fills the set once while the library loads.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace jek {
 
@@ -22,11 +24,7 @@ class LeadByteSet {
     for (int b = first; b <= last; ++b) members_[static_cast<uint8_t>(b)] = true;
   }
   constexpr bool Contains(uint8_t byte) const noexcept { return members_[byte]; }
-  constexpr bool Empty() const noexcept {
-    for (bool member : members_)
-      if (member) return false;
-    return true;
-  }
+  constexpr bool Empty() const noexcept { return std::ranges::none_of(members_, std::identity{}); }
   constexpr void Clear() noexcept { members_ = {}; }
 
  private:

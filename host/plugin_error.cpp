@@ -52,7 +52,9 @@ const std::string& RaisedError::ClassName() const noexcept {
 PluginException::PluginException(RaisedError error)
     : std::runtime_error(error.ClassName() + ": " + error.message), error_(std::move(error)) {}
 
-RaisedError TakeRaisedError(const CaughtException& exception) {
+// Recursive: an error that a destructor raises is taken the same way, one
+// level for each error object destroyed.
+RaisedError TakeRaisedError(const CaughtException& exception) {  // NOLINT(misc-no-recursion)
   RaisedError error;
   error.exception = exception;
   if (exception.parameter_count <= abi::kErrorParameterObject ||

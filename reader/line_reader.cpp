@@ -1,47 +1,76 @@
 #include "reader/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "core/text_ops.h"
+#include "reader/line_scan.h"
 
 namespace jek {
 namespace {
 
-constexpr std::string_view kMarker = "#EXTINF:";
-const ConstantRecord kSpace(" ");
-
-bool Contains(std::string_view s, char c) noexcept {
-  return !s.empty() && std::memchr(s.data(), c, s.size()) != nullptr;
+// Field := a text passed in, as Assign does it, with the case of every line
+// inline: another record than the one the field holds, not a constant.
+void StorePassed(HostString* field, HostString text) {
+  if (text && *field != text && RefCountOf(text) > 0) {
+    Retain(text);
+    HostString old = *field;
+    field->chars = text.chars;
+    Release(&old);
+    return;
+  }
+  Assign(field, text);
 }
 
-// TextPos of the marker; most "#EXTINF:" lines start with it.
-int32_t MarkerPos(std::string_view line) noexcept {
-  return line.starts_with(kMarker) ? 1 : TextPos(kMarker, line);
+// Block size of a new WorkTitle: titles of up to 55 bytes, most of them,
+// then fit into the one block, written over in place line after line.
+constexpr int32_t kWorkTitleBlock = 64;
+
+// WorkTitle := the bytes of `title`, which lie in the line. A record that the
+// reader made and that no one else holds (RefCount 1: not shared by OutTitle,
+// nor by the host, nor passed in as the line) is written over in place when
+// its block has room; otherwise a new record is made first and the old one
+// given up after.
+void SetWorkTitle(PluginState& state, std::string_view title) {
+  const HostString work = state.WorkTitle;
+  const auto n = static_cast<int64_t>(title.size());
+  if (n > 0 && state.WorkCapacity > 0 && n + kRecordOverhead <= state.WorkCapacity && work &&
+      RefCountOf(work) == 1) {
+    std::memcpy(work.chars, title.data(), title.size());
+    work.chars[n] = '\0';
+    HeaderOf(work)->Length = static_cast<int32_t>(n);
+    return;
+  }
+  const int64_t block = std::max<int64_t>(n + kRecordOverhead, kWorkTitleBlock);
+  HostString fresh = AllocateInBlock(n, block);
+  if (fresh) std::memcpy(fresh.chars, title.data(), title.size());
+  HostString old = state.WorkTitle;
+  state.WorkTitle = fresh;
+  state.WorkCapacity = fresh ? static_cast<int32_t>(block) : 0;
+  Release(&old);
 }
 
-// A line names a media file when ":\" stands at position 2, or when it holds
-// a backslash and a full stop and no ":\" beyond position 2.
-bool IsPathLine(std::string_view line) noexcept {
-  // A drive path: ":\" at 2 is the first, as none can start at 1 before a ':'.
-  const bool drive_path = line.size() >= 3 && line[1] == ':' && line[2] == '\\';
-  const int32_t drive = drive_path ? 2 : TextPos(":\\", line);
-  if (drive > 2) return false;
-  return drive == 2 || (Contains(line, '\\') && Contains(line, '.'));
-}
-
-void TakeExtInfTitle(PluginState& state, std::string_view line) {
-  const int32_t comma = TextPos(",", line);
-  FromBytes(&state.WorkTitle, TextCopy(line, int64_t{comma} + 1, TextLength(line) - comma + 1));
-  // The marker holds the first colon when the line starts with it.
-  const int32_t colon = line.starts_with(kMarker) ? TextLength(kMarker) : TextPos(":", line);
+// The title of an "#EXTINF:" line and its duration, taken from the first comma
+// and colon that the scan found.
+void TakeExtInfTitle(PluginState& state, std::string_view line, const LineScan& scan) {
+  const int32_t comma = scan.comma;
+  const std::string_view title = TextCopy(line, int64_t{comma} + 1, TextLength(line) - comma + 1);
+  SetWorkTitle(state, title);
   const int32_t duration =
-      ParseInteger(TextCopy(line, int64_t{colon} + 1, int64_t{comma} - colon - 1));
+      ParseInteger(TextCopy(line, int64_t{scan.colon} + 1, int64_t{comma} - scan.colon - 1));
   state.Duration = duration;
-  if (EndsWithSpace(View(state.WorkTitle))) {
+  if (EndsWithSpace(title)) {
     Assign(&state.OutTitle, state.WorkTitle);
   } else {
-    Concat(&state.OutTitle, {state.WorkTitle, kSpace.Value()});
+    // The title and its space in one new record, made from the line's bytes
+    // (those of WorkTitle), before the old title is given up.
+    HostString spaced = Allocate(int64_t{TextLength(title)} + 1);
+    if (!title.empty()) std::memcpy(spaced.chars, title.data(), title.size());
+    spaced.chars[title.size()] = ' ';
+    HostString old = state.OutTitle;
+    state.OutTitle = spaced;
+    Release(&old);
   }
   CountUp(state.TitleCount);
   state.TitleWaiting = true;
@@ -57,24 +86,27 @@ void TakeDerivedTitle(PluginState& state, std::string_view line) {
 }  // namespace
 
 void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
-  Assign(&state.LineText, line);
+  StorePassed(&state.LineText, line);
   state.StripExt = strip;
   state.UseExtInf = use_ext_inf;
   if (!StoreExtension(state, ext)) return;
 
   const std::string_view text = View(state.LineText);
-  if (MarkerPos(text) > 0) {
-    if (state.UseExtInf == 1) TakeExtInfTitle(state, text);
-    return;
-  }
-  if (text.empty() || text.front() == '#') return;
-
-  if (IsPathLine(text)) {
-    Assign(&state.OutPath, state.LineText);
-    CountUp(state.PathCount);
-    if (!state.TitleWaiting) TakeDerivedTitle(state, text);
-  } else if (state.TitleWaiting) {
-    TakeDerivedTitle(state, text);
+  const LineScan scan = ScanLine(text);
+  switch (scan.kind) {
+    case LineKind::kExtInf:
+      if (state.UseExtInf == 1) TakeExtInfTitle(state, text, scan);
+      return;
+    case LineKind::kDirective:
+      return;
+    case LineKind::kPath:
+      StorePassed(&state.OutPath, state.LineText);
+      CountUp(state.PathCount);
+      if (!state.TitleWaiting) TakeDerivedTitle(state, text);
+      break;
+    case LineKind::kOther:
+      if (state.TitleWaiting) TakeDerivedTitle(state, text);
+      break;
   }
   state.TitleWaiting = false;
 }

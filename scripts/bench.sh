@@ -10,6 +10,12 @@
 # Further arguments go to the benchmark binary (for instance
 # --benchmark_filter=reader or --benchmark_format=json). BUILD_DIR chooses the
 # build tree (default build/native-release).
+#
+# Then, when node and npm are on the PATH, the npm parser m3u-parser-generator
+# (the version below, installed from the npm registry into the build tree,
+# never into the sources) reads the same 1M-entry playlist file, and its time
+# is set beside a run of reader/plugin on those entries made just before it.
+# Without node or npm that comparison is skipped with a message.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,9 +31,30 @@ done
 
 # The tests are not needed here, and building them would only take longer.
 cmake --preset native-release -B "$build" -DJEK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target jek_bench
+cmake --build "$build" -j "$(nproc)" --target jek_bench jek_make_playlist
 echo "=== $(date -u +%Y-%m-%d) on $(nproc) cores"
 # The fastest of three repetitions counts in the ratios; the console also
 # shows each repetition.
 "$build/bench/jek_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=false "${args[@]}"
+
+npm_parser=m3u-parser-generator@5.0.2
+npm_entries=1000000
+echo
+echo "=== $npm_parser on the same $npm_entries-entry playlist"
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "skipped: node and npm are needed for it (not found on the PATH)"
+  exit 0
+fi
+npm_dir=$build/npm-compare
+mkdir -p "$npm_dir"
+if [ ! -f "$npm_dir/node_modules/m3u-parser-generator/package.json" ] ||
+  ! grep -q "\"version\": \"${npm_parser##*@}\"" "$npm_dir/node_modules/m3u-parser-generator/package.json"; then
+  npm install --prefix "$npm_dir" --no-audit --no-fund --no-save "$npm_parser" >/dev/null
+fi
+playlist=$npm_dir/playlist-$npm_entries.m3u
+"$build/bench/jek_make_playlist" "$npm_entries" "$playlist" >/dev/null
+"$build/bench/jek_bench" --benchmark_filter="reader/plugin/entries:$npm_entries/" \
+  --benchmark_repetitions=3 --benchmark_out="$npm_dir/reader.json" \
+  --benchmark_out_format=json >/dev/null 2>&1
+node bench/npm_parser_compare.mjs "$npm_dir" "$playlist" "$npm_dir/reader.json"

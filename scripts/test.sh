@@ -20,6 +20,9 @@ if [ -x scripts/test-win32.sh ]; then
   scripts/test-win32.sh
 fi
 
+echo "=== format" && scripts/format-check.sh
+echo "=== clang-tidy" && scripts/tidy.sh
+
 if [ -x scripts/fuzz.sh ]; then
   echo "=== fuzzers (short run)"
   scripts/fuzz.sh --short

@@ -28,7 +28,7 @@ class LineReaderTest : public testing::MemoryTest {
     HeldText text(line), extension(ext);
     In(state, text.get(), extension.get(), strip, use_ext_inf);
   }
-  std::vector<Entry> Read(const std::vector<std::string>& lines, ReadOptions options = {}) {
+  std::vector<Entry> Read(const std::vector<std::string>& lines, const ReadOptions& options = {}) {
     return ReadLines(state, lines, options);
   }
 };

@@ -231,39 +231,16 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalWithinTheRange) {
 }
 
 TEST_F(ParseIntegerErrors, RejectsWithTheWholeTextInTheMessage) {
-  const std::string cases[] = {"",
-                               " ",
-                               "-",
-                               "+",
-                               "$",
-                               "x",
-                               "0x",
-                               "215 ",
-                               "2 15",
-                               "\t215",
-                               "- 5",
-                               "--5",
-                               "+-5",
-                               "1.5",
-                               "1e3",
-                               "2147483648",
-                               "-2147483649",
-                               "$100000000",
-                               "12a",
-                               "0$1",
-                               "00x1",
-                               "$-1",
+  const std::string cases[] = {"", " ", "-", "+", "$", "x", "0x", "215 ", "2 15", "\t215", "- 5",
+                               "--5", "+-5", "1.5", "1e3", "2147483648", "-2147483649",
+                               "$100000000", "12a", "0$1", "00x1", "$-1",
                                "\0"
                                "5"s,
-                               "21474836470",
-                               "$1G",
-                               "0x",
-                               "-x",
-                               "\xA0"
+                               "21474836470", "$1G", "$1g", "0x", "-x",
+                               // One case: the 5 after the escape, not read as a hex digit.
+                               "\xA0"  // NOLINT(bugprone-suspicious-missing-comma)
                                "5",
-                               "5\r",
-                               "\n5",
-                               "+ 5"};
+                               "5\r", "\n5", "+ 5"};
   for (const auto& text : cases) {
     try {
       ParseInteger(text);

@@ -124,6 +124,7 @@ TEST_F(TrackingMemoryTest, RecordsBlocksFromManyThreadsAtOnce) {
   memory().ResetCounters();
   constexpr int kThreads = 8, kRounds = 2000;
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([] {
       for (int i = 0; i < kRounds; ++i) {

@@ -39,6 +39,7 @@ void InSave(PluginState& state, HostString path, HostString title, HostString ex
 
   if (state.SaveCount == 0) AppendToSave(state, {kHeader});
   CountUp(state.SaveCount);
+  state.WorkCapacity = 0;  // WorkTitle is no longer the reader's record
   Assign(&state.WorkTitle, state.SaveTitle);
 
   const std::string_view work_title = View(state.WorkTitle);

@@ -31,6 +31,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   struct Key {
     std::string group, variant;
+    // NOLINTNEXTLINE(modernize-use-nullptr): a false finding on the defaulted comparison
     friend auto operator<=>(const Key&, const Key&) = default;
   };
   // Seconds of one iteration, by benchmark and number of entries.

@@ -12,6 +12,9 @@
 #ifndef JEK_HOST_H
 #define JEK_HOST_H
 
+/* A C header: C's header names and typedefs, which the C++ checks would
+   have in C++ spelling. */
+/* NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using) */
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -81,5 +84,6 @@ int jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format, char**
 #ifdef __cplusplus
 }
 #endif
+/* NOLINTEND(modernize-deprecated-headers,modernize-use-using) */
 
 #endif

@@ -37,7 +37,7 @@ int64_t CheckMemory::RefusedFrees() const noexcept { return Read(refused_); }
 
 bool CheckMemory::Owns(const void* block) const noexcept {
   const std::lock_guard hold(lock_);
-  return blocks_.count(block) != 0;
+  return blocks_.contains(block);
 }
 
 bool CheckMemory::RequestFails() noexcept {

@@ -18,8 +18,8 @@ void CheckExportTable(CheckContext& c) {
 
   // Names that do not belong first: a decorated name says most about a fault.
   for (const auto& [name, ordinal] : found) {
-    c.Expect(expected.count(name) != 0, "an export that does not belong: " + Quoted(name) +
-                                            " (ordinal " + std::to_string(ordinal) + ")");
+    c.Expect(expected.contains(name), "an export that does not belong: " + Quoted(name) +
+                                          " (ordinal " + std::to_string(ordinal) + ")");
   }
   for (const auto& [name, ordinal] : expected) {
     const auto it = found.find(name);

@@ -115,7 +115,7 @@ class Session {
       if (error.ClassName() == "EOutOfMemory" && error.Message() == "Out of memory") {
         ++run.out_of_memory;
       } else {
-        run.other_errors.push_back(error.what());
+        run.other_errors.emplace_back(error.what());
       }
     }
   }

@@ -22,7 +22,7 @@ constexpr int kSampled = 30;  // cycles measured at the start and at the end
 // one small block a cycle exceeds the slack over the cycles between the two
 // samples; TLS indexes and handles are tables with a lowest free entry that
 // any leak moves every cycle.
-constexpr uint64_t kHeapSlackBytes = 8 * 1024;
+constexpr uint64_t kHeapSlackBytes = uint64_t{8} * 1024;
 constexpr uint64_t kTableSlack = 4;
 
 struct Probe {

@@ -39,11 +39,11 @@ struct PeVersions {
 // The file's bytes. Throws std::runtime_error when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file);
 
-// The export directory of a PE32 image held in `image` (file layout).
+// The export directory of a PE32 image held in `bytes` (file layout).
 // Throws PeFormatError.
-PeExports ReadExports(const std::vector<uint8_t>& image);
+PeExports ReadExports(const std::vector<uint8_t>& bytes);
 
 // The OS and subsystem versions of the optional header. Throws PeFormatError.
-PeVersions ReadVersions(const std::vector<uint8_t>& image);
+PeVersions ReadVersions(const std::vector<uint8_t>& bytes);
 
 }  // namespace jek::check

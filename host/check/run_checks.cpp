@@ -141,7 +141,7 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
     try {
       failures = RunOne(check, plugin, publication);
     } catch (const std::exception& error) {
-      failures.push_back(error.what());  // the check's own bookkeeping ran out of memory
+      failures.emplace_back(error.what());  // the check's own bookkeeping ran out of memory
     }
     if (failures.empty()) {
       out << "PASS " << check.name << "\n";

@@ -140,7 +140,7 @@ std::string VersionSection(const std::string& plugin_path) {
 
 // The decoded text of `file`, with what did not convert reported.
 PlaylistText ReadPlaylistText(const std::string& file, bool* failed) {
-  const PlaylistText text = DecodePlaylist(ReadWholeFile(file));
+  PlaylistText text = DecodePlaylist(ReadWholeFile(file));
   if (text.nul_without_bom) {
     WriteErr("plhost: warning: '" + file +
              "' holds NUL bytes and no byte order mark; it does not look like a text playlist\n");

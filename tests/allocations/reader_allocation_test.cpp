@@ -71,18 +71,21 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
     const char* ext = ".m3u";
     uint8_t strip = 1, use_ext_inf = 1;
   } cases[] = {
-      {"an #EXTINF title: copied, then copied with its space",
+      {"an #EXTINF title: written over WorkTitle's block, then copied with its space",
        {"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
-       2},
-      {"a title that ends in a space is shared by OutTitle",
+       1},
+      {"a title that ends in a space is shared by OutTitle, then held by the host",
        {"#EXTINF:215,Artist - Song ", "C:\\Music\\song.mp3"},
        1},
       {"commas in the title, -1, a UNC path",
        {"#EXTINF:-1,Last, First, live", "\\\\server\\share\\a.mp3"},
-       2},
+       1},
       {"the duration text is read in place (blanks, hexadecimal)",
        {"#EXTINF:   $FF,x", "C:\\x"},
-       2},
+       1},
+      {"a title longer than a new WorkTitle's usual block: a block of its size, written over",
+       {"#EXTINF:1," + std::string(60, 't'), "C:\\Music\\song.mp3"},
+       1},
       {"a derived title", {"D:\\Other\\track.mp3"}, 1},
       {"a derived title, extension kept", {"D:\\Other\\track.mp3"}, 1, ".m3u", 0},
       {"directives and empty lines take nothing",
@@ -90,7 +93,7 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
        1},
       {"the extension is compared without a lower-cased copy",
        {"#EXTINF:1,a", "C:\\Music\\a.mp3"},
-       2,
+       1,
        ".M3u"},
       {"another extension takes nothing", {"#EXTINF:1,a", "C:\\Music\\a.mp3"}, 0, ".txt"},
       {"#EXTINF lines ignored when not asked for",
@@ -117,6 +120,40 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
     EXPECT_EQ(counter.Resizes(), 0);
     EXPECT_EQ(counter.Frees(), counter.Obtains()) << "each entry gives back what it took";
   }
+}
+
+}  // namespace
+}  // namespace jek
+
+namespace jek {
+namespace {
+
+// WorkTitle is written over in place only while the reader alone holds it: a
+// title that OutTitle shared and the host fetched stays as the host has it,
+// also when the host passes that record back in as the line.
+TEST_F(ReaderAllocationTest, AWorkTitleThatAnotherHolderHasIsNeverWrittenOver) {
+  const HostString ext = Record(".m3u");
+  const HostString path = Record("C:\\Music\\a.mp3");
+  for (const char* line : {"#EXTINF:1,#EXTINF:2,Shared ", "C:\\Music\\a.mp3"}) {
+    Feed(Record(line), ext, 1, 1);
+  }
+  HeldText kept;  // a reference of the host's own, kept to the end
+  Assign(kept.var(), title_.get());
+  const HostString fetched = kept.get();
+  ASSERT_EQ(fetched, state.WorkTitle) << "the host holds WorkTitle's record";
+  ASSERT_EQ(std::string(View(fetched)), "#EXTINF:2,Shared ");
+
+  const RequestCounter counter;
+  Feed(fetched, ext, 1, 1);  // the line is WorkTitle's record, its title a part of it
+  EXPECT_EQ(std::string(View(fetched)), "#EXTINF:2,Shared ");
+  EXPECT_EQ(std::string(View(state.WorkTitle)), "Shared ");
+  EXPECT_EQ(counter.Obtains(), 1) << "a new WorkTitle, which OutTitle shares";
+
+  Feed(path, ext, 1, 1);  // the host now holds "Shared "
+  Feed(Record("#EXTINF:3,Other"), ext, 1, 1);
+  EXPECT_EQ(std::string(View(title_.get())), "Shared ");
+  EXPECT_EQ(std::string(View(fetched)), "#EXTINF:2,Shared ");
+  EXPECT_EQ(std::string(View(state.OutTitle)), "Other ");
 }
 
 }  // namespace

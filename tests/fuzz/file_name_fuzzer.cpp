@@ -156,6 +156,7 @@ void Check(const uint8_t* data, std::size_t size) {
   }
 
   CheckTextCopy(path, index, count);
+  // NOLINTNEXTLINE(readability-suspicious-call-argument): swapped on purpose
   CheckTextCopy(path, count, index);
   // The count the reader asks for: one more than what remains from index.
   CheckTextCopy(path, index, index < 1 ? length_hint : length_hint - index + 1);

@@ -25,7 +25,7 @@ class FuzzInput {
  public:
   // Reads `size` bytes at `data`, which must outlive the object.
   FuzzInput(const uint8_t* data, std::size_t size) noexcept
-      : data_(reinterpret_cast<const char*>(data)), front_(0), back_(size) {}
+      : data_(reinterpret_cast<const char*>(data)), back_(size) {}
 
   // True once the two streams have met.
   bool Exhausted() const noexcept { return front_ >= back_; }
@@ -52,7 +52,7 @@ class FuzzInput {
 
  private:
   const char* data_;
-  std::size_t front_;
+  std::size_t front_ = 0;
   std::size_t back_;
 };
 

@@ -132,6 +132,8 @@ HostString Session::Arguments::Make(std::string_view bytes, uint8_t form) {
   return s;
 }
 
+// Recursive once at most: a reused record that grew too long is replaced by a fresh one.
+// NOLINTNEXTLINE(misc-no-recursion)
 HostString Session::Arguments::Pick(std::string_view bytes, uint8_t form) {
   switch (form % 4) {
     case 0: {  // a record only the host holds, given up after the call

@@ -172,7 +172,7 @@ TEST_F(HostileInputTest, EveryByteValueIsAnOrdinaryByteForTheReader) {
   std::string every_byte;
   for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
   lines.push_back(every_byte);
-  lines.push_back(std::string(every_byte.rbegin(), every_byte.rend()));
+  lines.emplace_back(every_byte.rbegin(), every_byte.rend());
   for (const std::string& lone_cr : {"\r"s, "C:\\a\rb.mp3"s, "C:\\a.mp3\r"s, "#EXTINF:5,a\rb"s,
                                      "#EXTINF:5\r,x"s, "\r#EXTINF:5,x"s}) {
     lines.push_back(lone_cr);

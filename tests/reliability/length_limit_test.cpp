@@ -206,7 +206,7 @@ TEST_F(LengthLimitTest, ConversionMessageBeyondTheRange) {
   ExpectOutOfMemory(
       "a message one past",
       [&] {
-        (void)ParseInteger(zeros_.View(static_cast<std::size_t>(kLongest - template_bytes + 1)));
+        (void)ParseInteger(zeros_.View(static_cast<std::size_t>(kLongest - template_bytes) + 1));
       },
       kNothingAsked);
   ExpectOutOfMemory(

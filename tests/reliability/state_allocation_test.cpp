@@ -93,10 +93,10 @@ Call BindSave(HostTexts& host, const Entry& entry) {
 void Save(PluginState& state, HostTexts& host, const Entry& entry) { BindSave(host, entry)(state); }
 
 // In(line) after the lines of `before` have been read.
-Scenario Reading(std::string label, std::vector<Line> before, Line line, Expected expected,
+Scenario Reading(std::string label, std::vector<Line> before, const Line& line, Expected expected,
                  Blocks blocks = Blocks::Always) {
   return {std::move(label),
-          [before](PluginState& state, HostTexts& host) {
+          [before = std::move(before)](PluginState& state, HostTexts& host) {
             for (const Line& l : before) Feed(state, host, l);
           },
           [line](HostTexts& host) { return BindFeed(host, line); },
@@ -109,10 +109,10 @@ Scenario Reading(std::string label, std::vector<Line> before, Line line, Expecte
 
 // InSave(entry) after the entries of `before` have been written; `clear`
 // empties the outputs between the two.
-Scenario Writing(std::string label, std::vector<Entry> before, bool clear, Entry entry,
+Scenario Writing(std::string label, std::vector<Entry> before, bool clear, const Entry& entry,
                  Expected expected, Blocks blocks = Blocks::Always) {
   return {std::move(label),
-          [before, clear](PluginState& state, HostTexts& host) {
+          [before = std::move(before), clear](PluginState& state, HostTexts& host) {
             for (const Entry& e : before) Save(state, host, e);
             if (clear) Clear(state);
             PlayLitsInfo(state, 0);
@@ -137,8 +137,12 @@ std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all = {
       Reading("In: #EXTINF line", {}, {"#EXTINF:215,Artist - Song"},
               {.out_title = "Artist - Song ", .duration = 215}),
+      // WorkTitle's block has room for the second title: written over in place.
       Reading("In: #EXTINF line replacing a waiting title", {{"#EXTINF:1,First"}},
-              {"#EXTINF:2,Second "}, {.out_title = "Second ", .duration = 2}),
+              {"#EXTINF:2,Second "}, {.out_title = "Second ", .duration = 2}, Blocks::ForConstants),
+      Reading("In: #EXTINF line whose title outgrows WorkTitle's block", {{"#EXTINF:1,First"}},
+              {"#EXTINF:2," + std::string(60, 'S')},
+              {.out_title = std::string(60, 'S') + " ", .duration = 2}),
       Reading("In: #EXTINF line with an invalid duration", {{"#EXTINF:7,Old"}},
               {"#EXTINF:21x,Song"}, {.out_title = "Old ", .duration = 7}),
       Reading("In: path line, derived title without extension", {}, {"C:\\Music\\song.mp3", 1},

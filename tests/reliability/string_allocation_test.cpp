@@ -66,7 +66,9 @@ const ConstantRecord kConstant("constant");
 std::vector<VariableCase> VariableCases() {
   const auto old = [](HostTexts&) { return Record("old"); };
   const auto none = [](HostTexts&) { return HostString{}; };
-  const auto fixed = [](Operation op) { return [op](HostTexts&, HostString*) { return op; }; };
+  const auto fixed = [](const Operation& op) {
+    return [op](HostTexts&, HostString*) { return op; };
+  };
   return {
       {"DllInfo", old, fixed([](HostString* v) { DllInfo(v); }), std::string(DllInfoText())},
       {"About", old, fixed([](HostString* v) { About(v); }), std::string(AboutText())},

@@ -101,7 +101,7 @@ BlockCounts TrackingMemory::Calls() const {
 
 bool TrackingMemory::Owns(const void* block) const {
   const std::lock_guard hold(lock_);
-  return blocks_.count(block) != 0;
+  return blocks_.contains(block);
 }
 
 int32_t TrackingMemory::BlockSize(const void* block) const {
@@ -235,7 +235,7 @@ void* TrackingMemory::Resize(void* block, int32_t size) {
   const std::lock_guard hold(self.lock_);
   ++self.calls_.resizes;
   if (self.guard_sizes_) self.asked_.push_back(size);
-  if (self.adopted_.count(block) != 0) return nullptr;
+  if (self.adopted_.contains(block)) return nullptr;
   auto it = self.blocks_.find(block);
   if (it == self.blocks_.end()) {
     ++self.rogue_frees_;

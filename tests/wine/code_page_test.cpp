@@ -26,7 +26,7 @@ class CodePage : public CountingPluginTest {
   std::string DerivedTitle(const std::string& path, uint32_t strip_ext) {
     HostText line = Text(path);
     In(line.Get(), strip_ext, 1);
-    const std::string title = OutTitle();
+    std::string title = OutTitle();
     plugin().Call(&PluginExports::Clear, 0);
     return title;
   }

@@ -28,7 +28,7 @@ TEST(ExportTableCheck, EveryExportRemovesExactlyItsArgumentsAndKeepsCalleeSavedR
 using ExportTableTest = CountingPluginTest;
 
 TEST_F(ExportTableTest, TheStackCheckSeesAWrongArgumentCount) {
-  const auto clear =
+  const auto* const clear =
       reinterpret_cast<const void*>(GetProcAddress(plugin().Module(), "JEK_PL_Clear"));
   const uint32_t args[2] = {0, 0};
   // Pushing two slots where the function removes one leaves four bytes.

@@ -10,7 +10,6 @@
 namespace jek::wine_test {
 namespace {
 
-using host::HostConstant;
 using host::HostText;
 using host::PluginExports;
 

@@ -25,8 +25,8 @@ using host::PluginExports;
 // small block a cycle exceeds the heap slack within a few hundred cycles, one
 // of a page the committed slack within a few dozen. TLS indexes and handles
 // are tables with a lowest free entry: any leak moves it every cycle.
-constexpr uint64_t kHeapSlackBytes = 8 * 1024;
-constexpr uint64_t kCommittedSlackBytes = 256 * 1024;
+constexpr uint64_t kHeapSlackBytes = uint64_t{8} * 1024;
+constexpr uint64_t kCommittedSlackBytes = uint64_t{256} * 1024;
 constexpr uint64_t kTableSlack = 4;
 
 struct Decile {

@@ -162,9 +162,9 @@ void ReadDirectly(std::string_view bytes, std::vector<int>* entries, std::vector
   std::size_t at = 0;
   while (at < bytes.size()) {
     std::size_t end = bytes.find_first_of("\r\n", at);
-    std::size_t next = end;
+    std::size_t next = bytes.size();
     if (end == std::string_view::npos) {
-      end = next = bytes.size();
+      end = next;
     } else {
       next = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
     }

@@ -107,6 +107,7 @@ TEST(RefCountThreads, CountsStayExact) {
       std::atomic<int64_t> torn{0};
       std::atomic<int32_t> running{o.threads};
       std::vector<std::thread> threads;
+      threads.reserve(static_cast<std::size_t>(o.threads));
       for (int32_t t = 0; t < o.threads; ++t) {
         threads.emplace_back([&] {
           HostThread(records, o.rounds, go, torn);

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   const char* error = nullptr;
-  if (!jek::stress::ParseStressOptions(&argc, argv, &error)) {
+  if (!jek::stress::ParseStressOptions(argc, argv, &error)) {
     std::fprintf(stderr, "jek_wine_stress_tests: %s\n", error);
     return 2;
   }

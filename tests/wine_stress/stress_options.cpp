@@ -28,9 +28,9 @@ StressOptions& Options() noexcept {
   return options;
 }
 
-bool ParseStressOptions(int* argc, char** argv, const char** error) {
+bool ParseStressOptions(int argc, char** argv, const char** error) {
   StressOptions& options = Options();
-  for (int i = 1; i < *argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--plugin=")) {
       options.plugin = std::string(arg.substr(9));

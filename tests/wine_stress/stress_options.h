@@ -22,6 +22,6 @@ StressOptions& Options() noexcept;
 // --plugin=PATH from argv (after GoogleTest has taken its own) into
 // Options(). Returns false and leaves a message in *error for an unknown
 // argument or a bad number.
-bool ParseStressOptions(int* argc, char** argv, const char** error);
+bool ParseStressOptions(int argc, char** argv, const char** error);
 
 }  // namespace jek::stress

@@ -53,7 +53,7 @@ std::optional<int32_t> ReferenceParseInteger(std::string_view text) {
     uint64_t magnitude = 0;
     for (char c : digits) magnitude = magnitude * 16 + static_cast<uint64_t>(HexDigitValue(c));
     // Read the 32 bits as a signed number; '-' negates modulo 2^32.
-    int64_t value = static_cast<int64_t>(magnitude);
+    auto value = static_cast<int64_t>(magnitude);
     if (value >= (int64_t{1} << 31)) value -= int64_t{1} << 32;
     if (negative) {
       value = -value;

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# tidy.sh [FILE...]
+# Runs clang-tidy (checks in .clang-tidy) over the project's sources and exits
+# non-zero on any finding, printing each one once.
+#
+# The compile commands come from two build folders that this script configures
+# (configure only, nothing is compiled): build/tidy-native for the portable
+# code, tests, benchmarks and fuzzers, as clang sees them natively, and
+# build/tidy-win32 for what only the 32-bit Windows build has (boundary/,
+# host/, the tests under Wine), parsed for the MinGW-w64 i686 target against
+# the cross compiler's own C++ and Windows headers.
+#
+# With FILE arguments, only those sources are checked. TIDY_JOBS sets how
+# many clang-tidy processes run at once (default: the number of cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=${TIDY_JOBS:-$(nproc)}
+mingw_cxx=i686-w64-mingw32-g++-posix
+
+for tool in clang-tidy clang++ "$mingw_cxx"; do
+  command -v "$tool" >/dev/null || { echo "tidy: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
+done
+
+native=$root/build/tidy-native
+win32=$root/build/tidy-win32
+cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DJEK_FUZZ=ON \
+  >"$root/build/tidy-native.configure.log" 2>&1 ||
+  { cat "$root/build/tidy-native.configure.log" >&2; exit 2; }
+cmake --preset win32 -B "$win32" >"$root/build/tidy-win32.configure.log" 2>&1 ||
+  { cat "$root/build/tidy-win32.configure.log" >&2; exit 2; }
+
+# The sources of a compile_commands.json that lie in the source tree, one a line.
+sources_of() {
+  python3 - "$1" "$root" <<'EOF'
+import json, os, sys
+commands, root = sys.argv[1], sys.argv[2] + os.sep
+files = {os.path.normpath(os.path.join(e["directory"], e["file"])) for e in json.load(open(commands))}
+print("\n".join(sorted(f for f in files if f.startswith(root) and not f.startswith(root + "build" + os.sep))))
+EOF
+}
+mapfile -t native_files < <(sources_of "$native/compile_commands.json")
+mapfile -t win32_files < <(comm -13 <(printf '%s\n' "${native_files[@]}") \
+                                   <(sources_of "$win32/compile_commands.json"))
+
+if [ $# -gt 0 ]; then
+  wanted=$(for f in "$@"; do realpath -m "$f"; done | sort -u)
+  mapfile -t native_files < <(comm -12 <(printf '%s\n' "${native_files[@]}") <(echo "$wanted"))
+  mapfile -t win32_files < <(comm -12 <(printf '%s\n' "${win32_files[@]}") <(echo "$wanted"))
+fi
+
+# For the Windows target clang is given the cross compiler's header search
+# list with two changes: clang's own built-in headers replace GCC's (the
+# intrinsics and freestanding headers belong to the compiler), and nothing of
+# the build machine's /usr/include is seen.
+resource_include=$(echo "$(dirname "$(readlink -f "$(command -v clang-tidy)")")"/../lib/clang/*/include)
+win32_args=(--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc
+            "--extra-arg=-isystem$(realpath "$resource_include")")
+while read -r dir; do
+  win32_args+=("--extra-arg=-isystem$(realpath "$dir")")
+done < <(echo | "$mingw_cxx" -x c++ -E -v - 2>&1 |
+         sed -n '/#include <...> search starts here:/,/End of search list./p' |
+         sed '1d;$d' | grep -Ev '/lib/gcc/[^/]+/[^/]+/include(-fixed)?$')
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+header_filter="^$root/"  # the findings in the project's own headers, none of the system's
+
+# tidy_one KIND FILE: clang-tidy on one file of the native or the win32 build,
+# into a log of its own with its exit status beside it, so that parallel runs
+# do not mix their lines.
+tidy_one() {
+  local log
+  log=$TIDY_OUT/$(echo "$2" | md5sum | cut -c1-16)
+  echo "$2" >"$log.file"
+  if [ "$1" = win32 ]; then
+    # shellcheck disable=SC2086  # the Windows arguments, one word each
+    clang-tidy --quiet -p "$TIDY_WIN32" --header-filter="$TIDY_FILTER" $TIDY_WIN32_ARGS "$2" >"$log.log" 2>&1
+  else
+    clang-tidy --quiet -p "$TIDY_NATIVE" --header-filter="$TIDY_FILTER" "$2" >"$log.log" 2>&1
+  fi
+  echo $? >"$log.rc"
+}
+export -f tidy_one
+export TIDY_OUT=$out TIDY_NATIVE=$native TIDY_WIN32=$win32 TIDY_FILTER=$header_filter
+export TIDY_WIN32_ARGS="${win32_args[*]}"
+
+# Native and Windows files in one queue, TIDY_JOBS at a time, the slow test
+# files first so that no core idles at the end.
+{
+  for f in "${native_files[@]}"; do echo "native $f"; done
+  for f in "${win32_files[@]}"; do echo "win32 $f"; done
+} | awk '{ print (($2 ~ /_test\.cpp$/) ? 0 : 1) " " $0 }' | sort -s -k1,1n | cut -d' ' -f2- |
+  xargs -r -P "$jobs" -L 1 bash -c 'tidy_one "$@"' tidy
+
+finding='^[^ ].*:[0-9]+:[0-9]+: (warning|error):'
+# Each finding once (a header's findings come from every file that includes
+# it), with paths relative to the source tree.
+findings=$(cat "$out"/*.log 2>/dev/null | grep -E "$finding" |
+           sed -E ':a; s#/[^/.][^/]*/\.\./#/#; ta' | sed "s#^$root/##" | sort -u || true)
+# A clang-tidy that failed without naming a finding (a crash, a bad option)
+# fails the run too.
+failed=()
+for rc in "$out"/*.rc; do
+  [ -e "$rc" ] || continue
+  log=${rc%.rc}
+  if [ "$(cat "$rc")" != 0 ] && ! grep -qE "$finding" "$log.log"; then
+    failed+=("$(cat "$log.file")")
+    cat "$log.log" >&2
+  fi
+done
+
+checked=$((${#native_files[@]} + ${#win32_files[@]}))
+if [ ${#failed[@]} -gt 0 ]; then
+  printf 'tidy: clang-tidy failed on %s\n' "${failed[@]#"$root/"}" >&2
+fi
+if [ -n "$findings" ]; then
+  echo "$findings"
+  echo "tidy: $(echo "$findings" | wc -l) findings in $checked files (details: clang-tidy on the file)" >&2
+  exit 1
+fi
+[ ${#failed[@]} -eq 0 ] || exit 1
+echo "tidy: $checked files, no findings"
