@@ -178,6 +178,7 @@ TEST(SizeClassHeapTest, ThreadsSharingTheClassesNeverGetTheSameBlock) {
   constexpr int kRounds = 20000;
   std::vector<int> corrupted(kThreads, 0);
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&heap, &corrupted, t] {
       std::vector<std::pair<void*, int32_t>> live;

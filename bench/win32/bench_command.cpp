@@ -185,7 +185,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
           " bytes through the manager's functions; " + Fixed(locked * 1e9 / probes, 2) +
           " a locked increment");
   if (entries > 0) {
-    const double n = static_cast<double>(entries);
+    const auto n = static_cast<double>(entries);
     const double calls = static_cast<double>(2 * line_count + 3 * entries) / n;
     const double called = calls * direct * 1e9 / probes;
     const double checking = calls * (guarded - direct) * 1e9 / probes;

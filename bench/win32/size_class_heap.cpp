@@ -74,7 +74,7 @@ void* SizeClassHeap::ObtainSmall(int index) noexcept {
       size_class.free = block->next;
       header = HeaderOf(block);
     } else {
-      const auto stride = static_cast<std::size_t>((index + 1) * kClassStep);
+      const auto stride = static_cast<std::size_t>(index + 1) * kClassStep;
       if (static_cast<std::size_t>(size_class.carve_end - size_class.carve) < stride) {
         auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
         if (chunk == nullptr) return nullptr;

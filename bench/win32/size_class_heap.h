@@ -49,7 +49,7 @@ class SizeClassHeap {
  private:
   static constexpr int kClassStep = 16;  // bytes between the strides of two classes
   static constexpr int kClasses = (kLargestSmall + 8) / kClassStep;
-  static constexpr std::size_t kChunkBytes = 64 * 1024;
+  static constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
   struct FreeBlock {
     FreeBlock* next;
@@ -65,7 +65,7 @@ class SizeClassHeap {
   };
 
   void* ObtainSmall(int index) noexcept;
-  void FreeSmall(void* header, int index) noexcept;
+  void FreeSmall(void* block, int index) noexcept;
   void* ObtainLarge(int32_t size) noexcept;
   // Gives the block to a new one of `size` bytes, copying `keep` bytes.
   void* Move(void* block, int32_t keep, int32_t size) noexcept;
