@@ -49,7 +49,7 @@ std::string Fixed(double value, int decimals) {
 // One line of the report: the figure's name, then its value.
 void Add(std::string& out, const char* name, const std::string& value) {
   char head[32];
-  std::snprintf(head, sizeof head, "  %-14s ", name);
+  std::snprintf(head, sizeof head, "  %-15s ", name);
   out += head + value + "\n";
 }
 
@@ -105,12 +105,16 @@ void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& u
 
 // The SSE2 line split of the same bytes per entry, and the reader's time
 // (checked) over it.
-void AddFloor(std::string& out, const PassTimes& reader, const PassTimes& floor, int64_t entries) {
+void AddFloor(std::string& out, const PassTimes& reader, const PassTimes& floor,
+              const PassTimes& memchr_floor, int64_t entries) {
   const double n = static_cast<double>(std::max<int64_t>(entries, 1));
   Add(out, "floor",
       Fixed(floor.fastest * 1e9 / n, 1) + " ns/entry (median " + Fixed(floor.median * 1e9 / n, 1) +
           ") for an SSE2 line split of the same bytes; the reader takes " +
           Fixed(reader.fastest / floor.fastest, 2) + " times that");
+  Add(out, "memchr floor",
+      Fixed(memchr_floor.fastest * 1e9 / n, 1) +
+          " ns/entry for the same split with the C library's memchr (Wine's msvcrt)");
 }
 
 // "after one untimed" pass count for the report's first line.
@@ -149,6 +153,9 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   const PassTimes floor =
       TimePasses(options.repeat, [&] { floor_outcome = SplitLinesSse2(bytes); });
   KeepValue(floor_outcome.duration_sum);
+  const PassTimes memchr_floor =
+      TimePasses(options.repeat, [&] { floor_outcome = SplitLinesMemchr(bytes); });
+  KeepValue(floor_outcome.duration_sum);
   BlockCounts blocks;
   {
     const CountingPass counting;
@@ -170,7 +177,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
           " (In and Out_1 per line; Out_2, Time and Clear per entry)");
   AddRates(out, times, entries, bytes.size(), "of the file");
   if (outcome.raised == 0) AddUnchecked(out, times, unchecked, entries);
-  AddFloor(out, times, floor, entries);
+  AddFloor(out, times, floor, memchr_floor, entries);
   Add(out, "blocks/entry",
       PerEntry(blocks.obtains, entries) + " obtained, " + PerEntry(blocks.resizes, entries) +
           " resized, " + PerEntry(blocks.frees, entries) +

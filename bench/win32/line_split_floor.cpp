@@ -10,6 +10,35 @@ namespace {
 
 constexpr std::string_view kMarker = "#EXTINF:";
 
+const char* FindByteMemchr(const char* p, const char* end, char byte) noexcept {
+  return static_cast<const char*>(std::memchr(p, byte, static_cast<std::size_t>(end - p)));
+}
+
+// The split, with `find` for every byte search.
+template <const char* (*find)(const char*, const char*, char) noexcept>
+FloorOutcome SplitLines(std::string_view bytes) noexcept {
+  FloorOutcome outcome;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* feed = find(p, end, '\n');
+    const char* line_end = feed ? feed : end;
+    const char* text_end = (line_end > p && line_end[-1] == '\r') ? line_end - 1 : line_end;
+    const auto length = static_cast<std::size_t>(text_end - p);
+    if (length >= kMarker.size() && std::memcmp(p, kMarker.data(), kMarker.size()) == 0) {
+      const char* comma = find(p, text_end, ',');
+      const char* colon = find(p, text_end, ':');
+      int32_t duration = 0;
+      if (comma && colon && colon < comma) std::from_chars(colon + 1, comma, duration);
+      outcome.duration_sum += duration;
+    } else if (length > 0 && *p != '#') {
+      ++outcome.entries;
+    }
+    p = feed ? feed + 1 : end;
+  }
+  return outcome;
+}
+
 }  // namespace
 
 // Sixteen bytes a step, compared at once; the bytes short of the next step
@@ -31,26 +60,11 @@ constexpr std::string_view kMarker = "#EXTINF:";
 }
 
 FloorOutcome SplitLinesSse2(std::string_view bytes) noexcept {
-  FloorOutcome outcome;
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  while (p < end) {
-    const char* feed = FindByteSse2(p, end, '\n');
-    const char* line_end = feed ? feed : end;
-    const char* text_end = (line_end > p && line_end[-1] == '\r') ? line_end - 1 : line_end;
-    const auto length = static_cast<std::size_t>(text_end - p);
-    if (length >= kMarker.size() && std::memcmp(p, kMarker.data(), kMarker.size()) == 0) {
-      const char* comma = FindByteSse2(p, text_end, ',');
-      const char* colon = FindByteSse2(p, text_end, ':');
-      int32_t duration = 0;
-      if (comma && colon && colon < comma) std::from_chars(colon + 1, comma, duration);
-      outcome.duration_sum += duration;
-    } else if (length > 0 && *p != '#') {
-      ++outcome.entries;
-    }
-    p = feed ? feed + 1 : end;
-  }
-  return outcome;
+  return SplitLines<FindByteSse2>(bytes);
+}
+
+FloorOutcome SplitLinesMemchr(std::string_view bytes) noexcept {
+  return SplitLines<FindByteMemchr>(bytes);
 }
 
 }  // namespace jek::wine_bench

@@ -18,6 +18,9 @@ struct FloorOutcome {
 // number between them; counts the other lines that are neither empty nor
 // comments. Never throws.
 FloorOutcome SplitLinesSse2(std::string_view bytes) noexcept;
+// The same with the C library's memchr for every search: under Wine the
+// memchr of Wine's msvcrt, which the plug-in calls too. Never throws.
+FloorOutcome SplitLinesMemchr(std::string_view bytes) noexcept;
 
 // The first `byte` in [p, end), or null. Never throws.
 const char* FindByteSse2(const char* p, const char* end, char byte) noexcept;
