@@ -93,12 +93,12 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 verdict() { awk -v r="$1" -v most="$2" 'BEGIN { print (r <= most ? "met" : "missed") }'; }
 
 echo
-echo "ns per entry, fastest of $repeat        native   Wine (checked)   ratio   Wine (unchecked)   ratio"
+echo "ns per entry, fastest of $repeat            native   Wine (checked)   ratio   Wine (unchecked)   ratio"
 for manager in $managers; do
   wine_read=$(figure "${read_out[$manager]}" ns/entry)
   wine_read_unchecked=$(figure "${read_out[$manager]}" unchecked)
   read_ratio=$(ratio "$wine_read" "$native_read")
-  printf "%-36s %8s %16s %7s %18s %7s   within 2: %s\n" \
+  printf "%-40s %8s %16s %7s %18s %7s   within 2: %s\n" \
     "reader host loop, $manager" "$native_read" "$wine_read" "$read_ratio" \
     "$wine_read_unchecked" "$(ratio "$wine_read_unchecked" "$native_read")" \
     "$(verdict "$read_ratio" 2)"
@@ -106,7 +106,7 @@ done
 for manager in $managers; do
   wine_write=$(figure "${write_out[$manager]}" ns/entry)
   wine_write_unchecked=$(figure "${write_out[$manager]}" unchecked)
-  printf "%-36s %8s %16s %7s %18s %7s\n" \
+  printf "%-40s %8s %16s %7s %18s %7s\n" \
     "writer host loop (realloc), $manager" "$native_write" "$wine_write" \
     "$(ratio "$wine_write" "$native_write")" "$wine_write_unchecked" \
     "$(ratio "$wine_write_unchecked" "$native_write")"
