@@ -15,8 +15,7 @@ root=$PWD
 build=${JEK_BUILD_DIR:-$root/build/win32}
 . scripts/wine-env.sh
 
-cmake --preset win32 -B "$build" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh;$build/wineprefix" >/dev/null
+cmake --preset win32 -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target jek_wine_stress_tests
 
 jek_wine_env "$build/wineprefix"
