@@ -126,10 +126,11 @@ void AppendParts(HostString* v, std::initializer_list<std::string_view> parts);
 // parts are written in place without asking the manager. Otherwise the block
 // is resized (single holder) or the text copied once into a new record (null,
 // constant or shared); either way to twice its size or more, within
-// the 32-bit range. The record ends as AppendParts leaves it (Length,
+// the 32-bit range, and when the manager has no block that large, to exactly
+// the size the text needs. The record ends as AppendParts leaves it (Length,
 // terminator, RefCount 1); only its block may be larger than Length + 9.
-// Throws OutOfMemory / InvalidPointer; `block_size` then still describes the
-// variable's block.
+// Throws OutOfMemory (when that exact size fails too) / InvalidPointer;
+// `block_size` then still describes the variable's block.
 void AppendPartsGrowing(HostString* v, int32_t& block_size,
                         std::initializer_list<std::string_view> parts);
 
