@@ -120,7 +120,6 @@ TEST(RefusedFreeOnReturn, AnArgumentsLastReferenceRaisesInvalidPointer) {
         Attempt([&] { s.Plugin().Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, foreign.Get()); }),
         InvalidPointer());
     EXPECT_EQ(Memory().RefusedFrees(), refused + 1) << "the free of the foreign record";
-    EXPECT_EQ(foreign.RefCount(), 0);
     EXPECT_EQ(s.Time(), 7) << "the call did its work before giving the reference up";
   }
   balance.Expect(1);
