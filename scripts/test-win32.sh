@@ -21,7 +21,8 @@ results=$build/gtest-results
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs"
 
-rm -rf "$results"
+failed_list=$build/Testing/Temporary/LastTestsFailed.log
+rm -rf "$results" "$failed_list"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ctest --preset win32 -j "$jobs" 2>&1 | tee "$log"; then
@@ -42,7 +43,12 @@ all_passed() {
 # ctest marks a test that died of SIGSEGV with "***Exception: SegFault".
 crashed() { grep -qF -- "$1 " <(grep -F '***Exception: SegFault' "$log"); }
 
-mapfile -t failed < <(sed 's/^[0-9]*://' "$build/Testing/Temporary/LastTestsFailed.log")
+# No list of failed tests: ctest failed before or besides running tests.
+if [ ! -s "$failed_list" ]; then
+  echo "=== win32: ctest failed" >&2
+  exit 1
+fi
+mapfile -t failed < <(sed 's/^[0-9]*://' "$failed_list")
 rerun=()
 failures=0
 for name in "${failed[@]}"; do

@@ -29,4 +29,10 @@ if [ ! -e "$ready" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# One wineserver for the prefix that stays 30 seconds after its last client,
+# started before the first program, so that the programs ctest starts one
+# after another and side by side never meet a server that is shutting down
+# (a server that the first wine started itself ends when its last client
+# does). Gives status 2, at once, when the server is already running.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
