@@ -1,6 +1,8 @@
 #include "boundary/error_boundary.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "boundary/error_objects.h"
 #include "boundary/windows_api.h"
@@ -14,9 +16,17 @@ abi::ErrorObject* RunCatching(void (*body)(void*), void* context) noexcept {
     return nullptr;
   } catch (const PluginError& error) {
     return MakeErrorObject(error);
+  } catch (const std::bad_alloc&) {
+    // A failed allocation inside the runtime.
+    return PreparedError(ErrorKind::OutOfMemory);
   } catch (...) {
-    // Only PluginError is expected; whatever else escaped, a failed allocation
-    // inside the runtime is the one plausible cause.
+    // Only PluginError and bad_alloc are expected: anything else is a bug. The
+    // host is told "Out of memory", the one error every caller handles; the
+    // build the tests run stops here instead, so that a logic error cannot
+    // pass for memory exhaustion.
+#ifdef JEK_STOP_ON_UNEXPECTED_EXCEPTION
+    std::abort();
+#endif
     return PreparedError(ErrorKind::OutOfMemory);
   }
 }

@@ -17,7 +17,9 @@ namespace jek::boundary {
 
 // Calls body(context) and gives null when it returns, or the error object for
 // the exception that left it: a PluginError becomes its object
-// (MakeErrorObject); any other exception is taken as memory exhaustion.
+// (MakeErrorObject), std::bad_alloc OutOfMemory; any other exception is a bug,
+// reported as OutOfMemory too, or, built with JEK_STOP_ON_UNEXPECTED_EXCEPTION,
+// stops the process (std::abort).
 // The exception itself is destroyed before this returns. Never throws.
 abi::ErrorObject* RunCatching(void (*body)(void*), void* context) noexcept;
 

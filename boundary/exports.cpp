@@ -13,8 +13,8 @@
 
 using jek::HostString;
 using jek::TheState;
+using jek::boundary::CallHolding;
 using jek::boundary::GuardedExport;
-using jek::boundary::HeldArguments;
 
 namespace {
 
@@ -35,11 +35,8 @@ int32_t JEK_API JEK_PL_Time() noexcept {
 
 void JEK_API JEK_PL_PlayLitsInfo(uint32_t, int32_t duration, uint32_t, uint32_t,
                                  HostString ignored_text) noexcept {
-  GuardedExport([&] {
-    HeldArguments held(ignored_text);
-    jek::PlayLitsInfo(TheState(), duration);
-    held.GiveUp();
-  });
+  GuardedExport(
+      [&] { CallHolding([&] { jek::PlayLitsInfo(TheState(), duration); }, ignored_text); });
 }
 
 void JEK_API JEK_PL_DllInfo(HostString* out) noexcept {
@@ -51,11 +48,8 @@ void JEK_API JEK_PL_OutSave(HostString* out) noexcept {
 }
 
 void JEK_API JEK_PL_InSave(uint32_t, HostString path, HostString title, HostString ext) noexcept {
-  GuardedExport([&] {
-    HeldArguments held(path, title, ext);
-    jek::InSave(TheState(), path, title, ext);
-    held.GiveUp();
-  });
+  GuardedExport(
+      [&] { CallHolding([&] { jek::InSave(TheState(), path, title, ext); }, path, title, ext); });
 }
 
 void JEK_API JEK_PL_Ext(HostString* out, uint32_t format) noexcept {
@@ -93,9 +87,8 @@ void JEK_API JEK_PL_Out_1(HostString* out) noexcept {
 void JEK_API JEK_PL_In(uint32_t, HostString line, HostString ext, uint32_t strip_ext,
                        uint32_t use_ext_inf) noexcept {
   GuardedExport([&] {
-    HeldArguments held(line, ext);
-    jek::In(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf));
-    held.GiveUp();
+    CallHolding([&] { jek::In(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf)); },
+                line, ext);
   });
 }
 

@@ -8,10 +8,12 @@
 #include "core/host_string.h"
 
 namespace jek::boundary {
+namespace detail {
 
 // Holds one reference on each text argument for the length of a call: taken
 // first to last when constructed, given up first to last by GiveUp on the
-// normal return, or by the destructor while an error unwinds.
+// normal return, or by the destructor while an error unwinds. Used only
+// through CallHolding, which makes the call to GiveUp.
 //
 // The two paths are told apart by the call to GiveUp rather than by asking
 // the runtime whether an exception is in flight: that question is a
@@ -58,7 +60,19 @@ class HeldArguments {
   HostString held_[N];
 };
 
-template <std::same_as<HostString>... Texts>
-HeldArguments(Texts...) -> HeldArguments<sizeof...(Texts)>;
+}  // namespace detail
+
+// Runs body() holding one reference on each of `texts` for its length, so
+// that a text the body replaces in the plug-in's state stays valid until the
+// body is done. The references are given up on either path: when body()
+// returns, and a refused free then throws InvalidPointer (after every
+// reference is given up); and while an error of body() unwinds, which is the
+// error that leaves (a refused free is not reported then).
+template <class Body, std::same_as<HostString>... Texts>
+void CallHolding(Body&& body, Texts... texts) {
+  detail::HeldArguments<sizeof...(Texts)> held(texts...);
+  body();
+  held.GiveUp();
+}
 
 }  // namespace jek::boundary

@@ -229,18 +229,31 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
   }
 
   const PartOrigins origins(parts, before);
-  const int64_t size = GrownBlockSize(size_known ? block_size : start + kRecordOverhead, needed);
+  int64_t size = GrownBlockSize(size_known ? block_size : start + kRecordOverhead, needed);
+  // The larger block is asked for first; when the manager has none of that
+  // size, exactly what the text needs is asked for once more (a failed
+  // request leaves everything as it was).
+  auto obtain = [&](auto&& request) {
+    try {
+      return request(size);
+    } catch (const PluginError& error) {
+      if (error.Kind() != ErrorKind::OutOfMemory || size == needed) throw;
+      size = needed;
+      return request(size);
+    }
+  };
   if (!single_holder) {
     // Copy on write: a shared record or a constant stays as its holders see
     // it. The new record is complete before the old value is given up.
-    HostString fresh = NewRecord(total, size);
+    HostString fresh = obtain([&](int64_t n) { return NewRecord(total, n); });
     if (start > 0) std::memcpy(fresh.chars, before.chars, static_cast<std::size_t>(start));
     origins.WriteBehind(parts, fresh, start);
     block_size = static_cast<int32_t>(size);
     GiveUp(Replace(v, fresh));
     return;
   }
-  auto* header = static_cast<StringRecordHeader*>(ResizeBlock(HeaderOf(before), size));
+  auto* header = static_cast<StringRecordHeader*>(
+      obtain([&](int64_t n) { return ResizeBlock(HeaderOf(before), n); }));
   v->chars = reinterpret_cast<char*>(header + 1);
   block_size = static_cast<int32_t>(size);
   header->Length = static_cast<int32_t>(total);

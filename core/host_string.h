@@ -113,10 +113,11 @@ void FromBytes(HostString* v, std::string_view bytes);
 // kept up to date. While the record has a single holder and its block has room, the parts are
 // written in place without asking the manager. Otherwise the block is resized (single holder) or
 // the text copied once into a new record (null, constant or shared); either way to twice its size
-// or more, within the 32-bit range. The record ends with its new Length, its terminator and
-// RefCount 1; only its block may be larger than Length + 9.
-// Throws OutOfMemory / InvalidPointer; `block_size` then still describes the
-// variable's block.
+// or more, within the 32-bit range, and when the manager has no block that large, to exactly the
+// size the text needs. The record ends with its new Length, its terminator and RefCount 1; only
+// its block may be larger than Length + 9.
+// Throws OutOfMemory (when that exact size fails too) / InvalidPointer; `block_size` then still
+// describes the variable's block.
 void AppendPartsGrowing(HostString* v, int32_t& block_size,
                         std::initializer_list<std::string_view> parts);
 

@@ -7,7 +7,9 @@
 #   allocations   every request failed in turn: each export, refused frees,
 #                 and a whole session of a 2,000-entry playlist
 #   hostile       64 MiB lines, every byte, range edges, plhost's files
-# Usage: scripts/stress-long.sh [GROUP...]   (default: all four)
+#   exit          500 host processes, each way, that end with the plug-in
+#                 loaded and texts held on both sides
+# Usage: scripts/stress-long.sh [GROUP...]   (default: all five)
 # The win32 build goes to build/win32, or to $JEK_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,8 +17,7 @@ root=$PWD
 build=${JEK_BUILD_DIR:-$root/build/win32}
 . scripts/wine-env.sh
 
-cmake --preset win32 -B "$build" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-run.sh;$build/wineprefix" >/dev/null
+cmake --preset win32 -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target jek_wine_stress_tests
 
 jek_wine_env "$build/wineprefix"
@@ -25,7 +26,7 @@ jek_wine_start
 
 exe=$build/tests/wine_stress/jek_wine_stress_tests.exe
 groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(load/unload threads allocations hostile)
+[ ${#groups[@]} -gt 0 ] || groups=(load/unload threads allocations hostile exit)
 
 run() {
   local name=$1
@@ -56,8 +57,9 @@ for group in "${groups[@]}"; do
         --session-entries=2000
       ;;
     hostile) run "$group" --gtest_filter='HostileInput.*:*PlhostRead*' ;;
+    exit) run "$group" --gtest_filter='ProcessExit.*' --exit-runs=500 ;;
     *)
-      echo "unknown group '$group' (load/unload, threads, allocations, hostile)" >&2
+      echo "unknown group '$group' (load/unload, threads, allocations, hostile, exit)" >&2
       exit 2
       ;;
   esac

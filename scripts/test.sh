@@ -4,7 +4,7 @@
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JEK_JOBS:-$(nproc)}
 
 scripts/install-deps.sh
 
@@ -15,17 +15,17 @@ for preset in native-debug native-asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-if [ -x scripts/test-win32.sh ]; then
-  echo "=== win32 (under Wine)"
-  scripts/test-win32.sh
-fi
+echo "=== win32 (under Wine)"
+scripts/test-win32.sh
 
-echo "=== format" && scripts/format-check.sh
-echo "=== clang-tidy" && scripts/tidy.sh
+echo "=== format"
+scripts/format-check.sh
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "=== fuzzers (short run)"
-  scripts/fuzz.sh --short
-fi
+echo "=== clang-tidy"
+scripts/tidy.sh
 
-if [ -x scripts/package-check.sh ]; then echo "=== release package (built, unpacked, checked under Wine)"; scripts/package-check.sh; fi
+echo "=== fuzzers (short run)"
+scripts/fuzz.sh --short
+
+echo "=== release package (built, unpacked, checked under Wine)"
+scripts/package-check.sh

@@ -52,9 +52,11 @@ fi
 # For the Windows target clang is given the cross compiler's header search
 # list with two changes: clang's own built-in headers replace GCC's (the
 # intrinsics and freestanding headers belong to the compiler), and nothing of
-# the build machine's /usr/include is seen.
+# the build machine's /usr/include is seen. GCC's link-time optimisation
+# flags mean nothing to clang's front end and are let pass.
 resource_include=$(echo "$(dirname "$(readlink -f "$(command -v clang-tidy)")")"/../lib/clang/*/include)
 win32_args=(--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc
+            --extra-arg=-Wno-ignored-optimization-argument
             "--extra-arg=-isystem$(realpath "$resource_include")")
 while read -r dir; do
   win32_args+=("--extra-arg=-isystem$(realpath "$dir")")

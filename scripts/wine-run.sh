@@ -1,12 +1,38 @@
 #!/bin/sh
 # wine-run.sh PREFIX PROGRAM [ARGUMENT...]
-# Runs a Windows program under Wine with the prefix and quiet settings of
-# scripts/wine-env.sh. This is the win32 build's cross-compiling emulator,
-# through which ctest starts every test program.
+# Runs a Windows program under Wine in the prefix PREFIX, quietly: no debug
+# output, no Mono or Gecko installers, no debugger on a crash. This is the
+# win32 build's cross-compiling emulator (cmake/mingw-i686.cmake), through
+# which ctest starts every test program.
+#
+# The prefix is made on first use. ctest starts many programs at once, so the
+# first of them makes it under a lock while the others wait for it; a prefix
+# counts as made only once its marker file exists, so an interrupted set-up is
+# done again by the next run.
 set -e
 prefix=$1
 shift
 export WINEPREFIX="$prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+ready="$prefix/.jek-prefix-ready"
+if [ ! -e "$ready" ]; then
+  mkdir -p "$(dirname "$prefix")"
+  (
+    flock 9
+    if [ ! -e "$ready" ]; then
+      mkdir -p "$prefix"
+      # Wine's services otherwise hold the caller's pipes open.
+      wineboot -i </dev/null >/dev/null 2>&1
+      touch "$ready"
+    fi
+  ) 9>"$prefix.lock"
+fi
+# One wineserver for the prefix that stays 30 seconds after its last client,
+# started before the first program, so that the programs ctest starts one
+# after another and side by side never meet a server that is shutting down
+# (a server that the first wine started itself ends when its last client
+# does). Gives status 2, at once, when the server is already running.
+wineserver -p30 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"

@@ -18,6 +18,9 @@ using testing::Str;
 
 class HostStringTest : public testing::MemoryTest {};
 
+// Built at compile time into read-only data: a write to its RefCount faults
+// the test. The same path through a page the host made read-only is in
+// tests/wine/string_exchange_test.cpp.
 const ConstantRecord kConstant("constant");
 
 TEST_F(HostStringTest, RecordLayoutIsTheHostsOwn) {
@@ -63,7 +66,6 @@ TEST_F(HostStringTest, AssignSharesRecordsAndCopiesConstants) {
   EXPECT_EQ(Str(v), "constant");
   EXPECT_EQ(RefCountOf(v), 1);
   EXPECT_EQ(RefCountOf(host.get()), 1) << "the old value was given up";
-  EXPECT_EQ(kConstant.RefCount, -1);
 
   Assign(&v, v);
   EXPECT_EQ(RefCountOf(v), 1) << "assigning a variable its own value keeps the record";
@@ -89,7 +91,6 @@ TEST_F(HostStringTest, ReleaseFreesOnlyTheLastReference) {
   HostString constant = kConstant.Value();
   Release(&constant);
   EXPECT_FALSE(constant);
-  EXPECT_EQ(kConstant.RefCount, -1);
 }
 
 TEST_F(HostStringTest, FromBytesMayReadTheVariablesOwnText) {

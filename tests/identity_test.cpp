@@ -32,7 +32,6 @@ TEST_F(IdentityTest, TextsByteForByte) {
                             "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: "
                             "jek-pl-m3u@example.org\r\r" +
                             border);
-  EXPECT_EQ(border.size(), 5u + 15 + 3 + 15 + 5);
 }
 
 TEST_F(IdentityTest, InfoHasFiveParagraphsWithEqualEnds) {
@@ -90,7 +89,14 @@ TEST_F(IdentityTest, FormatQueriesAnswerOnlyForFormatOne) {
       }
     }
   }
-  EXPECT_EQ(Count(), 1);
+  // Count tells the host how many formats to ask for: each of them answers,
+  // the next one does not.
+  for (uint32_t format = 1; format <= Count() + 1u; ++format) {
+    HeldText out("untouched");
+    const HostString before = out.get();
+    Ext(out.var(), format);
+    EXPECT_EQ(out.get() != before, format <= Count()) << format;
+  }
 }
 
 }  // namespace

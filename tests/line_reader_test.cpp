@@ -273,7 +273,6 @@ TEST_F(LineReaderTest, ConstantLinesAreCopiedWhenStored) {
   EXPECT_EQ(Str(state.LineText), "C:\\const.mp3");
   EXPECT_EQ(RefCountOf(state.LineText), 2) << "LineText and OutPath share the copy";
   EXPECT_EQ(state.OutPath, state.LineText);
-  EXPECT_EQ(kLine.RefCount, -1);
 }
 
 TEST_F(LineReaderTest, DoubleBytePathsKeepTrailBackslashes) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/line_reader.h"
 #include "tests/support/memory_test.h"
 #include "tests/support/playlist_driver.h"
 
@@ -79,6 +80,11 @@ TEST_F(PlaylistWriterTest, HeaderOncePerLoadAndOnlyForM3uCalls) {
 TEST_F(PlaylistWriterTest, DurationRightAfterLoadIsZeroAndReadingCarriesOver) {
   Save("a", "A ");
   EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\n#EXTINF:0,A \r\na");
+  // The duration of the last line read is the one the next entry is written with.
+  HeldText info("#EXTINF:42,Read"), ext(".m3u");
+  In(state, info.get(), ext.get(), 1, 1);
+  Save("b", "B ");
+  EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\n#EXTINF:0,A \r\na#EXTINF:42,B \r\nb");
 }
 
 TEST_F(PlaylistWriterTest, FetchedTextStaysAsFetched) {

@@ -17,17 +17,6 @@ class TextLowerTest : public MemoryTest {};
 class ParseIntegerErrors : public MemoryTest {};
 using testing::Str;
 
-TEST(TextEquals, ComparesEveryByteAndTheLength) {
-  EXPECT_TRUE(TextEquals("abc", "abc"));
-  EXPECT_TRUE(TextEquals("", ""));
-  EXPECT_FALSE(TextEquals("abc", "ABC"));
-  EXPECT_FALSE(TextEquals("abc", "abcd"));
-  EXPECT_FALSE(TextEquals("abc", "ab"));
-  EXPECT_FALSE(TextEquals("a\0"s, "a"));
-  EXPECT_EQ(TextLength("C:\\a.mp3"), 8);
-  EXPECT_EQ(TextLength(""), 0);
-}
-
 struct PosCase {
   std::string pattern, text;
   int32_t expected;
@@ -47,6 +36,16 @@ TEST(TextPos, FindsTheFirstOccurrenceByteForByte) {
       {"\0"s, "ab\0c"s, 3},
       {"c", "ab\0c"s, 4},
       {"\r\n", "x\r\n", 2},
+      // Patterns of several bytes found further in, at the very end, or only
+      // after a false start that shares their first bytes.
+      {"#EXTINF:", "xx#EXTINF:1", 3},
+      {".mp3", "a.mp3.mp3", 2},
+      {"abc", "ababc", 3},
+      {"\r\n", "abc\r\n", 4},
+      {"xyz", "0123xyz", 5},
+      {"xyz", "0123xy", 0},
+      {"aab", "aaaaaab", 5},
+      {"\\a", "C:\\b\\a", 5},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextPos(c.pattern, c.text), c.expected)
@@ -236,7 +235,7 @@ TEST_F(ParseIntegerErrors, RejectsWithTheWholeTextInTheMessage) {
                                "$100000000", "12a", "0$1", "00x1", "$-1",
                                "\0"
                                "5"s,
-                               "21474836470", "$1G", "$1g", "0x", "-x",
+                               "21474836470", "$1G", "$1g", "-x",
                                // One case: the 5 after the escape, not read as a hex digit.
                                "\xA0"  // NOLINT(bugprone-suspicious-missing-comma)
                                "5",

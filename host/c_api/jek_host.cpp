@@ -37,6 +37,10 @@ void Fill(JekHostError* error, std::string_view class_name, std::string_view mes
   error->message_length = static_cast<int32_t>(message.size());
 }
 
+// What `error` says of an exception that is no std::exception: nothing more
+// is known of it, and it must not unwind into the C caller all the same.
+constexpr std::string_view kUnknownException = "an exception of an unknown type";
+
 // Runs one call, turning every C++ exception into a code and `error`.
 template <class Body>
 int Guarded(JekHostPlugin* plugin, JekHostError* error, Body&& body) {
@@ -53,6 +57,9 @@ int Guarded(JekHostPlugin* plugin, JekHostError* error, Body&& body) {
     return JEK_HOST_PLUGIN_ERROR;
   } catch (const std::exception& e) {
     Fill(error, "", e.what());
+    return JEK_HOST_HOST_ERROR;
+  } catch (...) {
+    Fill(error, "", kUnknownException);
     return JEK_HOST_HOST_ERROR;
   }
 }
@@ -75,6 +82,8 @@ JekHostPlugin* jek_host_load(const char* path, JekHostError* error) {
     Fill(error, "", e.what());
   } catch (const std::exception& e) {
     Fill(error, "", e.what());
+  } catch (...) {
+    Fill(error, "", kUnknownException);
   }
   return nullptr;
 }
@@ -88,7 +97,8 @@ char* jek_host_string(const char* bytes, int32_t length) {
     char* value = text.Get();
     *text.Var() = nullptr;  // the caller owns the reference now
     return value;
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
+    // Out of memory, or whatever else: the C caller learns only that no string was made.
     return nullptr;
   }
 }

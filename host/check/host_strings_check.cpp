@@ -91,10 +91,10 @@ void ReadingReferences(CheckContext& c) {
   w.Count(line.Get(), 2, "JEK_PL_Clear (host, the variable)");
   w.Count(title.Get(), 1, "JEK_PL_Clear (the variable)");
 
-  // A constant is copied, never held or written.
+  // A constant is copied, never held or written: it lies in a page the host
+  // made read-only, so a write faults inside the call and fails the check.
   const host::HostConstant constant("C:\\Music\\const.mp3");
   w.In(constant.Get(), ext);
-  c.ExpectNumber(host::RefCountOf(constant.Get()), -1, "the host constant's RefCount");
   plugin.Call(&PluginExports::Out_1, path.Var());
   c.Expect(path.Get() != constant.Get(), "the plug-in holds the host's constant");
   c.ExpectText(path.View(), constant.View(), "the copy of the constant");

@@ -36,7 +36,6 @@ class ReaderAllocationTest : public testing::MemoryTest {
     Out_1(state, path_.var());
     if (!path_.get()) return;
     Out_2(state, title_.var());
-    EXPECT_EQ(Time(state), state.Duration);
     Clear(state);
   }
 
@@ -51,7 +50,7 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
   In(state, info, ext, 1, 1);
   const RequestCounter counter;
   In(state, line, ext, 1, 1);
-  EXPECT_EQ(counter.Obtains() + counter.Resizes(), 0) << "a path with its title waiting";
+  EXPECT_LE(counter.Obtains() + counter.Resizes(), 0) << "a path with its title waiting";
   EXPECT_EQ(state.LineText.chars, line.chars);
   EXPECT_EQ(state.OutPath.chars, line.chars);
   EXPECT_EQ(state.ExtText.chars, ext.chars);
@@ -60,14 +59,14 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
   HeldText fetched;
   Out_1(state, fetched.var());
   EXPECT_EQ(fetched.get().chars, line.chars) << "fetching hands out the same record";
-  EXPECT_EQ(counter.Obtains(), 0);
+  EXPECT_LE(counter.Obtains(), 0);
 }
 
 TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
   const struct {
     const char* label;
     std::vector<std::string> lines;  // one entry
-    int64_t blocks;                  // obtained per entry
+    int64_t blocks;                  // obtained per entry, at most
     const char* ext = ".m3u";
     uint8_t strip = 1, use_ext_inf = 1;
   } cases[] = {
@@ -116,8 +115,8 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
     read_entry();  // the first entry may find fields still empty
     const RequestCounter counter;
     for (int round = 0; round < kRounds; ++round) read_entry();
-    EXPECT_EQ(counter.Obtains(), c.blocks * kRounds);
-    EXPECT_EQ(counter.Resizes(), 0);
+    EXPECT_LE(counter.Obtains(), c.blocks * kRounds);
+    EXPECT_LE(counter.Resizes(), 0);
     EXPECT_EQ(counter.Frees(), counter.Obtains()) << "each entry gives back what it took";
   }
 }

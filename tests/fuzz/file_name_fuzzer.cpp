@@ -1,12 +1,13 @@
-// Checks FileNamePart, IsTrailByte and TextCopy with random lead-byte sets
-// against plain references (tests/reliability/model/reference_text.h): the file
-// name found by reading the path forwards one character at a time, the role of
-// every byte in that reading, and substrings collected one position at a time.
-// Every result must be a span of the argument itself.
+// Checks FileNamePart, IsTrailByte, TextCopy and TextPos with random lead-byte
+// sets against plain references (tests/reliability/model/reference_text.h): the
+// file name found by reading the path forwards one character at a time, the
+// role of every byte in that reading, substrings collected one position at a
+// time, and the first match found by trying every start in turn. Every span
+// result must be a span of the argument itself.
 //
 // Input: one mode byte; the lead-byte set (six GetCPInfo-style ranges ending at
 // a pair of zero bytes, or a 32-byte bitmap); TextCopy's index and count, each
-// picked by a selector byte; then the path.
+// picked by a selector byte (they also cut TextPos's patterns); then the path.
 
 #include <algorithm>
 #include <cstddef>
@@ -105,6 +106,28 @@ void CheckTextCopy(std::string_view s, int64_t index, int64_t count) {
           "TextCopy is not the expected span of its argument");
 }
 
+void CheckTextPos(std::string_view pattern, std::string_view s) {
+  Require(TextPos(pattern, s) == model::ReferenceTextPos(pattern, s),
+          "TextPos is not the first position where the pattern starts");
+}
+
+// TextPos on patterns cut from the path itself, so that most of them match,
+// at any position: one that starts where `start` picks, the same with its last
+// byte changed (a near miss, or a later match), and the path's own tail.
+void CheckTextPosOnPath(std::string_view path, int64_t start, int64_t length) {
+  const std::size_t size = path.size();
+  const std::size_t from = static_cast<std::size_t>(static_cast<uint64_t>(start) % (size + 1));
+  const std::size_t wanted = 1 + static_cast<std::size_t>(static_cast<uint64_t>(length) % 16);
+  const std::string_view cut = path.substr(from, wanted);
+  CheckTextPos(cut, path);
+  if (!cut.empty()) {
+    std::string near(cut);
+    near.back() = static_cast<char>(near.back() ^ 1);
+    CheckTextPos(near, path);
+  }
+  CheckTextPos(path.substr(size - std::min(size, wanted)), path);
+}
+
 void Check(const uint8_t* data, std::size_t size) {
   Cursor in(data, size);
   const uint8_t mode = in.Byte();
@@ -161,6 +184,8 @@ void Check(const uint8_t* data, std::size_t size) {
   // The count the reader asks for: one more than what remains from index.
   CheckTextCopy(path, index, index < 1 ? length_hint : length_hint - index + 1);
   CheckTextCopy(path, 1, count);
+
+  CheckTextPosOnPath(path, index, count);
 }
 
 }  // namespace

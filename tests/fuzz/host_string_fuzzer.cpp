@@ -172,7 +172,12 @@ void Session::Step() {
   }
   memory.FailRequest(0);
   const bool hit = memory.FailedRequests() != hit_before;
-  Require(hit == raised, hit ? "a failed block request was swallowed" : "OutOfMemory unasked");
+  // Only the growing append may make a failed request good (by asking for the
+  // exact size when a larger block is refused); the model check below then
+  // wants the text of a run without a failure.
+  const bool made_good = hit && !raised && op % 10 == 6;
+  Require(hit == raised || made_good,
+          hit ? "a failed block request was swallowed" : "OutOfMemory unasked");
   // Only the growing append keeps a block size; any other change of the
   // variable makes the size it kept unknown.
   if (op % kOperations != 3) block_size_[t] = 0;

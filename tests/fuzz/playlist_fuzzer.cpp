@@ -182,10 +182,14 @@ Outcome Session::Attempt(Call call) {
   }
   memory.FailRequest(0);
   const bool hit = memory.FailedRequests() != hit_before;
-  if (hit) {
+  if (hit && !outcome.completed) {
     Require(outcome.error == ErrorKind::OutOfMemory,
             "a failed block request did not raise OutOfMemory");
     Require(outcome.message == "Out of memory", "OutOfMemory carries the wrong message");
+  } else if (hit) {
+    // Made good by another request (a growing append asks for the exact size
+    // when a larger block is refused): CheckAgainstModel then holds the call
+    // to the state of a run without a failure.
   } else {
     Require(outcome.error != ErrorKind::OutOfMemory, "OutOfMemory without a failed request");
   }

@@ -19,6 +19,11 @@ namespace jek::reliability {
 struct Attempt {
   bool failure_hit = false;          // the planned request was made and failed
   std::optional<PluginError> error;  // what the call raised, if anything
+
+  // The failed request was made good by another (a growing append asks for
+  // the exact size after a larger one fails): the call raised nothing, and
+  // its outcome must be that of a run without a failure.
+  bool Recovered() const noexcept { return failure_hit && !error; }
 };
 
 class FailureSweep {

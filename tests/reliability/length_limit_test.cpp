@@ -175,15 +175,16 @@ TEST_F(LengthLimitTest, SumsBeyondTheRange) {
 
 TEST_F(LengthLimitTest, GrowthStopsAtTheRange) {
   // A single-holder text of 1.5 GiB whose block size is known: growing it by
-  // half would pass the range, so the block asked for is the largest there is.
+  // half would pass the range, so the block asked for is the largest there is;
+  // refused, then the exact size the text needs, refused as well.
   HugeRecord huge(static_cast<int32_t>(k1_5GiB), 1);
   ASSERT_TRUE(huge.Usable());
   memory().Adopt(huge.Block());
   HostString v = huge.Value();
   int32_t block_size = static_cast<int32_t>(k1_5GiB) + kRecordOverhead;
-  ExpectOutOfMemory(
-      "AppendPartsGrowing of 10 bytes", [&] { AppendPartsGrowing(&v, block_size, {"0123456789"}); },
-      kLargestBlock);
+  ExpectOutOfMemory("AppendPartsGrowing of 10 bytes",
+                    [&] { AppendPartsGrowing(&v, block_size, {"0123456789"}); },
+                    {kLargestBlock[0], static_cast<int32_t>(k1_5GiB) + 10 + kRecordOverhead});
   EXPECT_EQ(v, huge.Value());
   EXPECT_EQ(block_size, static_cast<int32_t>(k1_5GiB) + kRecordOverhead);
   ExpectOutOfMemory(

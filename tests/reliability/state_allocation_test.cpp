@@ -277,7 +277,7 @@ void StateAllocationTest::RunAttempt(const Scenario& scenario, FailureSweep& swe
     reliability::ExpectSoundRecords(memory(), state, Holdings(host, attempt.error), live_before_);
     if (scenario.invariant) scenario.invariant(state, host);
 
-    if (!attempt.failure_hit) {
+    if (!attempt.failure_hit || attempt.Recovered()) {
       reliability::ExpectOutcome(run, attempt.error, state);
       ExpectResults(scenario.expected, state);
     } else {

@@ -161,7 +161,7 @@ TEST_F(StringAllocationTest, EveryRequestFailedInTurnLeavesTheVariableAsItWas) {
         std::vector<HostString> holders = host.Holdings();
         if (RefCountOf(v) > 0) holders.push_back(v);
         reliability::ExpectSoundRecords(memory(), no_state_, holders, live_before_);
-        if (attempt.failure_hit) {
+        if (attempt.failure_hit && !attempt.Recovered()) {
           reliability::ExpectOutOfMemory(attempt.error);
           EXPECT_EQ(v, old) << "the variable no longer holds its old record";
           EXPECT_EQ(View(v), old_bytes) << "the old record has changed";

@@ -1,6 +1,7 @@
 // Errors as the host sees them: the structured exception, the error object
 // read and destroyed through its class record, and the plug-in's state and
 // usability afterwards.
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -27,12 +28,30 @@ TEST(RaisedErrorsCheck, EachErrorArrivesAsTheStructuredExceptionWithItsErrorObje
 
 TEST_F(RaisedErrorTest, TheErrorObjectAndItsMessageAreSharedManagerBlocksUntilDestroyed) {
   HostText line = Text("#EXTINF:x,y");
-  const int64_t obtained = memory().Obtained();
-  const int64_t frees = memory().Frees();
-  ErrorOf([&] { In(line.Get()); });
-  // At least the object and its message were made, and those two freed by the destructor.
-  EXPECT_GE(memory().Obtained() - obtained, 2);
-  EXPECT_GE(memory().Frees() - frees, 2);
+  // The export called inside the bare guard, so that the error object can be
+  // looked at before anything destroys it.
+  struct Call {
+    const PluginExports* exports;
+    char* line;
+    char* ext;
+  } call{&plugin().Exports(), line.Get(), ext_.Get()};
+  host::CaughtException caught{};
+  ASSERT_TRUE(host::RunGuarded(
+      [](void* context) {
+        const auto* c = static_cast<const Call*>(context);
+        c->exports->In(0, c->line, c->ext, 1, 1);
+      },
+      &call, abi::kErrorExceptionCode, &caught));
+  const auto* object = reinterpret_cast<const char*>(uintptr_t{caught.parameters[1]});
+  char* message = nullptr;
+  std::memcpy(&message, object + 4, sizeof message);
+  EXPECT_TRUE(memory().Owns(object)) << "the object is not a block of the shared manager";
+  EXPECT_TRUE(memory().Owns(host::BlockOf(message))) << "nor is its message";
+
+  const RaisedError error = host::TakeRaisedError(caught);
+  EXPECT_EQ(error.message, "'x' is not a valid integer value");
+  EXPECT_FALSE(memory().Owns(object)) << "the destructor did not free the object";
+  EXPECT_FALSE(memory().Owns(host::BlockOf(message))) << "nor its message";
 }
 
 TEST_F(RaisedErrorTest, AfterAConversionErrorTheLineIsHeldAndTheCallsReferencesAreGivenUp) {
@@ -160,8 +179,10 @@ TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryAndLeaksNo
         EXPECT_FALSE(raised) << sequence.label << ", request " << nth;
         break;  // the sequence made fewer requests: it went through
       }
-      EXPECT_TRUE(raised) << sequence.label << ": request " << nth
-                          << " failed but the calls went through";
+      // A growing append asks for the exact size when a larger block is
+      // refused, so a failed request of the writer may be made good.
+      EXPECT_TRUE(raised || sequence.label == std::string("write"))
+          << sequence.label << ": request " << nth << " failed but the calls went through";
       ++failures;
     }
     memory().FailRequest(0);

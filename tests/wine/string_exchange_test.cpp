@@ -22,6 +22,29 @@ TEST(HostStringsCheck, ReferenceCountsAndBlocksAfterEveryCall) {
 
 using StringExchangeTest = CountingPluginTest;
 
+// A HostConstant lies in a page of its own that the host made read-only: a
+// write to it (its RefCount above all) faults inside the call, which the
+// guard then reports as a failed call.
+TEST_F(StringExchangeTest, HostConstantsAsEveryTextArgumentAreReadAndNeverWritten) {
+  const HostConstant path("C:\\Music\\const.mp3\r\n"), title("Const "), ext(".M3U");
+  const HostConstant ignored("anything"), info("#EXTINF:9,Read");
+  plugin().Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, ignored.Get());
+  plugin().Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
+  plugin().Call(&PluginExports::In, 0, info.Get(), ext.Get(), 1, 1);
+  plugin().Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
+
+  HostText save = Var(), out_path = Var(), out_title = Var();
+  plugin().Call(&PluginExports::OutSave, save.Var());
+  plugin().Call(&PluginExports::Out_1, out_path.Var());
+  plugin().Call(&PluginExports::Out_2, out_title.Var());
+  EXPECT_EQ(Str(save.View()), "#EXTM3U\r\n#EXTINF:7,Const \r\nC:\\Music\\const.mp3\r\n");
+  EXPECT_EQ(out_path.View(), path.View());
+  EXPECT_NE(out_path.Get(), path.Get()) << "the plug-in holds the host's constant";
+  EXPECT_TRUE(memory().Owns(host::BlockOf(out_path.Get())));
+  EXPECT_EQ(out_title.View(), "Read ");
+  EXPECT_EQ(Time(), 9);
+}
+
 TEST_F(StringExchangeTest, AReadAndWriteSessionFreesEveryBlockExactlyOnce) {
   const char* lines[] = {"#EXTM3U",
                          "#EXTINF:215,Artist - Song",

@@ -351,14 +351,25 @@ TEST_P(AllocationFailure, EveryRequestFailedInTurn) {
         break;
       }
       ++failed;
-      EXPECT_EQ(outcome, OutOfMemory());
       const Snapshot after = Look(b);
-      ExpectLineReferences(b, after);
-      const std::size_t parts_taken = ExpectAssignedPrefix(c, start, clean, after);
+      if (outcome == c.clean && outcome != OutOfMemory()) {
+        // A growing append made the refused request good by asking for the
+        // exact size: then everything is as after a run without a failure.
+        EXPECT_EQ(after.seen.path, clean.seen.path);
+        EXPECT_EQ(after.seen.title, clean.seen.title);
+        EXPECT_EQ(after.seen.save, clean.seen.save);
+        EXPECT_EQ(after.seen.duration, clean.seen.duration);
+        EXPECT_EQ(after.out, clean.out);
+        EXPECT_EQ(after.held, clean.held);
+      } else {
+        EXPECT_EQ(outcome, OutOfMemory());
+        ExpectLineReferences(b, after);
+        const std::size_t parts_taken = ExpectAssignedPrefix(c, start, clean, after);
 
-      EXPECT_EQ(Attempt([&] { c.call(b); }), c.clean) << "the library is not usable again";
-      const Snapshot retried = Look(b);
-      ExpectRetried(c, clean, after, parts_taken, retried);
+        EXPECT_EQ(Attempt([&] { c.call(b); }), c.clean) << "the library is not usable again";
+        const Snapshot retried = Look(b);
+        ExpectRetried(c, clean, after, parts_taken, retried);
+      }
     }
     balance.Expect();
     if (::testing::Test::HasFailure()) break;

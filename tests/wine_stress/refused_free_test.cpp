@@ -103,6 +103,28 @@ TEST_P(RefusedFree, RaisesInvalidPointerAndStaysUsable) {
   balance.Expect(1);
 }
 
+// The references an export holds on its text arguments are given up when it
+// returns normally; a refused free then is the call's error. A host that
+// passes a text and lets go of its own reference before the call returns
+// leaves the export's reference the last one; here the host has let go of it
+// before the call (RefCount 0), which PlayLitsInfo, storing nothing of its
+// text, then frees on its return.
+TEST(RefusedFreeOnReturn, AnArgumentsLastReferenceRaisesInvalidPointer) {
+  const BlockBalance balance;
+  {
+    ForeignRecord foreign("ignored");
+    Session s;
+    foreign.DropReference();
+    const int64_t refused = Memory().RefusedFrees();
+    EXPECT_EQ(
+        Attempt([&] { s.Plugin().Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, foreign.Get()); }),
+        InvalidPointer());
+    EXPECT_EQ(Memory().RefusedFrees(), refused + 1) << "the free of the foreign record";
+    EXPECT_EQ(s.Time(), 7) << "the call did its work before giving the reference up";
+  }
+  balance.Expect(1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Exports, RefusedFree, ::testing::ValuesIn(kCases),
                          [](const auto& param_info) {
                            return std::string(param_info.param.label);

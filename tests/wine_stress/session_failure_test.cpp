@@ -91,11 +91,13 @@ TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
   const BlockBalance balance;  // the playlist's own records stay live throughout
 
   int64_t requests = 0;
+  std::string clean_save;  // what the clean session leaves in SaveText
   {
     const Session s;
     const int64_t start = Memory().Requests();
     const SessionRun clean = RunSession(s, playlist);
     requests = Memory().Requests() - start;
+    clean_save = s.Observe().save;
     EXPECT_EQ(clean.out_of_memory, 0);
   }
   balance.Expect();
@@ -112,7 +114,13 @@ TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
       Memory().FailRequest(0);
       calls += run.calls;
       EXPECT_EQ(Memory().FailedRequests(), failures + 1);
-      EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
+      if (run.out_of_memory == 0) {
+        // A growing append asked for the exact size after a larger block
+        // was refused: the session wrote what a session without a failure writes.
+        EXPECT_EQ(s.Observe().save, clean_save) << "a failed request went unreported";
+      } else {
+        EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
+      }
 
       // Still usable: one more entry is written and fetched whole.
       s.Clear();

@@ -40,7 +40,8 @@ bool ParseStressOptions(int argc, char** argv, const char** error) {
     const bool good = TakeNumber(arg, "--cycles", &options.cycles, &matched) &&
                       TakeNumber(arg, "--rounds", &options.rounds, &matched) &&
                       TakeNumber(arg, "--threads", &options.threads, &matched) &&
-                      TakeNumber(arg, "--session-entries", &options.session_entries, &matched);
+                      TakeNumber(arg, "--session-entries", &options.session_entries, &matched) &&
+                      TakeNumber(arg, "--exit-runs", &options.exit_runs, &matched);
     if (!good) {
       *error = "a stress option needs a positive number";
       return false;
@@ -48,7 +49,7 @@ bool ParseStressOptions(int argc, char** argv, const char** error) {
     if (!matched) {
       *error =
           "unknown argument (expected --cycles=, --rounds=, --threads=, --session-entries=, "
-          "--plugin=)";
+          "--exit-runs=, --plugin=)";
       return false;
     }
   }
