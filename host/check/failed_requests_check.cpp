@@ -1,8 +1,10 @@
 // Every memory request of a host's reading session and of its writing
 // session failed in turn, each on a freshly loaded plug-in: exactly one call
-// raises "EOutOfMemory", every other goes through, every fetched text is a
-// live record, the plug-in reads and writes afterwards, and after unload
-// every block it made has gone back.
+// raises "EOutOfMemory" and every other goes through, or, when the plug-in
+// made the failed request good with a later one, none raises and the session
+// fetched exactly what it fetches with memory; every fetched text is a live
+// record, the plug-in reads and writes afterwards, and after unload every
+// block it made has gone back.
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +50,7 @@ struct Run {
   int64_t out_of_memory = 0;
   std::vector<std::string> other_errors;
   bool fetched_valid = true;
+  std::string fetched;  // every text fetched, one after the other
 };
 
 class Session {
@@ -120,6 +123,7 @@ class Session {
     }
   }
   static void Fetched(Run& run, const HostText& fetched) {
+    run.fetched.append(fetched.View()).push_back('\n');
     if (fetched.Get() == nullptr) return;
     if (!CheckMemory::Instance().Owns(host::BlockOf(fetched.Get())) || fetched.RefCount() < 1) {
       run.fetched_valid = false;
@@ -144,6 +148,7 @@ void CheckFailedRequests(CheckContext& c) {
   for (const SessionKind& kind : kinds) {
     const int64_t baseline = memory.LiveBlocks();
     int64_t requests = 0;
+    std::string clean_fetched;
     {
       const host::Plugin plugin = c.Load();
       const Session session(plugin, texts);
@@ -152,6 +157,7 @@ void CheckFailedRequests(CheckContext& c) {
       (session.*kind.run)(clean);
       requests = memory.Requests() - start;
       c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
+      clean_fetched = clean.fetched;
     }
     c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
     for (int64_t n = 1; n <= requests; ++n) {
@@ -167,7 +173,14 @@ void CheckFailedRequests(CheckContext& c) {
         (session.*kind.run)(run);
         memory.FailRequest(0);
         c.ExpectNumber(memory.FailedRequests() - failed, 1, label + ": requests failed");
-        c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
+        if (run.out_of_memory == 0) {
+          c.Expect(run.fetched == clean_fetched,
+                   label +
+                       ": no \"EOutOfMemory\" error, and the session fetched other texts than "
+                       "with memory");
+        } else {
+          c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
+        }
         for (const std::string& other : run.other_errors) c.Expect(false, label + ": " + other);
         c.Expect(run.fetched_valid, label + ": a fetched text is no live record");
         const std::string usable = session.Usable();
