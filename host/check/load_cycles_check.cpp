@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/check/checks.h"
+#include "host/check/process_memory.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
 
@@ -25,42 +26,8 @@ constexpr int kSampled = 30;  // cycles measured at the start and at the end
 constexpr uint64_t kHeapSlackBytes = uint64_t{8} * 1024;
 constexpr uint64_t kTableSlack = 4;
 
-struct Probe {
-  uint64_t heap_in_use = 0;  // busy bytes in every heap of the process
-  uint64_t next_tls_index = 0;
-  uint64_t next_handle = 0;
-};
-
-uint64_t HeapInUse() noexcept {
-  HANDLE heaps[256];
-  const DWORD count = std::min<DWORD>(GetProcessHeaps(256, heaps), 256);
-  uint64_t total = 0;
-  for (DWORD i = 0; i < count; ++i) {
-    if (!HeapLock(heaps[i])) continue;
-    PROCESS_HEAP_ENTRY entry{};
-    while (HeapWalk(heaps[i], &entry)) {
-      if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) total += entry.cbData;
-    }
-    HeapUnlock(heaps[i]);
-  }
-  return total;
-}
-
-Probe Measure() noexcept {
-  Probe p;
-  p.heap_in_use = HeapInUse();
-  const DWORD index = TlsAlloc();
-  if (index != TLS_OUT_OF_INDEXES) TlsFree(index);
-  p.next_tls_index = index;
-  if (HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    p.next_handle = reinterpret_cast<uintptr_t>(event);
-    CloseHandle(event);
-  }
-  return p;
-}
-
 // The highest of each probe over a run of cycles.
-void Keep(Probe& high, const Probe& p) noexcept {
+void Keep(ProcessMemory& high, const ProcessMemory& p) noexcept {
   high.heap_in_use = std::max(high.heap_in_use, p.heap_in_use);
   high.next_tls_index = std::max(high.next_tls_index, p.next_tls_index);
   high.next_handle = std::max(high.next_handle, p.next_handle);
@@ -75,7 +42,7 @@ void CheckLoadCycles(CheckContext& c) {
   const HostText save_path = CheckContext::Text("C:\\Music\\song.mp3\r\n");
   const HostText save_title = CheckContext::Text("Artist - Song ");
   const int64_t baseline = CheckMemory::Instance().LiveBlocks();
-  Probe first, last;
+  ProcessMemory first, last;
   std::string first_about;
   for (int i = 0; i < kCycles; ++i) {
     const std::string cycle = "cycle " + std::to_string(i + 1);
@@ -108,8 +75,8 @@ void CheckLoadCycles(CheckContext& c) {
                                cycle + ": blocks left alive")) {
       return;
     }
-    if (i < kSampled) Keep(first, Measure());
-    if (i >= kCycles - kSampled) Keep(last, Measure());
+    if (i < kSampled) Keep(first, MeasureProcessMemory());
+    if (i >= kCycles - kSampled) Keep(last, MeasureProcessMemory());
   }
   c.Expect(GetModuleHandleW(c.PluginFile().wstring().c_str()) == nullptr,
            "the plug-in is still loaded after its last unload");

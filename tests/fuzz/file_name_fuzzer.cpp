@@ -116,7 +116,7 @@ void CheckTextPos(std::string_view pattern, std::string_view s) {
 // byte changed (a near miss, or a later match), and the path's own tail.
 void CheckTextPosOnPath(std::string_view path, int64_t start, int64_t length) {
   const std::size_t size = path.size();
-  const std::size_t from = static_cast<std::size_t>(static_cast<uint64_t>(start) % (size + 1));
+  const auto from = static_cast<std::size_t>(static_cast<uint64_t>(start) % (size + 1));
   const std::size_t wanted = 1 + static_cast<std::size_t>(static_cast<uint64_t>(length) % 16);
   const std::string_view cut = path.substr(from, wanted);
   CheckTextPos(cut, path);

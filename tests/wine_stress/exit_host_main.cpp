@@ -66,14 +66,24 @@ struct Publication {
   }
 } publication;
 
+// What the host still holds when the process ends: never destroyed, and kept
+// here so that every one of them stays reachable to the end.
+struct HeldToTheEnd {
+  jek::host::Plugin* plugin = nullptr;
+  HostText* ext = nullptr;
+  HostText* path = nullptr;
+  HostText* title = nullptr;
+  HostText* save = nullptr;
+} held;
+
 int Run(const std::string& plugin_path, bool exit_process) {
   publication.manager = jek::host::PublishedManager::Publish(kWatchedHeap);
   // Never destroyed: the plug-in stays loaded until the process ends. It
   // finds the manager at the published place; the Plugin object holds no
   // share of the publication, so that only `publication` decides its end.
-  auto* plugin = new jek::host::Plugin(plugin_path, nullptr);
+  auto* plugin = held.plugin = new jek::host::Plugin(plugin_path, nullptr);
   // Never destroyed either: the host holds these texts at the end.
-  auto* ext = new HostText(kWatchedHeap, ".m3u");
+  auto* ext = held.ext = new HostText(kWatchedHeap, ".m3u");
   auto read = [&](std::string_view line) {
     const HostText text(kWatchedHeap, line);
     plugin->Call(&PluginExports::In, 0, text.Get(), ext->Get(), 1, 1);
@@ -81,14 +91,14 @@ int Run(const std::string& plugin_path, bool exit_process) {
   read("#EXTM3U");
   read("#EXTINF:215,Artist - Song");
   read("C:\\Music\\song.mp3");
-  auto* path = new HostText(kWatchedHeap);
-  auto* title = new HostText(kWatchedHeap);
+  auto* path = held.path = new HostText(kWatchedHeap);
+  auto* title = held.title = new HostText(kWatchedHeap);
   plugin->Call(&PluginExports::Out_1, path->Var());
   plugin->Call(&PluginExports::Out_2, title->Var());
   // The plug-in alone holds this line (LineText): its unload would free it.
   read("#EXTGRP:last");
   plugin->Call(&PluginExports::InSave, 0, path->Get(), title->Get(), ext->Get());
-  auto* save = new HostText(kWatchedHeap);
+  auto* save = held.save = new HostText(kWatchedHeap);
   plugin->Call(&PluginExports::OutSave, save->Var());
   // Plug-in and host hold the path, the title and the saved text alike.
   if (path->RefCount() < 2 || title->RefCount() < 2 || save->RefCount() < 2) {

@@ -10,14 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "host/check/process_memory.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
-#include "tests/wine_stress/process_memory.h"
 #include "tests/wine_stress/stress_options.h"
 
 namespace jek::stress {
 namespace {
 
+using check::MeasureProcessMemory;
+using check::ProcessMemory;
 using host::PluginExports;
 
 // Growth from the first decile of cycles to the last that is still taken for

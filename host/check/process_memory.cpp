@@ -1,8 +1,8 @@
-#include "tests/wine_stress/process_memory.h"
+#include "host/check/process_memory.h"
 
 #include "host/windows_api.h"
 
-namespace jek::stress {
+namespace jek::check {
 namespace {
 
 uint64_t CommittedPrivate() noexcept {
@@ -52,4 +52,4 @@ ProcessMemory MeasureProcessMemory() noexcept {
   return {CommittedPrivate(), HeapInUse(), NextTlsIndex(), NextHandle()};
 }
 
-}  // namespace jek::stress
+}  // namespace jek::check

@@ -1,4 +1,4 @@
-// What the test process holds: its memory, measured as the committed private
+// What a process holds: its memory, measured as the committed private
 // regions summed from the address space and as the bytes in use in every heap
 // of the process; and two probes of per-process tables that a leak fills up,
 // the lowest free TLS index and the lowest free handle value.
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace jek::stress {
+namespace jek::check {
 
 struct ProcessMemory {
   uint64_t committed_private = 0;  // VirtualQuery: MEM_COMMIT and MEM_PRIVATE regions
@@ -19,4 +19,4 @@ struct ProcessMemory {
 // process may be allocating while this runs. Never throws.
 ProcessMemory MeasureProcessMemory() noexcept;
 
-}  // namespace jek::stress
+}  // namespace jek::check
