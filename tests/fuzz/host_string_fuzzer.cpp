@@ -39,6 +39,8 @@ constexpr int kMostOperations = 200;
 constexpr int32_t kLongestText = 1 << 16;
 // FromBytes, TextLower, Assign, AppendPartsGrowing, Concat, Release.
 constexpr uint8_t kOperations = 6;
+// AppendPartsGrowing: the only operation that may make a failed request good.
+constexpr uint8_t kGrowingAppend = 3;
 
 class Session {
  public:
@@ -112,7 +114,7 @@ void Session::Step() {
       values.push_back(PickValue());
       after = BytesOf(values[0]);
       break;
-    case 3:
+    case kGrowingAppend:
       for (int n = 1 + in_.Byte() % 4; n > 0; --n) parts.push_back(PickBytes());
       for (std::string_view p : parts) after += p;
       break;
@@ -146,7 +148,7 @@ void Session::Step() {
       case 2:
         Assign(v, values[0]);
         break;
-      case 3: {
+      case kGrowingAppend: {
         int32_t& size = block_size_[t];
         if (parts.size() == 1) AppendPartsGrowing(v, size, {parts[0]});
         if (parts.size() == 2) AppendPartsGrowing(v, size, {parts[0], parts[1]});
@@ -175,7 +177,7 @@ void Session::Step() {
   // Only the growing append may make a failed request good (by asking for the
   // exact size when a larger block is refused); the model check below then
   // wants the text of a run without a failure.
-  const bool made_good = hit && !raised && op % 10 == 6;
+  const bool made_good = hit && !raised && op % kOperations == kGrowingAppend;
   Require(hit == raised || made_good,
           hit ? "a failed block request was swallowed" : "OutOfMemory unasked");
   // Only the growing append keeps a block size; any other change of the
