@@ -13,8 +13,10 @@
 #           bench/reader_bench.cpp and bench/writer_bench.cpp, in process);
 #   Wine    jek_wine_bench FILE and jek_wine_bench --write FILE (the same
 #           calls through the DLL's exports, each guarded and stack-checked;
-#           bench/win32/).
-# Each figure is the fastest repetition. NATIVE_BUILD_DIR (build/native-release)
+#           bench/win32/), each under both managers: the process heap
+#           (--manager heap) and a size-class heap (--manager size-class).
+# Each figure is the fastest repetition; the reader's floor (an SSE2 line
+# split of the same bytes) is timed in the same process as the reader. NATIVE_BUILD_DIR (build/native-release)
 # and WIN32_BUILD_DIR (build/win32) choose the build trees; the Wine prefix is
 # the one inside the win32 tree.
 set -euo pipefail
@@ -76,26 +78,46 @@ trap 'rm -f "$json"; jek_wine_stop' EXIT
 # A server already running for the prefix is used as it is.
 jek_wine_start || true
 wine_bench=$win32/bench/win32/jek_wine_bench.exe
-wine_read_out=$(wine "$wine_bench" "$playlist" --repeat "$repeat")
-wine_write_out=$(wine "$wine_bench" --write "$playlist" --repeat "$repeat")
-echo "$wine_read_out"
-echo "$wine_write_out"
+managers="heap size-class"
+declare -A read_out write_out
+for manager in $managers; do
+  read_out[$manager]=$(wine "$wine_bench" "$playlist" --manager "$manager" --repeat "$repeat")
+  write_out[$manager]=$(wine "$wine_bench" --write "$playlist" --manager "$manager" --repeat "$repeat")
+  echo "${read_out[$manager]}"
+  echo "${write_out[$manager]}"
+done
 
-# Field 2 of the benchmark's line named $2 in the report $1.
-figure() { awk -v key="$2" '$1 == key { print $2; exit }' <<<"$1"; }
-wine_read=$(figure "$wine_read_out" ns/entry)
-wine_write=$(figure "$wine_write_out" ns/entry)
-wine_read_unchecked=$(figure "$wine_read_out" unchecked)
-wine_write_unchecked=$(figure "$wine_write_out" unchecked)
-
+# Field $3 of the benchmark's line named $2 in the report $1.
+figure() { awk -v key="$2" -v field="${3:-2}" '$1 == key { print $field; exit }' <<<"$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-verdict() { awk -v r="$1" 'BEGIN { print (r <= 2 ? "within 2: met" : "within 2: missed") }'; }
-read_ratio=$(ratio "$wine_read" "$native_read")
+verdict() { awk -v r="$1" -v most="$2" 'BEGIN { print (r <= most ? "met" : "missed") }'; }
+
 echo
-echo "ns per entry, fastest of $repeat    native   Wine (checked)   ratio   Wine (unchecked)   ratio"
-printf "%-32s %8s %16s %7s %18s %7s   %s\n" \
-  "reader host loop" "$native_read" "$wine_read" "$read_ratio" \
-  "$wine_read_unchecked" "$(ratio "$wine_read_unchecked" "$native_read")" "$(verdict "$read_ratio")"
-printf "%-32s %8s %16s %7s %18s %7s\n" \
-  "writer host loop (realloc)" "$native_write" "$wine_write" "$(ratio "$wine_write" "$native_write")" \
-  "$wine_write_unchecked" "$(ratio "$wine_write_unchecked" "$native_write")"
+echo "ns per entry, fastest of $repeat            native   Wine (checked)   ratio   Wine (unchecked)   ratio"
+for manager in $managers; do
+  wine_read=$(figure "${read_out[$manager]}" ns/entry)
+  wine_read_unchecked=$(figure "${read_out[$manager]}" unchecked)
+  read_ratio=$(ratio "$wine_read" "$native_read")
+  printf "%-40s %8s %16s %7s %18s %7s   within 2: %s\n" \
+    "reader host loop, $manager" "$native_read" "$wine_read" "$read_ratio" \
+    "$wine_read_unchecked" "$(ratio "$wine_read_unchecked" "$native_read")" \
+    "$(verdict "$read_ratio" 2)"
+done
+for manager in $managers; do
+  wine_write=$(figure "${write_out[$manager]}" ns/entry)
+  wine_write_unchecked=$(figure "${write_out[$manager]}" unchecked)
+  printf "%-40s %8s %16s %7s %18s %7s\n" \
+    "writer host loop (realloc), $manager" "$native_write" "$wine_write" \
+    "$(ratio "$wine_write" "$native_write")" "$wine_write_unchecked" \
+    "$(ratio "$wine_write_unchecked" "$native_write")"
+done
+echo
+echo "reader under Wine beside the SSE2 line split of the same bytes, same process"
+echo "manager        reader ns/entry   floor ns/entry   ratio"
+for manager in $managers; do
+  wine_read=$(figure "${read_out[$manager]}" ns/entry)
+  floor=$(figure "${read_out[$manager]}" floor)
+  floor_ratio=$(ratio "$wine_read" "$floor")
+  printf "%-14s %15s %16s %7s   within 5: %s\n" "$manager" "$wine_read" "$floor" "$floor_ratio" \
+    "$(verdict "$floor_ratio" 5)"
+done

@@ -6,7 +6,9 @@
 
 #include "bench/win32/bench_clock.h"
 #include "bench/win32/bench_loops.h"
-#include "bench/win32/bench_memory.h"
+#include "bench/win32/bench_managers.h"
+#include "bench/win32/bench_probes.h"
+#include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
@@ -15,6 +17,7 @@
 #include "host/plhost/plugin_path.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
+#include "tests/support/tracking_functions.h"
 
 namespace jek::wine_bench {
 namespace {
@@ -23,11 +26,19 @@ using plhost::ExtensionOf;
 using plhost::ReadEntries;
 using plhost::SplitLines;
 using plhost::WriteOut;
+using testing::BlockCounts;
 
-// Calls of JEK_PL_Time for the cost of one call.
+// Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
+// pairs and locked increments for theirs.
 constexpr int64_t kProbeCalls = 2'000'000;
+// The size of the probe's blocks: about a line's record of the generated
+// playlist (8 bytes in front of the text, 47 bytes of text with its NUL).
+constexpr int32_t kProbeBlockSize = 56;
 // The writer is given what a host writes for a playlist of this kind.
 constexpr std::string_view kWriteExtension = ".m3u";
+
+// Makes the compiler keep the computation of `value`.
+void KeepValue(int64_t value) noexcept { __asm__ volatile("" : : "g"(value)); }
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -38,7 +49,7 @@ std::string Fixed(double value, int decimals) {
 // One line of the report: the figure's name, then its value.
 void Add(std::string& out, const char* name, const std::string& value) {
   char head[32];
-  std::snprintf(head, sizeof head, "  %-14s ", name);
+  std::snprintf(head, sizeof head, "  %-15s ", name);
   out += head + value + "\n";
 }
 
@@ -92,6 +103,20 @@ void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& u
           Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) + " ns/entry");
 }
 
+// The SSE2 line split of the same bytes per entry, and the reader's time
+// (checked) over it.
+void AddFloor(std::string& out, const PassTimes& reader, const PassTimes& floor,
+              const PassTimes& memchr_floor, int64_t entries) {
+  const double n = static_cast<double>(std::max<int64_t>(entries, 1));
+  Add(out, "floor",
+      Fixed(floor.fastest * 1e9 / n, 1) + " ns/entry (median " + Fixed(floor.median * 1e9 / n, 1) +
+          ") for an SSE2 line split of the same bytes; the reader takes " +
+          Fixed(reader.fastest / floor.fastest, 2) + " times that");
+  Add(out, "memchr floor",
+      Fixed(memchr_floor.fastest * 1e9 / n, 1) +
+          " ns/entry for the same split with the C library's memchr (Wine's msvcrt)");
+}
+
 // "after one untimed" pass count for the report's first line.
 std::string PassesText(int repeat) {
   return std::to_string(repeat) + (repeat == 1 ? " pass" : " passes") + " after one untimed\n";
@@ -110,8 +135,9 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   PassTimes times, unchecked;
   double guarded = 0, direct = 0;
   {
-    const host::Plugin plugin = LoadUnder(plugin_path, host::ProcessHeapMemory());
-    const ReaderRecords records = MakeReaderRecords(host::ProcessHeapMemory(), lines, ext);
+    const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
+    const host::Plugin plugin = LoadUnder(plugin_path, memory);
+    const ReaderRecords records = MakeReaderRecords(memory, lines, ext);
     times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, records, flags); });
     // Only when no line raises: a raise would end an unchecked pass.
     if (outcome.raised == 0) {
@@ -120,13 +146,24 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     guarded = GuardedCallSeconds(plugin, kProbeCalls);
     direct = DirectCallSeconds(plugin, kProbeCalls);
   }
+  const double pair =
+      ManagerPairSeconds(ManagerFunctions(options.manager), kProbeBlockSize, kProbeCalls);
+  const double locked = LockedIncrementSeconds(kProbeCalls);
+  FloorOutcome floor_outcome;
+  const PassTimes floor =
+      TimePasses(options.repeat, [&] { floor_outcome = SplitLinesSse2(bytes); });
+  KeepValue(floor_outcome.duration_sum);
+  const PassTimes memchr_floor =
+      TimePasses(options.repeat, [&] { floor_outcome = SplitLinesMemchr(bytes); });
+  KeepValue(floor_outcome.duration_sum);
   BlockCounts blocks;
   {
-    const host::Plugin plugin = LoadUnder(plugin_path, CountingHeapMemory());
-    const ReaderRecords records = MakeReaderRecords(CountingHeapMemory(), lines, ext);
-    ResetCountedBlocks();
+    const CountingPass counting;
+    const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
+    const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
+    const BlockCounts before = counting.Calls();
     ReadAsHost(plugin, records, flags);
-    blocks = CountedBlocks();
+    blocks = counting.Calls() - before;
   }
   const int64_t entries = outcome.entries;
   const auto line_count = static_cast<int64_t>(lines.size());
@@ -134,19 +171,39 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   Add(out, "input",
       std::to_string(bytes.size()) + " bytes, " + std::to_string(line_count) + " lines, " +
           std::to_string(entries) + " entries");
+  Add(out, "manager", ManagerName(options.manager));
   Add(out, "calls/entry",
       PerEntry(2 * line_count + 3 * entries, entries) +
           " (In and Out_1 per line; Out_2, Time and Clear per entry)");
   AddRates(out, times, entries, bytes.size(), "of the file");
   if (outcome.raised == 0) AddUnchecked(out, times, unchecked, entries);
+  AddFloor(out, times, floor, memchr_floor, entries);
   Add(out, "blocks/entry",
       PerEntry(blocks.obtains, entries) + " obtained, " + PerEntry(blocks.resizes, entries) +
           " resized, " + PerEntry(blocks.frees, entries) +
-          " freed (counting manager over the process heap, one pass)");
+          " freed (the counting manager, one pass)");
   const auto probes = static_cast<double>(kProbeCalls);
   Add(out, "ns/call",
       Fixed(guarded * 1e9 / probes, 1) + " guarded and checked, " +
           Fixed(direct * 1e9 / probes, 1) + " direct (JEK_PL_Time)");
+  const double pair_ns = pair * 1e9 / probes;
+  Add(out, "ns/pair",
+      Fixed(pair_ns, 1) + " an obtain and free of " + std::to_string(kProbeBlockSize) +
+          " bytes through the manager's functions; " + Fixed(locked * 1e9 / probes, 2) +
+          " a locked increment");
+  if (entries > 0) {
+    const auto n = static_cast<double>(entries);
+    const double calls = static_cast<double>(2 * line_count + 3 * entries) / n;
+    const double called = calls * direct * 1e9 / probes;
+    const double checking = calls * (guarded - direct) * 1e9 / probes;
+    const double managed = static_cast<double>(blocks.obtains) / n * pair_ns;
+    const double total = times.fastest * 1e9 / n;
+    Add(out, "parts/entry",
+        Fixed(called, 1) + " ns calling the exports, " + Fixed(checking, 1) +
+            " the host's guard and check, " + Fixed(managed, 1) +
+            " the manager (its blocks at the probe's cost), " +
+            Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
+  }
   if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
   WriteOut(out);
   return outcome.raised != 0 ? kExitSomeRaised : kExitOk;
@@ -160,26 +217,29 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
   std::size_t text_length = 0;
   PassTimes times, unchecked;
   {
-    const host::Plugin plugin = LoadUnder(plugin_path, host::ProcessHeapMemory());
+    const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
+    const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
     entries = ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file), flags,
                           [&](int, const std::string&) { ++raised; });
-    const WriterRecords records =
-        MakeWriterRecords(host::ProcessHeapMemory(), entries, kWriteExtension);
+    const WriterRecords records = MakeWriterRecords(memory, entries, kWriteExtension);
     times = TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, records); });
     unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
   }
   BlockCounts blocks;
   {
-    const host::Plugin plugin = LoadUnder(plugin_path, CountingHeapMemory());
-    const WriterRecords records = MakeWriterRecords(CountingHeapMemory(), entries, kWriteExtension);
-    ResetCountedBlocks();
+    const CountingPass counting;
+    const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
+    const WriterRecords records =
+        MakeWriterRecords(testing::TrackingFunctions(), entries, kWriteExtension);
+    const BlockCounts before = counting.Calls();
     WriteAsHost(plugin, records);
-    blocks = CountedBlocks();
+    blocks = counting.Calls() - before;
   }
   const auto count = static_cast<int64_t>(entries.size());
   std::string out =
       "jek_wine_bench: writing the entries of " + file + ", " + PassesText(options.repeat);
+  Add(out, "manager", ManagerName(options.manager));
   Add(out, "output",
       std::to_string(text_length) + " bytes of text a pass, " + std::to_string(count) + " entries");
   Add(out, "calls/entry", "2.00 (PlayLitsInfo and InSave; OutSave and Clear once a pass)");
@@ -187,8 +247,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
   AddUnchecked(out, times, unchecked, count);
   Add(out, "blocks/pass",
       std::to_string(blocks.obtains) + " obtained, " + std::to_string(blocks.resizes) +
-          " resized, " + std::to_string(blocks.frees) +
-          " freed (counting manager over the process heap, one pass)");
+          " resized, " + std::to_string(blocks.frees) + " freed (the counting manager, one pass)");
   if (raised != 0) Add(out, "raised", std::to_string(raised) + " lines while reading (In)");
   WriteOut(out);
   return raised != 0 ? kExitSomeRaised : kExitOk;

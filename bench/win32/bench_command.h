@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/win32/bench_managers.h"
+
 namespace jek::wine_bench {
 
 inline constexpr int kExitOk = 0;
@@ -17,17 +19,19 @@ struct BenchOptions {
   std::string playlist;  // the playlist timed, UTF-8
   int repeat = 5;        // timed passes, after one untimed
   bool write = false;    // time the writer on the playlist's entries instead of the reader
+  Manager manager = Manager::kProcessHeap;  // the manager of the timed passes
   uint8_t strip_ext = 1;
   uint8_t use_ext_inf = 1;
 };
 
 // Loads the plug-in twice, each time under a manager published for that
-// phase: under the process heap for options.repeat timed passes over the
+// phase: under options.manager for options.repeat timed passes over the
 // playlist (after one untimed pass) through Plugin::Call, and as many with
 // the exports called directly (the reader's only when no line raised); then
-// under a counting manager over the same heap for one counted pass. Prints
-// the figures; returns kExitOk, or kExitSomeRaised when lines raised. Throws
-// plhost::FileError, and what the host library throws.
+// under the counting tracking manager for one counted pass. The reader is
+// set beside an SSE2 line split of the same bytes, timed the same way.
+// Prints the figures; returns kExitOk, or kExitSomeRaised when lines raised.
+// Throws plhost::FileError, and what the host library throws.
 int RunBench(const BenchOptions& options);
 
 }  // namespace jek::wine_bench

@@ -26,6 +26,13 @@ int Run(std::vector<std::string> args) {
   app.add_option("--repeat", options.repeat, "timed passes, after one untimed (5)")
       ->check(CLI::Range(1, 1000));
   app.add_flag("--write", options.write, "time writing the playlist's entries instead");
+  std::string manager = wine_bench::ManagerName(options.manager);
+  std::vector<std::string> manager_names;
+  for (const auto& [name, value] : wine_bench::ManagerNames()) manager_names.push_back(name);
+  app.add_option("--manager", manager,
+                 "the memory manager of the timed passes: heap (the process heap, the default) "
+                 "or size-class (free lists per size class, as a host application's own)")
+      ->check(CLI::IsMember(manager_names));
   app.add_option("--strip-ext", strip_ext, "as plhost (1)")->check(CLI::IsMember({0, 1}));
   app.add_option("--use-extinf", use_ext_inf, "as plhost (1)")->check(CLI::IsMember({0, 1}));
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -37,6 +44,9 @@ int Run(std::vector<std::string> args) {
   } catch (const CLI::ParseError& error) {
     plhost::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n" + app.help());
     return wine_bench::kExitFailed;
+  }
+  for (const auto& [name, value] : wine_bench::ManagerNames()) {
+    if (name == manager) options.manager = value;
   }
   options.strip_ext = static_cast<uint8_t>(strip_ext);
   options.use_ext_inf = static_cast<uint8_t>(use_ext_inf);

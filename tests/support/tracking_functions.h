@@ -1,5 +1,6 @@
 // The tracking manager as the stdcall functions that a host publishes to the
-// plug-in (Windows only): the Wine tests publish these, and the DLL calls them.
+// plug-in (Windows only): the Wine tests publish these, and so does
+// jek_wine_bench for its counting pass (without recording); the DLL calls them.
 #pragma once
 
 #include "host/memory_functions.h"

@@ -1,4 +1,5 @@
-// The memory manager of every test, fuzzer and native benchmark.
+// The memory manager of every test, fuzzer and benchmark: routed to natively,
+// published to the DLL under Wine (tracking_functions.h).
 //
 // While it records blocks (the default) it keeps every block it hands out:
 // new and grown bytes are filled with 0xA5 so that no code can rely on zeros;
@@ -9,9 +10,9 @@
 // above a ceiling without obtaining anything. Recording is thread-safe: the
 // Wine tests publish this manager to the plug-in while host threads run.
 //
-// Without recording (the benchmarks) it only counts the calls and hands the
-// blocks to the C heap, so that a timing measures the plug-in and not the
-// bookkeeping; resizes then move or grow in place as MoveOnResize says.
+// Without recording (the benchmarks' counting) it only counts the calls and
+// hands the blocks to the C heap, so that a timing measures the plug-in and
+// not the bookkeeping; resizes then move or grow in place as MoveOnResize says.
 #pragma once
 
 #include <cstdint>
