@@ -52,16 +52,34 @@ std::string SystemErrorText(uint32_t code) {
 
 Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager)
     : manager_(std::move(manager)) {
-  module_ = UniqueModule(LoadLibraryA(path.c_str()));
+  Resolve(LoadLibraryA(path.c_str()), path);
+}
+
+Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager)
+    : manager_(std::move(manager)) {
+  const HMODULE module = LoadLibraryW(path.c_str());
+  const DWORD error = GetLastError();
+  std::string name;
+  const int wide_length = static_cast<int>(path.size());
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, path.data(), wide_length, nullptr, 0, nullptr, nullptr);
+  name.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), wide_length, name.data(), length, nullptr, nullptr);
+  SetLastError(error);
+  Resolve(module, name);
+}
+
+void Plugin::Resolve(HMODULE module, const std::string& name) {
+  module_ = UniqueModule(module);
   if (module_.get() == nullptr) {
     const DWORD error = GetLastError();
-    throw LoadError("cannot load the plug-in '" + path + "': " + SystemErrorText(error), error);
+    throw LoadError("cannot load the plug-in '" + name + "': " + SystemErrorText(error), error);
   }
   const auto fields = ExportFields(exports_);
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     FARPROC address = GetProcAddress(module_.get(), kExportTable[i].name);
     if (address == nullptr) {
-      throw LoadError("the plug-in '" + path + "' does not export " + kExportTable[i].name, 0);
+      throw LoadError("the plug-in '" + name + "' does not export " + kExportTable[i].name, 0);
     }
     std::memcpy(fields[i], &address, sizeof address);
   }

@@ -46,6 +46,9 @@ class Plugin {
   // it is unloaded; may be null, for a host that publishes nothing) and
   // resolves the fourteen exports by name. Throws LoadError.
   Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager);
+  // The same for a path of any characters (LoadLibraryW); messages name it in
+  // UTF-8.
+  Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager);
   // Unloads the library, then lets go of the manager.
   ~Plugin() = default;
   Plugin(Plugin&&) noexcept = default;
@@ -84,6 +87,9 @@ class Plugin {
     }
   }
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
+  // Takes the module LoadLibrary gave for `name` and resolves the exports.
+  // Throws LoadError.
+  void Resolve(HMODULE module, const std::string& name);
   // The export's name, for messages.
   const char* NameOf(const void* function) const noexcept;
 

@@ -10,7 +10,7 @@ host::Plugin CheckContext::Load() const {
   // still withdraw the publication when it ends.
   std::shared_ptr<const host::PublishedManager> unowned(std::shared_ptr<void>(),
                                                         publication_.get());
-  return host::Plugin(plugin_.string(), std::move(unowned));
+  return host::Plugin(plugin_.wstring(), std::move(unowned));
 }
 
 host::HostText CheckContext::Text(std::string_view bytes) {

@@ -45,10 +45,8 @@ host::Plugin LoadPlugin(const std::string& path,
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, FilledSystemText(GetLastError(), path));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, "it is a folder, not a DLL");
-  const std::optional<std::string> ansi = WideToAnsi(wide);
-  if (!ansi) Fail(path, "its name cannot be written in the ANSI code page");
   try {
-    return host::Plugin(*ansi, std::move(manager));
+    return host::Plugin(wide, std::move(manager));
   } catch (const host::LoadError& error) {
     if (error.code() == ERROR_BAD_EXE_FORMAT) {
       Fail(path, "it is not a 32-bit Windows DLL");

@@ -52,13 +52,6 @@ std::string ToUtf8(std::string_view bytes, uint32_t code_page) {
 
 std::wstring Utf8ToWide(std::string_view utf8) { return Widen(utf8, CP_UTF8); }
 
-std::optional<std::string> WideToAnsi(std::wstring_view wide) {
-  bool lossy = false;
-  std::string ansi = ToAnsi(wide, &lossy);
-  if (lossy) return std::nullopt;
-  return ansi;
-}
-
 std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced) {
   return ToAnsi(wide, replaced);
 }

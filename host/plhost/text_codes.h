@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,12 +21,9 @@ std::string ToUtf8(std::string_view bytes, uint32_t code_page);
 // A UTF-8 text as UTF-16 (invalid sequences become U+FFFD).
 std::wstring Utf8ToWide(std::string_view utf8);
 
-// A UTF-16 text in the ANSI code page, or nothing when a character has no
-// exact counterpart there (no best-fit look-alikes are taken).
-std::optional<std::string> WideToAnsi(std::wstring_view wide);
-
-// The same with every character that the code page cannot hold replaced by
-// '?'; `*replaced` tells whether any was.
+// A UTF-16 text in the ANSI code page, with every character that the code
+// page cannot hold replaced by '?' (no best-fit look-alikes are taken);
+// `*replaced` tells whether any was.
 std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced);
 
 // The number of the ANSI code page (GetACP).
