@@ -54,7 +54,7 @@ cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
   "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
   "$prefix-objcopy" --strip-debug --add-gnu-debuglink=JEK_PL_M3U.dll.debug JEK_PL_M3U.dll
 )
-"$prefix-objcopy" --strip-debug "$build/host/plhost/plhost.exe" "$top/plhost.exe"
+"$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
 
 for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
 cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
