@@ -10,6 +10,7 @@
 namespace jek::wine_test {
 namespace {
 
+using host::HostConstant;
 using host::HostText;
 using host::PluginExports;
 

@@ -115,11 +115,11 @@ TEST(RefusedFreeOnReturn, AnArgumentsLastReferenceRaisesInvalidPointer) {
     ForeignRecord foreign("ignored");
     Session s;
     foreign.DropReference();
-    const int64_t refused = Memory().RefusedFrees();
+    const int64_t refused = Memory().RogueFrees();
     EXPECT_EQ(
         Attempt([&] { s.Plugin().Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, foreign.Get()); }),
         InvalidPointer());
-    EXPECT_EQ(Memory().RefusedFrees(), refused + 1) << "the free of the foreign record";
+    EXPECT_EQ(Memory().RogueFrees(), refused + 1) << "the free of the foreign record";
     EXPECT_EQ(s.Time(), 7) << "the call did its work before giving the reference up";
   }
   balance.Expect(1);
