@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace jek::testing {
 
@@ -18,17 +19,21 @@ namespace jek::testing {
 // starting (run its thread attach notifications), or until `timeout_ms`
 // milliseconds have passed; gives true when they all have, false on the
 // timeout or when the threads cannot be listed. A thread created suspended
-// and not resumed never starts. A value of UINT32_MAX waits without a limit.
-// Does not throw.
+// and not resumed never starts. Does not throw.
 bool WaitForThreadStarts(uint32_t timeout_ms) noexcept;
 #endif
 
 // What a test program's main returns: `status`, on Windows once every other
-// thread of the process has started (however long that takes), elsewhere at
-// once. Does not throw.
+// thread of the process has started, elsewhere at once. A thread that has not
+// started after ten seconds (one held suspended, say) is waited for no longer,
+// and standard error says so, so that the program cannot hang at its end.
+// Does not throw.
 inline int SettledExitStatus(int status) noexcept {
 #ifdef _WIN32
-  WaitForThreadStarts(UINT32_MAX);
+  constexpr uint32_t kLongestWaitMs = 10000;
+  if (!WaitForThreadStarts(kLongestWaitMs)) {
+    std::fputs("threads still starting after 10 s; the program ends without them\n", stderr);
+  }
 #endif
   return status;
 }

@@ -62,21 +62,17 @@ extern "C"
         OnThreadNotification;
 
 bool WaitForThreadStarts(uint32_t timeout_ms) noexcept {
-  const bool unlimited = timeout_ms == UINT32_MAX;
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   // A thread that has ended but is still listed makes the count look short
   // and sets the event no more: look again at least every few milliseconds.
-  constexpr DWORD kLookAgainMs = 5;
+  constexpr ULONGLONG kLookAgainMs = 5;
   for (;;) {
     const int32_t threads = ThreadsOfProcess();
     if (threads < 0) return false;
     if (started_threads.load(std::memory_order_acquire) >= threads - 1) return true;
     const ULONGLONG now = GetTickCount64();
-    if (!unlimited && now >= deadline) return false;
-    const DWORD wait = unlimited
-                           ? kLookAgainMs
-                           : static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kLookAgainMs));
-    WaitForSingleObject(thread_event, wait);
+    if (now >= deadline) return false;
+    WaitForSingleObject(thread_event, static_cast<DWORD>(std::min(deadline - now, kLookAgainMs)));
   }
 }
 
