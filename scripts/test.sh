@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds every preset, runs every
-# test (native, with sanitizers, and the 32-bit Windows build under Wine).
+# test (native, with sanitizers in 64 and 32 bits, and the 32-bit Windows
+# build under Wine).
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +9,7 @@ jobs=${JEK_JOBS:-$(nproc)}
 
 scripts/install-deps.sh
 
-for preset in native-debug native-asan; do
+for preset in native-debug native-asan native-asan32; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
