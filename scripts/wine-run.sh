@@ -33,6 +33,15 @@ fi
 # started before the first program, so that the programs ctest starts one
 # after another and side by side never meet a server that is shutting down
 # (a server that the first wine started itself ends when its last client
-# does). Gives status 2, at once, when the server is already running.
-wineserver -p30 </dev/null >/dev/null 2>&1 || true
+# does). `wineserver -p30` gives status 2, at once, when the server is already
+# running. The first program of a new server starts Wine's services, which
+# inherit its streams and keep them open until the server ends: ctest would
+# wait that long for the program's output. So the services are started here,
+# under the lock and with every stream on /dev/null, before any program runs.
+(
+  flock 9
+  if wineserver -p30 </dev/null >/dev/null 2>&1; then
+    wineboot </dev/null >/dev/null 2>&1 || true
+  fi
+) 9>"$prefix.lock"
 exec wine "$@"
