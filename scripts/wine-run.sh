@@ -24,7 +24,7 @@ if [ ! -e "$ready" ]; then
     if [ ! -e "$ready" ]; then
       mkdir -p "$prefix"
       # Wine's services otherwise hold the caller's pipes open.
-      wineboot -i </dev/null >/dev/null 2>&1
+      wineboot -i </dev/null >/dev/null 2>&1 9>&-
       touch "$ready"
     fi
   ) 9>"$prefix.lock"
@@ -38,10 +38,12 @@ fi
 # inherit its streams and keep them open until the server ends: ctest would
 # wait that long for the program's output. So the services are started here,
 # under the lock and with every stream on /dev/null, before any program runs.
+# Neither the server nor the services may inherit the lock: they would hold it
+# for as long as they run.
 (
   flock 9
-  if wineserver -p30 </dev/null >/dev/null 2>&1; then
-    wineboot </dev/null >/dev/null 2>&1 || true
+  if wineserver -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    wineboot </dev/null >/dev/null 2>&1 9>&- || true
   fi
 ) 9>"$prefix.lock"
 exec wine "$@"
