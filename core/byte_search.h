@@ -1,14 +1,14 @@
 // Searching a byte span for one byte value, the search under every scan of a
 // line. Two ways: the C library's memchr, and a portable search a machine
 // word at a time for C libraries whose memchr looks at one byte per step.
-// The build picks one for FindByte (core/byte_search_config.h, made by CMake);
+// The build picks one for FindByte (core/byte_routines_config.h, made by CMake);
 // both give the same answers.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
-#include "core/byte_search_config.h"
+#include "core/byte_routines_config.h"
 
 namespace jek {
 
@@ -21,7 +21,7 @@ const char* FindByteByWords(const char* p, std::size_t n, char byte) noexcept;
 // The same answer as FindByteByWords and memchr, by the way this build was
 // configured to search. Never throws.
 inline const char* FindByte(const char* p, std::size_t n, char byte) noexcept {
-#if JEK_BYTE_SEARCH_BY_WORDS
+#if JEK_BYTE_ROUTINES_BY_WORDS
   return FindByteByWords(p, n, byte);
 #else
   return n == 0 ? nullptr : static_cast<const char*>(std::memchr(p, byte, n));
