@@ -52,13 +52,13 @@ constexpr Filler kFillers[] = {
      }},
 };
 
-// Every length up to three words and a tail, every start alignment within a
+// Every length up to six words and a tail, every start alignment within a
 // word, every position of the match (and none), with a second match after
 // the first; each text ends where its allocation ends, so a read past the end
 // is caught by the sanitizers.
 TEST(ByteSearch, FindsTheFirstEqualByteAtEveryPositionAndAlignment) {
   constexpr std::size_t kWord = sizeof(void*);
-  constexpr std::size_t kMaxLength = 3 * 2 * kWord + 3;
+  constexpr std::size_t kMaxLength = 6 * kWord + 3;  // three steps of two words, a tail
   for (const auto& searched : kSearched) {
     for (const auto& filler : kFillers) {
       for (std::size_t offset = 0; offset < kWord; ++offset) {
