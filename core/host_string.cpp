@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/byte_copy.h"
 #include "core/errors.h"
 #include "core/memory_manager.h"
 
@@ -61,7 +62,7 @@ HostString NewRecord(int64_t n, int64_t block_size) {
 
 HostString CopyOf(std::string_view bytes) {
   HostString fresh = Allocate(static_cast<int64_t>(bytes.size()));
-  if (fresh) std::memcpy(fresh.chars, bytes.data(), bytes.size());
+  if (fresh) CopyDistinct(fresh.chars, bytes.data(), bytes.size());
   return fresh;
 }
 
@@ -79,7 +80,7 @@ bool PointsInto(std::string_view part, HostString s) noexcept {
 // would cost more than the copy.
 void CopyBytes(char* out, const char* from, std::size_t n) noexcept {
   if (n > 16) {
-    std::memcpy(out, from, n);
+    CopyDistinct(out, from, n);
   } else if (n >= 8) {  // two words that may overlap in the middle
     std::memcpy(out, from, 8);
     std::memcpy(out + n - 8, from + n - 8, 8);

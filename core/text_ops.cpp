@@ -2,18 +2,26 @@
 
 #include <cstring>
 
+#include "core/byte_search.h"
 #include "core/errors.h"
 
 namespace jek {
 
 int32_t TextPos(std::string_view pattern, std::string_view s) noexcept {
   if (pattern.empty() || s.empty() || pattern.size() > s.size()) return 0;
-  if (pattern.size() == 1) {
-    const void* at = std::memchr(s.data(), pattern[0], s.size());
-    return at ? static_cast<int32_t>(static_cast<const char*>(at) - s.data() + 1) : 0;
+  // Each occurrence of the pattern's first byte that leaves room for the rest
+  // is a candidate, in order.
+  const char* const start = s.data();
+  const char* const last = start + (s.size() - pattern.size());  // the last candidate
+  const std::size_t rest = pattern.size() - 1;
+  for (const char* p = start; p <= last; ++p) {
+    p = FindByte(p, static_cast<std::size_t>(last - p) + 1, pattern[0]);
+    if (p == nullptr) return 0;
+    if (rest == 0 || std::memcmp(p + 1, pattern.data() + 1, rest) == 0) {
+      return static_cast<int32_t>(p - start + 1);
+    }
   }
-  const std::size_t at = s.find(pattern);
-  return at == std::string_view::npos ? 0 : static_cast<int32_t>(at + 1);
+  return 0;
 }
 
 HostString TextLower(std::string_view s) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/byte_copy.h"
 #include "core/text_ops.h"
 #include "reader/line_scan.h"
 
@@ -37,14 +38,14 @@ void SetWorkTitle(PluginState& state, std::string_view title) {
   const auto n = static_cast<int64_t>(title.size());
   if (n > 0 && state.WorkCapacity > 0 && n + kRecordOverhead <= state.WorkCapacity && work &&
       RefCountOf(work) == 1) {
-    std::memcpy(work.chars, title.data(), title.size());
+    CopyDistinct(work.chars, title.data(), title.size());
     work.chars[n] = '\0';
     HeaderOf(work)->Length = static_cast<int32_t>(n);
     return;
   }
   const int64_t block = std::max<int64_t>(n + kRecordOverhead, kWorkTitleBlock);
   HostString fresh = AllocateInBlock(n, block);
-  if (fresh) std::memcpy(fresh.chars, title.data(), title.size());
+  if (fresh) CopyDistinct(fresh.chars, title.data(), title.size());
   HostString old = state.WorkTitle;
   state.WorkTitle = fresh;
   state.WorkCapacity = fresh ? static_cast<int32_t>(block) : 0;
@@ -66,7 +67,7 @@ void TakeExtInfTitle(PluginState& state, std::string_view line, const LineScan& 
     // The title and its space in one new record, made from the line's bytes
     // (those of WorkTitle), before the old title is given up.
     HostString spaced = Allocate(int64_t{TextLength(title)} + 1);
-    if (!title.empty()) std::memcpy(spaced.chars, title.data(), title.size());
+    CopyDistinct(spaced.chars, title.data(), title.size());
     spaced.chars[title.size()] = ' ';
     HostString old = state.OutTitle;
     state.OutTitle = spaced;

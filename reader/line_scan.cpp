@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/byte_search.h"
+
 namespace jek {
 namespace {
 
@@ -23,8 +25,7 @@ bool HoldsMarker(std::string_view line) noexcept {
   const char* const start = line.data();
   const char* const end = start + line.size();
   for (const char* p = start; p < end;) {
-    const auto* hash =
-        static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(end - p)));
+    const char* hash = FindByte(p, static_cast<std::size_t>(end - p), '#');
     if (hash == nullptr) return false;
     if (MarkerAt(line, static_cast<std::size_t>(hash - start))) return true;
     p = hash + 1;
@@ -34,7 +35,7 @@ bool HoldsMarker(std::string_view line) noexcept {
 
 // Position of the first comma at or after byte `from`. The comma of an
 // "#EXTINF:" line follows a duration of a few digits: the first bytes are
-// looked at inline, where a library call would cost more than the search.
+// looked at inline, where a call would cost more than the search.
 int32_t FirstComma(std::string_view line, std::size_t from) noexcept {
   constexpr std::size_t kInline = 8;
   const char* const p = line.data();
@@ -44,7 +45,7 @@ int32_t FirstComma(std::string_view line, std::size_t from) noexcept {
     if (p[i] == ',') return static_cast<int32_t>(i + 1);
   }
   if (inline_end == n) return 0;
-  const auto* comma = static_cast<const char*>(std::memchr(p + inline_end, ',', n - inline_end));
+  const char* comma = FindByte(p + inline_end, n - inline_end, ',');
   return comma ? Position(comma, p) : 0;
 }
 

@@ -46,6 +46,12 @@ TEST(TextPos, FindsTheFirstOccurrenceByteForByte) {
       {"xyz", "0123xy", 0},
       {"aab", "aaaaaab", 5},
       {"\\a", "C:\\b\\a", 5},
+      // Bytes >= 0x80, and texts longer than a few machine words.
+      {"\xE9t\xE9", "\xE9t\xC9\xE9t\xE9", 4},
+      {"\xFF", "\x7F\xFE\xFF", 3},
+      {"yz", std::string(37, 'y') + "yz", 38},
+      {"yz", std::string(40, 'y'), 0},
+      {"\0\0"s, std::string(19, 'a') + "\0a\0\0"s, 22},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TextPos(c.pattern, c.text), c.expected)
