@@ -6,7 +6,7 @@ need_i386=0
 missing=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-for pkg in cmake make g++ g++-multilib libgtest-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev \
+for pkg in cmake make python3 g++ g++-multilib libgtest-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev \
            clang-format clang-tidy gcovr g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \
            binutils-mingw-w64-i686 wine; do
   have_pkg "$pkg" || missing+=("$pkg")
