@@ -7,16 +7,10 @@
 #include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
+#include "host/stdcall_call.h"
 #include "host/windows_api.h"
 
 namespace jek::check {
-namespace {
-
-uint32_t Word(const void* pointer) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-}  // namespace
 
 void CheckCallingConvention(CheckContext& c) {
   host::HostText out = CheckContext::Var();
@@ -30,16 +24,16 @@ void CheckCallingConvention(CheckContext& c) {
     // variable, texts are records, flags and numbers are 1.
     uint32_t words[5] = {0, 1, 1, 1, 1};
     if (name == "JEK_PL_In") {
-      words[1] = Word(line.Get());
-      words[2] = Word(ext.Get());
+      words[1] = host::StdcallSlot(line.Get());
+      words[2] = host::StdcallSlot(ext.Get());
     } else if (name == "JEK_PL_InSave") {
-      words[1] = Word(line.Get());
-      words[2] = Word(title.Get());
-      words[3] = Word(ext.Get());
+      words[1] = host::StdcallSlot(line.Get());
+      words[2] = host::StdcallSlot(title.Get());
+      words[3] = host::StdcallSlot(ext.Get());
     } else if (name == "JEK_PL_PlayLitsInfo") {
       words[4] = 0;
     } else if (slot.argument_bytes != 0 && name != "JEK_PL_Clear") {
-      words[0] = Word(out.Var());
+      words[0] = host::StdcallSlot(out.Var());
     }
     const auto* function =
         reinterpret_cast<const void*>(GetProcAddress(plugin.Module(), slot.name));
