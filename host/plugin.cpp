@@ -3,25 +3,11 @@
 #include <cstring>
 #include <utility>
 
-#include "abi/shared_abi.h"
+#include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
-#include "host/seh_guard.h"
-#include "host/stdcall_call.h"
 
 namespace jek::host {
 namespace {
-
-struct CallContext {
-  const void* function;
-  const uint32_t* words;
-  uint32_t count;
-  StdcallOutcome outcome;
-};
-
-void CallBody(void* context) {
-  auto* call = static_cast<CallContext*>(context);
-  call->outcome = CallStdcall(call->function, call->words, call->count);
-}
 
 // The address of each export field, in table order.
 std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
@@ -102,21 +88,21 @@ const char* Plugin::NameOf(const void* function) const noexcept {
 
 uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t* words) const {
   if (function == nullptr) throw std::logic_error("the plug-in is not loaded");
-  CallContext call{function, words, count, {}};
+  StdcallOutcome outcome;
   CaughtException caught;
-  if (RunGuarded(&CallBody, &call, abi::kErrorExceptionCode, &caught)) {
+  if (CallStdcallGuarded(function, words, count, &outcome, &caught)) {
     throw PluginException(TakeRaisedError(caught));
   }
-  if (call.outcome.stack_left != 0) {
+  if (outcome.stack_left != 0) {
     throw CallingConventionError(std::string(NameOf(function)) + " left " +
-                                 std::to_string(call.outcome.stack_left) +
+                                 std::to_string(outcome.stack_left) +
                                  " bytes of arguments on the stack");
   }
-  if (call.outcome.registers_changed) {
+  if (outcome.registers_changed) {
     throw CallingConventionError(std::string(NameOf(function)) +
                                  " did not preserve EBX, ESI and EDI");
   }
-  return call.outcome.eax;
+  return outcome.eax;
 }
 
 const MemoryFunctions& Plugin::Memory() const {

@@ -15,6 +15,7 @@
 
 #include "host/plugin_exports.h"
 #include "host/published_manager.h"
+#include "host/stdcall_call.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 
@@ -70,22 +71,13 @@ class Plugin {
   // CallingConventionError when the stack or registers came back wrong.
   template <class R, class... A>
   R Call(R (__stdcall* PluginExports::*member)(A...), std::type_identity_t<A>... args) const {
-    static_assert(((sizeof(A) == 4) && ...), "every argument is one 32-bit slot");
-    const uint32_t words[sizeof...(A) + 1] = {Word(args)..., 0};
+    const uint32_t words[sizeof...(A) + 1] = {StdcallSlot(args)..., 0};
     const uint32_t eax = CallWords(reinterpret_cast<const void*>(exports_.*member),
                                    static_cast<uint32_t>(sizeof...(A)), words);
     if constexpr (!std::is_void_v<R>) return static_cast<R>(eax);
   }
 
  private:
-  template <class T>
-  static uint32_t Word(T value) noexcept {
-    if constexpr (std::is_pointer_v<T>) {
-      return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
-    } else {
-      return static_cast<uint32_t>(value);
-    }
-  }
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
   // Takes the module LoadLibrary gave for `name` and resolves the exports.
   // Throws LoadError.

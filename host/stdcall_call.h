@@ -4,8 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 namespace jek::host {
+
+// `value` as one 32-bit argument slot: a pointer (to data or code) as its
+// address, a number converted to 32 bits.
+template <class T>
+uint32_t StdcallSlot(T value) noexcept {
+  static_assert(sizeof(T) == 4, "every argument is one 32-bit slot");
+  if constexpr (std::is_pointer_v<T>) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+  } else {
+    return static_cast<uint32_t>(value);
+  }
+}
 
 struct StdcallOutcome {
   uint32_t eax = 0;

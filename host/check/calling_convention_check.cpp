@@ -3,34 +3,14 @@
 // the stack can be told in bytes.
 #include <string>
 
-#include "abi/shared_abi.h"
 #include "host/check/checks.h"
+#include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
-#include "host/seh_guard.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"
 
 namespace jek::check {
-namespace {
-
-struct StubCall {
-  const void* function;
-  const uint32_t* words;
-  uint32_t count;
-  host::StdcallOutcome outcome;
-};
-
-void StubBody(void* context) {
-  auto* call = static_cast<StubCall*>(context);
-  call->outcome = host::CallStdcall(call->function, call->words, call->count);
-}
-
-uint32_t Word(const void* pointer) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
-
-}  // namespace
 
 void CheckCallingConvention(CheckContext& c) {
   host::HostText out = CheckContext::Var();
@@ -44,31 +24,30 @@ void CheckCallingConvention(CheckContext& c) {
     // variable, texts are records, flags and numbers are 1.
     uint32_t words[5] = {0, 1, 1, 1, 1};
     if (name == "JEK_PL_In") {
-      words[1] = Word(line.Get());
-      words[2] = Word(ext.Get());
+      words[1] = host::StdcallSlot(line.Get());
+      words[2] = host::StdcallSlot(ext.Get());
     } else if (name == "JEK_PL_InSave") {
-      words[1] = Word(line.Get());
-      words[2] = Word(title.Get());
-      words[3] = Word(ext.Get());
+      words[1] = host::StdcallSlot(line.Get());
+      words[2] = host::StdcallSlot(title.Get());
+      words[3] = host::StdcallSlot(ext.Get());
     } else if (name == "JEK_PL_PlayLitsInfo") {
       words[4] = 0;
     } else if (slot.argument_bytes != 0 && name != "JEK_PL_Clear") {
-      words[0] = Word(out.Var());
+      words[0] = host::StdcallSlot(out.Var());
     }
-    StubCall call{reinterpret_cast<const void*>(GetProcAddress(plugin.Module(), slot.name)),
-                  words,
-                  slot.argument_bytes / 4,
-                  {}};
-    if (!c.Expect(call.function != nullptr, name + " is not exported")) continue;
+    const auto* function =
+        reinterpret_cast<const void*>(GetProcAddress(plugin.Module(), slot.name));
+    if (!c.Expect(function != nullptr, name + " is not exported")) continue;
+    host::StdcallOutcome outcome;
     host::CaughtException caught;
-    if (host::RunGuarded(&StubBody, &call, abi::kErrorExceptionCode, &caught)) {
+    if (host::CallStdcallGuarded(function, words, slot.argument_bytes / 4, &outcome, &caught)) {
       const host::RaisedError error = host::TakeRaisedError(caught);
       c.Expect(false, name + " raised " + error.ClassName() + ": " + error.message);
       continue;
     }
-    c.ExpectNumber(call.outcome.stack_left, 0,
+    c.ExpectNumber(outcome.stack_left, 0,
                    name + ": bytes of arguments left on the stack (negative: removed too many)");
-    c.Expect(!call.outcome.registers_changed, name + " did not keep EBX, ESI and EDI");
+    c.Expect(!outcome.registers_changed, name + " did not keep EBX, ESI and EDI");
   }
 }
 

@@ -51,9 +51,7 @@ void RunGuardedCheck(void* argument) noexcept {
     guarded->check->run(context);
   } catch (const host::PluginException& error) {
     context.Expect(false, std::string("the plug-in raised ") + error.what());
-  } catch (const host::CallingConventionError& error) {
-    context.Expect(false, error.what());
-  } catch (const std::exception& error) {
+  } catch (const std::exception& error) {  // CallingConventionError, LoadError, bad_alloc
     context.Expect(false, error.what());
   } catch (...) {
     context.Expect(false, "an exception of an unknown kind");
