@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/counting_scope.h"
 #include "bench/win32/bench_clock.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
@@ -158,7 +159,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   KeepValue(floor_outcome.duration_sum);
   BlockCounts blocks;
   {
-    const CountingPass counting;
+    const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
     const BlockCounts before = counting.Calls();
@@ -228,7 +229,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
   }
   BlockCounts blocks;
   {
-    const CountingPass counting;
+    const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const WriterRecords records =
         MakeWriterRecords(testing::TrackingFunctions(), entries, kWriteExtension);
