@@ -9,6 +9,7 @@
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
 #include "bench/win32/bench_probes.h"
+#include "bench/win32/keep_value.h"
 #include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
 #include "host/plhost/console_output.h"
@@ -37,9 +38,6 @@ constexpr int64_t kProbeCalls = 2'000'000;
 constexpr int32_t kProbeBlockSize = 56;
 // The writer is given what a host writes for a playlist of this kind.
 constexpr std::string_view kWriteExtension = ".m3u";
-
-// Makes the compiler keep the computation of `value`.
-void KeepValue(int64_t value) noexcept { __asm__ volatile("" : : "g"(value)); }
 
 std::string Fixed(double value, int decimals) {
   char text[64];
