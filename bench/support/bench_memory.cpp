@@ -2,19 +2,10 @@
 
 namespace jek::bench {
 
-BenchMemory::BenchMemory(Growth growth) : previous_(&RoutedMemory()) {
-  testing::TrackingMemory& memory = testing::TrackingMemory::Instance();
-  memory.RecordBlocks(false);
-  memory.MoveOnResize(growth == Growth::kMoving);
-  at_start_ = memory.Calls();
-  RouteMemory(memory.Manager());
+BenchMemory::BenchMemory(Growth growth) : counting_(growth), previous_(&RoutedMemory()) {
+  RouteMemory(testing::TrackingMemory::Instance().Manager());
 }
 
-BenchMemory::~BenchMemory() {
-  RouteMemory(*previous_);
-  testing::TrackingMemory& memory = testing::TrackingMemory::Instance();
-  memory.MoveOnResize(true);
-  memory.RecordBlocks(true);
-}
+BenchMemory::~BenchMemory() { RouteMemory(*previous_); }
 
 }  // namespace jek::bench

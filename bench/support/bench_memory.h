@@ -1,25 +1,15 @@
-// The tracking manager as the benchmarks use it: blocks not recorded, only
-// the calls counted, and resizes that either grow in place or always move.
+// The tracking manager as the native benchmarks use it: routed to for a
+// scope, blocks not recorded, only the calls counted.
 #pragma once
 
+#include "bench/support/counting_scope.h"
 #include "core/memory_manager.h"
-#include "tests/support/tracking_memory.h"
 
 namespace jek::bench {
 
-using testing::BlockCounts;
-
-// How the manager answers a resize.
-enum class Growth {
-  kInPlace,  // realloc: the C heap grows a block where it lies when it can
-  kMoving,   // a new block of the exact size, a copy, a free, as a host manager without
-             // in-place growth does
-};
-
-// Routes the plug-in's memory to the tracking manager without recording for
-// a scope, resizing as `growth` says; the destructor routes back and records
-// again. Scopes do not nest. Blocks made in one scope may be freed in another
-// or through the C heap's own manager: they are plain C heap blocks.
+// Routes the plug-in's memory to the tracking manager, counting as
+// CountingScope does with `growth`, for a scope; the destructor routes back
+// and records again. Throws as CountingScope.
 class BenchMemory {
  public:
   explicit BenchMemory(Growth growth);
@@ -28,11 +18,11 @@ class BenchMemory {
   BenchMemory& operator=(const BenchMemory&) = delete;
 
   // The calls counted since the scope began.
-  BlockCounts Calls() const { return testing::TrackingMemory::Instance().Calls() - at_start_; }
+  BlockCounts Calls() const { return counting_.Calls(); }
 
  private:
+  CountingScope counting_;
   const MemoryManager* previous_;
-  BlockCounts at_start_;
 };
 
 }  // namespace jek::bench

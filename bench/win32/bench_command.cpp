@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/support/counting_scope.h"
 #include "bench/win32/bench_clock.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
 #include "bench/win32/bench_probes.h"
+#include "bench/win32/keep_value.h"
 #include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
 #include "host/plhost/console_output.h"
@@ -36,9 +38,6 @@ constexpr int64_t kProbeCalls = 2'000'000;
 constexpr int32_t kProbeBlockSize = 56;
 // The writer is given what a host writes for a playlist of this kind.
 constexpr std::string_view kWriteExtension = ".m3u";
-
-// Makes the compiler keep the computation of `value`.
-void KeepValue(int64_t value) noexcept { __asm__ volatile("" : : "g"(value)); }
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -158,7 +157,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   KeepValue(floor_outcome.duration_sum);
   BlockCounts blocks;
   {
-    const CountingPass counting;
+    const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
     const BlockCounts before = counting.Calls();
@@ -228,7 +227,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
   }
   BlockCounts blocks;
   {
-    const CountingPass counting;
+    const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const WriterRecords records =
         MakeWriterRecords(testing::TrackingFunctions(), entries, kWriteExtension);

@@ -4,6 +4,7 @@
 
 #include "abi/shared_abi.h"
 #include "bench/win32/bench_clock.h"
+#include "bench/win32/keep_value.h"
 #include "host/plugin_error.h"
 #include "host/seh_guard.h"
 
@@ -12,10 +13,6 @@ namespace {
 
 using host::HostText;
 using host::PluginExports;
-
-// Makes the compiler keep the computation of `value` (the loops would
-// otherwise drop the results they never use).
-void KeepValue(int32_t value) noexcept { __asm__ volatile("" : : "r"(value)); }
 
 // Runs body(context) inside one guard; a raise is thrown as PluginException.
 void RunInOneGuard(void (*body)(void*), void* context) {

@@ -20,6 +20,9 @@ int Run(std::vector<std::string> args) {
   int strip_ext = 1, use_ext_inf = 1;
   CLI::App app{"jek_wine_bench: the host's reading or writing loop through the plug-in, timed",
                "jek_wine_bench"};
+  // As in plhost: "/name" is a root-relative file name (Wine maps Unix paths
+  // that way), not a Windows-style option.
+  app.allow_windows_style_options(false);
   app.add_option("PLAYLIST", options.playlist, "the playlist read (or whose entries are written)")
       ->required();
   app.add_option("--plugin", options.plugin, "the plug-in DLL (default: next to the program)");

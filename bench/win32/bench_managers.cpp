@@ -34,21 +34,4 @@ const host::MemoryFunctions& ManagerFunctions(Manager manager) noexcept {
   return manager == Manager::kSizeClass ? kSizeClass : host::ProcessHeapMemory();
 }
 
-CountingPass::CountingPass() {
-  testing::TrackingMemory& memory = testing::TrackingMemory::Instance();
-  memory.RecordBlocks(false);
-  memory.MoveOnResize(false);
-  at_start_ = memory.Calls();
-}
-
-CountingPass::~CountingPass() {
-  testing::TrackingMemory& memory = testing::TrackingMemory::Instance();
-  memory.MoveOnResize(true);
-  memory.RecordBlocks(true);
-}
-
-testing::BlockCounts CountingPass::Calls() const {
-  return testing::TrackingMemory::Instance().Calls() - at_start_;
-}
-
 }  // namespace jek::wine_bench

@@ -1,6 +1,6 @@
 // The memory managers jek_wine_bench publishes to the plug-in: the process
 // heap, the default of every host built on our host library, or a size-class
-// heap as fast as a host application's own; and the counting pass's manager.
+// heap as fast as a host application's own.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "host/memory_functions.h"
-#include "tests/support/tracking_memory.h"
 
 namespace jek::wine_bench {
 
@@ -26,27 +25,5 @@ const char* ManagerName(Manager manager) noexcept;
 // resize of a null block obtains one, a resize to 0 or less frees). The
 // size-class heap is one for the process and is never destroyed. Never throws.
 const host::MemoryFunctions& ManagerFunctions(Manager manager) noexcept;
-
-// The tracking manager of the tests, made to count only for a scope: while
-// the scope lasts it records no block and hands the blocks to the C heap,
-// resizing them where they lie, so that what it adds to each call is one
-// increment. Publish its functions (testing::TrackingFunctions()) only
-// inside the scope, from one thread. The constructor throws
-// std::system_error when the manager's lock cannot be taken; the destructor
-// makes it record and move resized blocks again.
-class CountingPass {
- public:
-  CountingPass();
-  ~CountingPass();
-  CountingPass(const CountingPass&) = delete;
-  CountingPass& operator=(const CountingPass&) = delete;
-
-  // The calls that reached the manager since the scope began. Throws
-  // std::system_error as the constructor.
-  testing::BlockCounts Calls() const;
-
- private:
-  testing::BlockCounts at_start_;
-};
 
 }  // namespace jek::wine_bench

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "bench/win32/bench_clock.h"
+#include "bench/win32/keep_value.h"
 
 namespace jek::wine_bench {
 
@@ -25,7 +26,7 @@ double LockedIncrementSeconds(int64_t count) noexcept {
   const Stopwatch clock;
   for (int64_t i = 0; i < count; ++i) counter.fetch_add(1, std::memory_order_seq_cst);
   const double seconds = clock.Seconds();
-  __asm__ volatile("" : : "g"(counter.load(std::memory_order_relaxed)));
+  KeepValue(counter.load(std::memory_order_relaxed));
   return seconds;
 }
 

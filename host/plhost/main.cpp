@@ -73,13 +73,8 @@ int Run(const std::vector<std::string>& args) {
   }
   try {
     return RunCommand(command_line.options);
-  } catch (const host::PublishError& error) {
-    return Fail(error.what());
-  } catch (const plhost::PluginLoadError& error) {
-    return Fail(error.what());
-  } catch (const plhost::FileError& error) {
-    return Fail(error.what());
   } catch (const host::PluginException& error) {
+    // The plug-in's message is in the ANSI code page.
     return Fail("the plug-in raised " + plhost::ToUtf8(error.what(), CP_ACP));
   } catch (const std::exception& error) {
     return Fail(error.what());

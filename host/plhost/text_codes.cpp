@@ -17,23 +17,6 @@ std::wstring Widen(std::string_view bytes, uint32_t code_page) {
   return wide;
 }
 
-// WideCharToMultiByte into CP_ACP without best-fit mapping; `*lossy` is set
-// when a character had to be replaced by the default character.
-std::string ToAnsi(std::wstring_view wide, bool* lossy) {
-  if (wide.empty()) return {};
-  BOOL used_default = FALSE;
-  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                         Length(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), Length(wide.size()), ansi.data(),
-                      length, nullptr, &used_default);
-  *lossy = used_default != FALSE;
-  // A code page may give a character a replacement of its own without
-  // reporting it; a round trip shows that too.
-  if (!*lossy && Widen(ansi, CP_ACP) != wide) *lossy = true;
-  return ansi;
-}
-
 }  // namespace
 
 std::string WideToUtf8(std::wstring_view wide) {
@@ -52,8 +35,20 @@ std::string ToUtf8(std::string_view bytes, uint32_t code_page) {
 
 std::wstring Utf8ToWide(std::string_view utf8) { return Widen(utf8, CP_UTF8); }
 
+// WideCharToMultiByte into CP_ACP without best-fit mapping.
 std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced) {
-  return ToAnsi(wide, replaced);
+  if (wide.empty()) return {};
+  BOOL used_default = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         Length(wide.size()), nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), Length(wide.size()), ansi.data(),
+                      length, nullptr, &used_default);
+  *replaced = used_default != FALSE;
+  // A code page may give a character a replacement of its own without
+  // reporting it; a round trip shows that too.
+  if (!*replaced && Widen(ansi, CP_ACP) != wide) *replaced = true;
+  return ansi;
 }
 
 uint32_t AnsiCodePage() noexcept { return GetACP(); }
