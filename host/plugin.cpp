@@ -5,6 +5,7 @@
 
 #include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
+#include "host/text_codes.h"
 
 namespace jek::host {
 namespace {
@@ -45,12 +46,7 @@ Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager>
     : manager_(std::move(manager)) {
   const HMODULE module = LoadLibraryW(path.c_str());
   const DWORD error = GetLastError();
-  std::string name;
-  const int wide_length = static_cast<int>(path.size());
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, path.data(), wide_length, nullptr, 0, nullptr, nullptr);
-  name.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-  WideCharToMultiByte(CP_UTF8, 0, path.data(), wide_length, name.data(), length, nullptr, nullptr);
+  std::string name = WideToUtf8(path);
   SetLastError(error);
   Resolve(module, name);
 }

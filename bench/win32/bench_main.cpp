@@ -8,7 +8,7 @@
 #include "bench/win32/bench_command.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/plugin_path.h"
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 
 namespace {
 
@@ -65,6 +65,6 @@ int Run(std::vector<std::string> args) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(plhost::WideToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(host::WideToUtf8(argv[i]));
   return Run(std::move(args));
 }

@@ -6,6 +6,7 @@
 
 #include "host/check/checks.h"
 #include "host/plugin_exports.h"
+#include "host/text_codes.h"
 #include "host/version_resource.h"
 #include "host/windows_api.h"
 #include "identity/identity_config.h"
@@ -22,15 +23,6 @@ constexpr char kSupportLine[] =
     "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U";
 constexpr char kSiteLabel[] = "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: ";
 constexpr char kMailLabel[] = "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: ";
-
-std::wstring Widen(const std::string& bytes, UINT code_page) {
-  if (bytes.empty()) return {};
-  const int size = static_cast<int>(bytes.size());
-  std::wstring wide(bytes.size(), L'\0');
-  const int n = MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), size);
-  wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-  return wide;
-}
 
 std::string Narrow(const std::wstring& wide) {
   std::string text;
@@ -98,18 +90,18 @@ void CheckVersionResource(CheckContext& c) {
   c.Expect(_wcsicmp(version.table_key.c_str(), L"040904E4") == 0,
            "the string table is " + Narrow(version.table_key) + ", not 040904E4");
   const std::vector<std::pair<std::wstring, std::wstring>> expected = {
-      {L"CompanyName", Widen(JEK_AUTHOR_NAME, 1252)},
+      {L"CompanyName", host::Widen(JEK_AUTHOR_NAME, 1252)},
       {L"FileDescription", L"PlayList Plugin M3U"},
       {L"FileVersion", L"1.0.0.15"},
       {L"InternalName", L"JEK_PL_M3U"},
-      {L"LegalCopyright", Widen(JEK_COPYRIGHT_LINE, 1252)},
-      {L"LegalTrademarks", L"\u00AE " + Widen(JEK_MAKER_NAME, 1252)},
+      {L"LegalCopyright", host::Widen(JEK_COPYRIGHT_LINE, 1252)},
+      {L"LegalTrademarks", L"\u00AE " + host::Widen(JEK_MAKER_NAME, 1252)},
       {L"OriginalFilename", L"JEK_PL_M3U.dll"},
-      {L"ProductName", Widen(JEK_PRODUCT_ABBREVIATION, 1252)},
+      {L"ProductName", host::Widen(JEK_PRODUCT_ABBREVIATION, 1252)},
       {L"ProductVersion", L"1.0.0.0"},
       {L"Comments", L"Velmora PlayList Plugin"},
-      {L"E-mail:", Widen(JEK_EMAIL, 1252)},
-      {L"Web-sait:", Widen(JEK_WEB_SITE, 1252)},
+      {L"E-mail:", host::Widen(JEK_EMAIL, 1252)},
+      {L"Web-sait:", host::Widen(JEK_WEB_SITE, 1252)},
   };
   std::size_t i = 0;
   for (; i < expected.size() && i < version.strings.size(); ++i) {

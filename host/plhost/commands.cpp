@@ -12,7 +12,7 @@
 #include "host/plhost/playlist_lines.h"
 #include "host/plhost/playlist_session.h"
 #include "host/plhost/playlist_text.h"
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 #include "host/version_resource.h"
 #include "host/windows_api.h"
 
@@ -69,12 +69,12 @@ std::string RawFormatText(const host::Plugin& plugin,
 }
 
 std::string IdentityText(const host::Plugin& plugin, void (__stdcall* PluginExports::*fn)(char**)) {
-  return ToUtf8(RawIdentityText(plugin, fn), kIdentityCodePage);
+  return host::ToUtf8(RawIdentityText(plugin, fn), kIdentityCodePage);
 }
 
 std::string FormatText(const host::Plugin& plugin,
                        void (__stdcall* PluginExports::*fn)(char**, uint32_t), uint32_t format) {
-  return ToUtf8(RawFormatText(plugin, fn, format), kIdentityCodePage);
+  return host::ToUtf8(RawFormatText(plugin, fn, format), kIdentityCodePage);
 }
 
 uint32_t FormatCount(const host::Plugin& plugin) {
@@ -122,7 +122,7 @@ void ReportExtension(const host::Plugin& plugin, const std::string& file, const 
 
 std::string VersionSection(const std::string& plugin_path) {
   std::string out = "version resource:\n";
-  const host::VersionResource version = host::ReadVersionResource(Utf8ToWide(plugin_path));
+  const host::VersionResource version = host::ReadVersionResource(host::Utf8ToWide(plugin_path));
   const VS_FIXEDFILEINFO& f = version.fixed;
   out += "  file version     " + VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n";
   out += "  product version  " + VersionText(f.dwProductVersionMS, f.dwProductVersionLS) + "\n";
@@ -133,7 +133,7 @@ std::string VersionSection(const std::string& plugin_path) {
            std::to_string(code_page) + "\n";
   }
   for (const auto& [key, value] : version.strings) {
-    out += "  " + WideToUtf8(key) + " = " + WideToUtf8(value) + "\n";
+    out += "  " + host::WideToUtf8(key) + " = " + host::WideToUtf8(value) + "\n";
   }
   return out;
 }
@@ -168,12 +168,12 @@ std::optional<std::vector<Entry>> ReadPlaylist(const host::Plugin& plugin, const
   }
   std::vector<std::string_view> lines(text.lines.begin(), text.lines.end());
   // The extension is ASCII here: it matched one of the plug-in's patterns.
-  std::vector<Entry> entries = ReadEntries(plugin, lines, ExtensionOf(file),
-                                           ReadFlags{options.strip_ext, options.use_ext_inf},
-                                           [&](int line, const std::string& message) {
-                                             ReportLineError(file, line, ToUtf8(message, CP_ACP));
-                                             *failed = true;
-                                           });
+  std::vector<Entry> entries = ReadEntries(
+      plugin, lines, ExtensionOf(file), ReadFlags{options.strip_ext, options.use_ext_inf},
+      [&](int line, const std::string& message) {
+        ReportLineError(file, line, host::ToUtf8(message, CP_ACP));
+        *failed = true;
+      });
   WriteErr(TallyReport(file, TallyLines(text.lines, entries)));
   return entries;
 }

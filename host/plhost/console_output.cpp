@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
@@ -25,7 +25,7 @@ bool IsConsole(HANDLE handle) {
 void WriteText(DWORD which, std::string_view utf8) {
   HANDLE handle = GetStdHandle(which);
   if (IsConsole(handle)) {
-    const std::wstring wide = Utf8ToWide(utf8);
+    const std::wstring wide = host::Utf8ToWide(utf8);
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
   } else {
@@ -41,7 +41,7 @@ void WriteErr(std::string_view utf8) { WriteText(STD_ERROR_HANDLE, utf8); }
 void WriteData(std::string_view bytes) {
   HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
   if (IsConsole(handle)) {
-    WriteText(STD_OUTPUT_HANDLE, ToUtf8(bytes, CP_ACP));
+    WriteText(STD_OUTPUT_HANDLE, host::ToUtf8(bytes, CP_ACP));
   } else {
     WriteBytes(handle, bytes);
   }

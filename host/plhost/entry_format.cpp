@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
@@ -54,7 +54,7 @@ std::string FormatTable(const std::vector<Entry>& entries) {
               title_width = Width(widths.title);
   for (const Entry& entry : entries) {
     rows.push_back({std::to_string(entry.line), std::to_string(entry.duration),
-                    ToUtf8(entry.title, CP_ACP), ToUtf8(entry.path, CP_ACP)});
+                    host::ToUtf8(entry.title, CP_ACP), host::ToUtf8(entry.path, CP_ACP)});
     line_width = std::max(line_width, Width(rows.back().line));
     duration_width = std::max(duration_width, Width(rows.back().duration));
     title_width = std::max(title_width, Width(rows.back().title));
@@ -74,8 +74,8 @@ std::string FormatJson(const std::string& playlist, const std::vector<Entry>& en
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& entry = entries[i];
     const Json object = {{"line", entry.line},
-                         {"path", ToUtf8(entry.path, CP_ACP)},
-                         {"title", ToUtf8(entry.title, CP_ACP)},
+                         {"path", host::ToUtf8(entry.path, CP_ACP)},
+                         {"title", host::ToUtf8(entry.title, CP_ACP)},
                          {"duration", entry.duration}};
     out += (i == 0 ? "\n    " : ",\n    ") + OneLine(object);
   }

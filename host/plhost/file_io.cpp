@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "host/plhost/text_codes.h"
 #include "host/plugin.h"
+#include "host/text_codes.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 
@@ -44,7 +44,7 @@ std::wstring FolderOf(const std::wstring& path) {
 }  // namespace
 
 void RequireFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(host::Utf8ToWide(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail("cannot open", path);
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     throw FileError("'" + path + "' is a folder, not a playlist file");
@@ -53,8 +53,8 @@ void RequireFile(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   RequireFile(path);
-  UniqueHandle file(CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueHandle file(CreateFileW(host::Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) Fail("cannot open", path);
   std::string bytes;
   char buffer[65536];
@@ -68,7 +68,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 void ReplaceFileSafely(const std::string& path, std::string_view bytes) {
-  const std::wstring wide_path = Utf8ToWide(path);
+  const std::wstring wide_path = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide_path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw FileError("'" + path + "' is a folder; it cannot be replaced by a playlist");
@@ -76,10 +76,10 @@ void ReplaceFileSafely(const std::string& path, std::string_view bytes) {
   const std::wstring folder = FolderOf(wide_path);
   wchar_t temp_name[MAX_PATH];
   if (GetTempFileNameW(folder.c_str(), L"plh", 0, temp_name) == 0) {
-    Fail("cannot create a temporary file in", WideToUtf8(folder));
+    Fail("cannot create a temporary file in", host::WideToUtf8(folder));
   }
   TemporaryFile temp(temp_name);
-  const std::string temp_utf8 = WideToUtf8(temp.path());
+  const std::string temp_utf8 = host::WideToUtf8(temp.path());
   {
     UniqueHandle file(CreateFileW(temp.path().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -13,10 +13,10 @@
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/plugin_path.h"
-#include "host/plhost/text_codes.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace {
@@ -38,7 +38,7 @@ int RunCommand(const plhost::Options& options) {
   // The check publishes a counting manager of its own, so nothing is
   // published here first.
   if (options.command == plhost::Command::kCheck) {
-    const int status = check::RunChecks(plhost::Utf8ToWide(plugin_path), std::cout);
+    const int status = check::RunChecks(host::Utf8ToWide(plugin_path), std::cout);
     std::cout.flush();
     return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
   }
@@ -75,7 +75,7 @@ int Run(const std::vector<std::string>& args) {
     return RunCommand(command_line.options);
   } catch (const host::PluginException& error) {
     // The plug-in's message is in the ANSI code page.
-    return Fail("the plug-in raised " + plhost::ToUtf8(error.what(), CP_ACP));
+    return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
   } catch (const std::exception& error) {
     return Fail(error.what());
   }
@@ -86,6 +86,6 @@ int Run(const std::vector<std::string>& args) {
 // Wide arguments, so that file names outside the ANSI code page arrive whole.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(plhost::WideToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(host::WideToUtf8(argv[i]));
   return Run(args);
 }

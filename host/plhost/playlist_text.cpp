@@ -1,7 +1,7 @@
 #include "host/plhost/playlist_text.h"
 
 #include "host/plhost/playlist_lines.h"
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
@@ -19,12 +19,13 @@ bool IsValidUtf8(std::string_view bytes) {
 // Converts one line of text to the ANSI code page, noting what was lost.
 void AddWideLine(PlaylistText& text, std::wstring_view line, bool invalid_utf8) {
   bool replaced = false;
-  text.lines.push_back(WideToAnsiReplacing(line, &replaced));
+  text.lines.push_back(host::WideToAnsiReplacing(line, &replaced));
   const int number = static_cast<int>(text.lines.size());
   if (invalid_utf8) {
     text.problems.push_back({number, "bytes that are not UTF-8 were replaced"});
   } else if (replaced) {
-    text.problems.push_back({number, "characters that code page " + std::to_string(AnsiCodePage()) +
+    text.problems.push_back({number, "characters that code page " +
+                                         std::to_string(host::AnsiCodePage()) +
                                          " cannot hold were replaced"});
   }
 }
@@ -46,7 +47,7 @@ PlaylistText DecodePlaylist(std::string_view bytes) {
   if (bytes.starts_with(kUtf8Bom)) {
     text.encoding = TextEncoding::kUtf8;
     for (std::string_view line : SplitLines(bytes.substr(kUtf8Bom.size()))) {
-      AddWideLine(text, Utf8ToWide(line), !IsValidUtf8(line));
+      AddWideLine(text, host::Utf8ToWide(line), !IsValidUtf8(line));
     }
   } else if (bytes.starts_with(kUtf16LeBom) || bytes.starts_with(kUtf16BeBom)) {
     const bool big_endian = bytes.starts_with(kUtf16BeBom);

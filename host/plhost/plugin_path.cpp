@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
@@ -36,12 +36,12 @@ std::string DefaultPluginPath() {
   }
   const std::size_t slash = path.find_last_of(L"\\/");
   path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-  return WideToUtf8(path) + "JEK_PL_M3U.dll";
+  return host::WideToUtf8(path) + "JEK_PL_M3U.dll";
 }
 
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
-  const std::wstring wide = Utf8ToWide(path);
+  const std::wstring wide = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, FilledSystemText(GetLastError(), path));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, "it is a folder, not a DLL");
@@ -53,7 +53,7 @@ host::Plugin LoadPlugin(const std::string& path,
     }
     if (error.code() != 0) Fail(path, FilledSystemText(error.code(), path));
     // A missing export: the host library's message names it.
-    throw PluginLoadError(ToUtf8(error.what(), CP_ACP));
+    throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
   }
 }
 

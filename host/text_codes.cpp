@@ -1,13 +1,14 @@
-#include "host/plhost/text_codes.h"
+#include "host/text_codes.h"
 
 #include "host/windows_api.h"
 
-namespace jek::plhost {
+namespace jek::host {
 namespace {
 
 int Length(std::size_t size) { return static_cast<int>(size); }
 
-// `bytes` in code page `code_page` as UTF-16.
+}  // namespace
+
 std::wstring Widen(std::string_view bytes, uint32_t code_page) {
   if (bytes.empty()) return {};
   const int length =
@@ -16,8 +17,6 @@ std::wstring Widen(std::string_view bytes, uint32_t code_page) {
   MultiByteToWideChar(code_page, 0, bytes.data(), Length(bytes.size()), wide.data(), length);
   return wide;
 }
-
-}  // namespace
 
 std::string WideToUtf8(std::wstring_view wide) {
   if (wide.empty()) return {};
@@ -53,4 +52,4 @@ std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced) {
 
 uint32_t AnsiCodePage() noexcept { return GetACP(); }
 
-}  // namespace jek::plhost
+}  // namespace jek::host
