@@ -153,7 +153,9 @@ HostString AllocateInBlock(int64_t n, int64_t block_size) {
   return NewRecord(n, std::max(block_size, n + kRecordOverhead));
 }
 
-void FromBytes(HostString* v, std::string_view bytes) { GiveUp(Replace(v, CopyOf(bytes))); }
+void FromBytes(HostString* v, std::string_view bytes) { Adopt(v, CopyOf(bytes)); }
+
+void Adopt(HostString* v, HostString owned) { GiveUp(Replace(v, owned)); }
 
 namespace {
 

@@ -107,6 +107,12 @@ HostString AllocateInBlock(int64_t n, int64_t block_size);
 // `bytes` may point into the variable's own old text.
 void FromBytes(HostString* v, std::string_view bytes);
 
+// The variable holds `owned`, a reference that the caller hands over (a new
+// record, or null), and its old value is given up after. Throws
+// PluginError(InvalidPointer) when the old block's free is refused; the
+// variable then holds `owned` all the same.
+void Adopt(HostString* v, HostString owned);
+
 // Appends up to kMaxJoinParts byte spans (each may point into the variable's
 // own text) to the variable's text, in a block that grows geometrically. `block_size` is the size
 // in bytes of the variable's block when this function made or last grew it, 0 when unknown; it is

@@ -44,13 +44,12 @@ void ReleaseStateTexts(PluginState& state) {
 bool StoreExtension(PluginState& state, HostString ext) {
   // ExtText holds the tested record already: storing it again changes nothing.
   if (ext && ext == state.ExtText && ext == state.ExtTested) return state.ExtIsM3u;
-  const bool tested = ext && ext == state.ExtText && ext == state.ExtTested;
-  if (!tested) state.ExtTested = {};
+  // Cleared first, so that ExtTested never names a record that Assign may
+  // have given up when it throws.
+  state.ExtTested = {};
   Assign(&state.ExtText, ext);
-  if (!tested) {
-    state.ExtIsM3u = IsM3uExtension(View(state.ExtText));
-    state.ExtTested = state.ExtText;
-  }
+  state.ExtIsM3u = IsM3uExtension(View(state.ExtText));
+  state.ExtTested = state.ExtText;
   return state.ExtIsM3u;
 }
 

@@ -16,9 +16,7 @@ namespace {
 void StorePassed(HostString* field, HostString text) {
   if (text && *field != text && RefCountOf(text) > 0) {
     Retain(text);
-    HostString old = *field;
-    field->chars = text.chars;
-    Release(&old);
+    Adopt(field, text);
     return;
   }
   Assign(field, text);
@@ -46,10 +44,8 @@ void SetWorkTitle(PluginState& state, std::string_view title) {
   const int64_t block = std::max<int64_t>(n + kRecordOverhead, kWorkTitleBlock);
   HostString fresh = AllocateInBlock(n, block);
   if (fresh) CopyDistinct(fresh.chars, title.data(), title.size());
-  HostString old = state.WorkTitle;
-  state.WorkTitle = fresh;
   state.WorkCapacity = fresh ? static_cast<int32_t>(block) : 0;
-  Release(&old);
+  Adopt(&state.WorkTitle, fresh);
 }
 
 // The title of an "#EXTINF:" line and its duration, taken from the first comma
@@ -69,9 +65,7 @@ void TakeExtInfTitle(PluginState& state, std::string_view line, const LineScan& 
     HostString spaced = Allocate(int64_t{TextLength(title)} + 1);
     CopyDistinct(spaced.chars, title.data(), title.size());
     spaced.chars[title.size()] = ' ';
-    HostString old = state.OutTitle;
-    state.OutTitle = spaced;
-    Release(&old);
+    Adopt(&state.OutTitle, spaced);
   }
   CountUp(state.TitleCount);
   state.TitleWaiting = true;
