@@ -1,4 +1,5 @@
-# Sourced by the scripts that run Windows programs under Wine.
+# Sourced by the scripts that run Windows programs under Wine, and by
+# scripts/wine-run.sh, which runs each test program: plain sh, no bash.
 #
 # jek_wine_env PREFIX   exports the environment every Wine run uses: the prefix
 #                       inside the build tree, no debug output, no Mono or

@@ -1,9 +1,9 @@
 #!/bin/sh
 # wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 # Runs a Windows program under Wine in the prefix PREFIX, quietly: no debug
-# output, no Mono or Gecko installers, no debugger on a crash. This is the
-# win32 build's cross-compiling emulator (cmake/mingw-i686.cmake), through
-# which ctest starts every test program.
+# output, no Mono or Gecko installers, no debugger on a crash (jek_wine_env of
+# scripts/wine-env.sh). This is the win32 build's cross-compiling emulator
+# (cmake/mingw-i686.cmake), through which ctest starts every test program.
 #
 # The prefix is made on first use. ctest starts many programs at once, so the
 # first of them makes it under a lock while the others wait for it; a prefix
@@ -12,9 +12,8 @@
 set -e
 prefix=$1
 shift
-export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+. "$(dirname "$0")/wine-env.sh"
+jek_wine_env "$prefix"
 
 ready="$prefix/.jek-prefix-ready"
 if [ ! -e "$ready" ]; then

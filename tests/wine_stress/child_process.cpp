@@ -29,6 +29,14 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
+std::string WindowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (path.starts_with('\\') && !path.starts_with("\\\\")) path.insert(0, "Z:");
+  return path;
+}
+
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments) {
   const TempFolder folder;
   const std::string out_path = folder.PathOf("out"), err_path = folder.PathOf("err");

@@ -15,6 +15,11 @@ struct ChildResult {
   std::string err;  // standard error, byte for byte
 };
 
+// `path` as a Windows program names it: slashes turned into backslashes and a
+// Unix absolute path put on Wine's Z: drive (a UNC path stays as it is).
+// Throws std::bad_alloc.
+std::string WindowsPath(std::string path);
+
 // Runs `program` with `arguments` (each quoted; none may hold a quote) and
 // waits for it. Standard input is empty. Throws std::runtime_error when the
 // program cannot be started.

@@ -20,14 +20,7 @@ namespace {
 
 using host::PluginExports;
 
-std::string PlhostPath() {
-  std::string path = JEK_PLHOST_EXE;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.starts_with('\\') && !path.starts_with("\\\\")) path.insert(0, "Z:");
-  return path;
-}
+std::string PlhostPath() { return WindowsPath(JEK_PLHOST_EXE); }
 
 std::vector<std::string_view> LinesOf(std::string_view text) {
   std::vector<std::string_view> lines;

@@ -5,6 +5,7 @@
 
 #include "host/plugin_error.h"
 #include "tests/support/tracking_functions.h"
+#include "tests/wine_stress/child_process.h"
 #include "tests/wine_stress/stress_options.h"
 
 namespace jek::stress {
@@ -18,12 +19,7 @@ const std::shared_ptr<const host::PublishedManager>& Publication() {
 }
 
 std::string PluginPath() {
-  std::string path = Options().plugin.empty() ? JEK_PLUGIN_DLL : Options().plugin;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.starts_with('\\') && !path.starts_with("\\\\")) path.insert(0, "Z:");
-  return path;
+  return WindowsPath(Options().plugin.empty() ? JEK_PLUGIN_DLL : Options().plugin);
 }
 
 host::HostText Text(std::string_view bytes) {

@@ -13,14 +13,7 @@
 namespace jek::stress {
 namespace {
 
-std::string ExitHostPath() {
-  std::string path = JEK_EXIT_HOST_EXE;
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  if (path.starts_with('\\') && !path.starts_with("\\\\")) path.insert(0, "Z:");
-  return path;
-}
+std::string ExitHostPath() { return WindowsPath(JEK_EXIT_HOST_EXE); }
 
 TEST(ProcessExit, WithThePluginLoadedAndTextsHeldOnBothSides) {
   for (const char* mode : {"return", "exit-process"}) {
