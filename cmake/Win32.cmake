@@ -2,6 +2,12 @@
 # programs need nothing but system DLLs.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# Every file of this build imports functions that exist from Windows Vista
+# (6.0) on: the DLL slim reader/writer locks and one-time initialisation, the
+# programs GetTickCount64 through the static runtime. Their headers say so.
+add_link_options(-Wl,--major-os-version,6 -Wl,--minor-os-version,0
+                 -Wl,--major-subsystem-version,6 -Wl,--minor-subsystem-version,0)
+
 # Every Windows header in the project is seen with these, set once here:
 # WIN32_LEAN_AND_MEAN leaves out the rarely used parts of the API (sockets,
 # cryptography, OLE) that slow the build and clash with standard names;
