@@ -12,10 +12,10 @@
 #include "bench/win32/keep_value.h"
 #include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
+#include "host/playlist_loops.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/playlist_lines.h"
-#include "host/plhost/playlist_session.h"
 #include "host/plhost/plugin_path.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
@@ -24,8 +24,8 @@
 namespace jek::wine_bench {
 namespace {
 
+using host::ReadEntries;
 using plhost::ExtensionOf;
-using plhost::ReadEntries;
 using plhost::SplitLines;
 using plhost::WriteOut;
 using testing::BlockCounts;

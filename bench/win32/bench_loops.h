@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "host/host_text.h"
-#include "host/plhost/playlist_session.h"
+#include "host/playlist_loops.h"
 #include "host/plugin.h"
 
 namespace jek::wine_bench {
 
-using plhost::Entry;
-using plhost::ReadFlags;
+using host::Entry;
+using host::ReadFlags;
 
 // A playlist's lines as host records, one per line, and its extension.
 struct ReaderRecords {

@@ -6,13 +6,10 @@
 
 #include "host/check/checks.h"
 #include "host/check/golden_playlists.h"
-#include "host/plugin_exports.h"
+#include "host/playlist_loops.h"
 
 namespace jek::check {
 namespace {
-
-using host::HostText;
-using host::PluginExports;
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -32,21 +29,17 @@ std::string Describe(const GoldenEntry& e) {
 
 void CheckGoldenReading(CheckContext& c) {
   for (const GoldenRead& golden : GoldenReads()) {
-    const HostText ext = CheckContext::Text(".m3u");
     const host::Plugin plugin = c.Load();
     std::vector<GoldenEntry> read;
-    for (const std::string_view bytes : Lines(golden.text)) {
-      const HostText line = CheckContext::Text(bytes);
-      plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), golden.strip_ext,
-                  golden.use_ext_inf);
-      HostText path = CheckContext::Var();
-      plugin.Call(&PluginExports::Out_1, path.Var());
-      if (path.Get() == nullptr) continue;
-      HostText title = CheckContext::Var();
-      plugin.Call(&PluginExports::Out_2, title.Var());
-      read.push_back(
-          {std::string(path.View()), std::string(title.View()), plugin.Call(&PluginExports::Time)});
-      plugin.Call(&PluginExports::Clear, 0);
+    for (const host::Entry& entry :
+         host::ReadEntries(plugin, Lines(golden.text), ".m3u",
+                           host::ReadFlags{static_cast<uint8_t>(golden.strip_ext),
+                                           static_cast<uint8_t>(golden.use_ext_inf)},
+                           [&](int64_t line, const std::string&message) {
+                             c.Expect(false, std::string(golden.label) + ": line " +
+                                                 std::to_string(line) + " raised " + message);
+                           })) {
+      read.push_back({entry.path, entry.title, entry.duration});
     }
     const std::string label = std::string(golden.label) + ": ";
     c.ExpectNumber(static_cast<int64_t>(read.size()), static_cast<int64_t>(golden.entries.size()),
@@ -61,19 +54,16 @@ void CheckGoldenReading(CheckContext& c) {
 
 void CheckGoldenWriting(CheckContext& c) {
   for (const GoldenWrite& golden : GoldenWrites()) {
-    const HostText ext = CheckContext::Text(".m3u");
-    HostText text = CheckContext::Var();
+    std::vector<host::Entry> entries;
+    for (const GoldenEntry& entry : golden.entries) {
+      entries.push_back({0, entry.path, entry.title, entry.duration});
+    }
+    std::string text;
     {
       const host::Plugin plugin = c.Load();
-      for (const GoldenEntry& entry : golden.entries) {
-        const HostText path = CheckContext::Text(entry.path + "\r\n");
-        const HostText title = CheckContext::Text(entry.title);
-        plugin.Call(&PluginExports::PlayLitsInfo, 0, entry.duration, 0, 0, nullptr);
-        plugin.Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
-      }
-      plugin.Call(&PluginExports::OutSave, text.Var());
+      text = host::WriteEntries(plugin, entries, ".m3u");
     }
-    c.ExpectText(text.View(), golden.text, std::string(golden.label) + ": the playlist text");
+    c.ExpectText(text, golden.text, std::string(golden.label) + ": the playlist text");
   }
 }
 

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "host/host_text.h"
+#include "host/playlist_loops.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/entry_format.h"
 #include "host/plhost/entry_line.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/line_tally.h"
 #include "host/plhost/playlist_lines.h"
-#include "host/plhost/playlist_session.h"
 #include "host/plhost/playlist_text.h"
 #include "host/text_codes.h"
 #include "host/version_resource.h"
@@ -21,11 +21,14 @@ namespace {
 
 using host::HostText;
 using host::PluginExports;
+using host::ReadEntries;
+using host::ReadFlags;
+using host::WriteEntries;
 
 // The identity texts are Windows-1251 whatever the machine's code page.
 constexpr uint32_t kIdentityCodePage = 1251;
 
-void ReportLineError(const std::string& file, int line, const std::string& utf8) {
+void ReportLineError(const std::string& file, int64_t line, const std::string& utf8) {
   WriteErr(file + ":" + std::to_string(line) + ": " + utf8 + "\n");
 }
 
@@ -170,7 +173,7 @@ std::optional<std::vector<Entry>> ReadPlaylist(const host::Plugin& plugin, const
   // The extension is ASCII here: it matched one of the plug-in's patterns.
   std::vector<Entry> entries = ReadEntries(
       plugin, lines, ExtensionOf(file), ReadFlags{options.strip_ext, options.use_ext_inf},
-      [&](int line, const std::string& message) {
+      [&](int64_t line, const std::string& message) {
         ReportLineError(file, line, host::ToUtf8(message, CP_ACP));
         *failed = true;
       });

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/plhost/playlist_session.h"
+#include "host/playlist_loops.h"
 
 namespace jek::plhost {
+
+using host::Entry;
 
 // A header, then one row an entry: line, duration, title, path. Each column
 // is as wide as its widest value. A title's trailing space is kept (it marks

@@ -6,9 +6,11 @@
 #include <string_view>
 #include <variant>
 
-#include "host/plhost/playlist_session.h"
+#include "host/playlist_loops.h"
 
 namespace jek::plhost {
+
+using host::Entry;
 
 // Why a line is no entry, worded for a FILE:LINE: message.
 struct EntryLineError {

@@ -33,7 +33,7 @@ LineKind KindOf(std::string_view line) noexcept {
 }  // namespace
 
 LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
-  std::unordered_set<int> taken;
+  std::unordered_set<int64_t> taken;
   for (const Entry& entry : entries) taken.insert(entry.line);
   LineTally tally;
   tally.entries = static_cast<int>(taken.size());

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "host/plhost/playlist_session.h"
+#include "host/playlist_loops.h"
 
 namespace jek::plhost {
+
+using host::Entry;
 
 // The lines that were no entries, by kind: a line is a URL when it holds
 // "://", else a forward-slash path when it holds '/', else a bare name when
