@@ -10,15 +10,14 @@
 namespace jek::host {
 namespace {
 
-// The address of each export field, in table order.
+// The address of each field of `e`, in the order of kExportTable.
 std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
-  return {reinterpret_cast<void**>(&e.Time),    reinterpret_cast<void**>(&e.PlayLitsInfo),
-          reinterpret_cast<void**>(&e.DllInfo), reinterpret_cast<void**>(&e.OutSave),
-          reinterpret_cast<void**>(&e.InSave),  reinterpret_cast<void**>(&e.Ext),
-          reinterpret_cast<void**>(&e.About),   reinterpret_cast<void**>(&e.Count),
-          reinterpret_cast<void**>(&e.ExtInfo), reinterpret_cast<void**>(&e.Info),
-          reinterpret_cast<void**>(&e.Clear),   reinterpret_cast<void**>(&e.Out_2),
-          reinterpret_cast<void**>(&e.Out_1),   reinterpret_cast<void**>(&e.In)};
+  return {
+#define JEK_EXPORT_FIELD_ADDRESS(name, ordinal, argument_bytes, result, parameters) \
+  reinterpret_cast<void**>(&e.name),
+      JEK_PLUGIN_EXPORTS(JEK_EXPORT_FIELD_ADDRESS)
+#undef JEK_EXPORT_FIELD_ADDRESS
+  };
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # unpacked folder is what it says, so that the package cannot rot:
 #   - every file matches SHA256SUMS;
 #   - the DLL carries no debug information, only the link to its debug file;
-#   - plhost.exe declares Windows 6.0 in its header;
+#   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
+#     reader, host/check/pe_file.h);
 #   - the C and the C++ host library build a host from include/ and lib/ alone
 #     (tests/c_host/c_host_test.c, and a small C++ host), which runs under Wine;
 #   - the interface check passes on the package's DLL under Wine, and fails in
@@ -48,15 +49,6 @@ grep -q ' \.gnu_debuglink ' <<<"$sections" ||
 grep -q ' \.debug_info ' < <("$prefix-objdump" -h "$package/JEK_PL_M3U.dll.debug") ||
   { echo "package-check: JEK_PL_M3U.dll.debug holds no debug information" >&2; exit 1; }
 
-# plhost.exe says which Windows it needs, as the DLL does (the DLL's header is
-# the check's windows-version, below).
-declared=$("$prefix-objdump" -p "$package/plhost.exe" |
-  awk '$1 ~ /^M(aj|in)or(OSystem|Subsystem)Version$/ { printf "%s=%s ", $1, $2 }')
-if [ "$declared" != "MajorOSystemVersion=6 MinorOSystemVersion=0 MajorSubsystemVersion=6 MinorSubsystemVersion=0 " ]; then
-  echo "package-check: plhost.exe declares $declared, not Windows 6.0" >&2
-  exit 1
-fi
-
 # Hosts built from the package alone, beside its DLL.
 hosts=$work/hosts
 cp "$package/JEK_PL_M3U.dll" "$hosts/"
@@ -89,6 +81,14 @@ CPP
 jek_wine_env "$work/wineprefix"
 trap jek_wine_stop EXIT
 jek_wine_start
+
+# plhost.exe says which Windows it needs, as the DLL does (the DLL's header is
+# the check's windows-version, below).
+"$prefix-g++-posix" -std=c++20 -Wall -Wextra -Werror -static -I"$root" -o "$hosts/windows_version.exe" \
+  tests/boundary/windows_version_main.cpp host/check/pe_file.cpp
+echo "=== plhost.exe's header"
+(cd "$package" && wine "$hosts/windows_version.exe" plhost.exe 6.0) ||
+  { echo "package-check: plhost.exe does not declare Windows 6.0" >&2; exit 1; }
 
 echo "=== C host and C++ host on the package's library"
 (cd "$hosts" && wine c_host.exe JEK_PL_M3U.dll && wine cxx_host.exe)

@@ -9,6 +9,7 @@
 #   JEK_PL_M3U.dll.debug  its debug information, named by .gnu_debuglink
 #   plhost.exe            the reference host (debug information stripped)
 #   include/              host/c_api/jek_host.h for C hosts, host/*.h for C++ hosts
+#                         with the abi/ headers they include
 #   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
 #   docs/                 abi.md, plhost.md, host-guide.md
 #   SHA256SUMS            a checksum for every other file
@@ -28,7 +29,8 @@ required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
 # The host library's headers: the C interface, and the C++ one with what it includes.
 headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/plugin.h host/plugin_error.h
              host/plugin_exports.h host/published_manager.h host/seh_guard.h
-             host/stdcall_call.h host/unique_resource.h host/version_resource.h host/windows_api.h)
+             host/stdcall_call.h host/unique_resource.h host/version_resource.h host/windows_api.h
+             abi/argument_bytes.h abi/export_list.h)
 
 for doc in "${required_docs[@]}"; do
   [ -f "$doc" ] || { echo "package.sh: $doc is missing" >&2; exit 1; }
@@ -41,7 +43,7 @@ cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_h
 stage=$build/package
 top=$stage/$name
 rm -rf "$stage"
-mkdir -p "$top/include/host/c_api" "$top/lib" "$top/docs"
+mkdir -p "$top/include/host/c_api" "$top/include/abi" "$top/lib" "$top/docs"
 
 # The DLL without its debug information, which goes to a file of its own that
 # a debugger finds through the DLL's .gnu_debuglink section (name and CRC).

@@ -1,36 +1,42 @@
 // The export directory and the header, read from the file as it lies on disk.
+#include "host/check/export_table_check.h"
+
 #include <map>
+#include <span>
 #include <string>
 
 #include "host/check/checks.h"
-#include "host/check/pe_file.h"
-#include "host/plugin_exports.h"
 #include "host/windows_api.h"
 
 namespace jek::check {
 
-void CheckExportTable(CheckContext& c) {
-  const PeExports exports = ReadExports(ReadFileBytes(c.PluginFile()));
-  std::map<std::string, uint16_t> expected;
-  for (const host::ExportSlot& slot : host::kExportTable) expected[slot.name] = slot.ordinal;
+bool CompareExports(CheckContext& c, const PeExports& exports,
+                    std::span<const host::ExportSlot> expected) {
+  const std::size_t failures_before = c.Failures().size();
+  std::map<std::string, uint16_t> listed;
+  for (const host::ExportSlot& slot : expected) listed[slot.name] = slot.ordinal;
   std::map<std::string, uint16_t> found;
   for (const PeExport& e : exports.named) found[e.name] = e.ordinal;
 
   // Names that do not belong first: a decorated name says most about a fault.
   for (const auto& [name, ordinal] : found) {
-    c.Expect(expected.contains(name), "an export that does not belong: " + Quoted(name) +
-                                          " (ordinal " + std::to_string(ordinal) + ")");
+    c.Expect(listed.contains(name), "an export that does not belong: " + Quoted(name) +
+                                        " (ordinal " + std::to_string(ordinal) + ")");
   }
-  for (const auto& [name, ordinal] : expected) {
+  for (const auto& [name, ordinal] : listed) {
     const auto it = found.find(name);
     if (c.Expect(it != found.end(), name + " is not exported")) {
       c.ExpectNumber(it->second, ordinal, name + "'s ordinal");
     }
   }
   c.ExpectNumber(exports.named.size(), found.size(), "names exported more than once");
-  c.ExpectNumber(exports.function_count, host::kExportTable.size(),
+  c.ExpectNumber(exports.functions.size(), expected.size(),
                  "entries of the export address table (one without a name, or a gap)");
-  if (!c.Failures().empty()) return;
+  return c.Failures().size() == failures_before;
+}
+
+void CheckExportTable(CheckContext& c) {
+  if (!CompareExports(c, ReadExports(ReadFileBytes(c.PluginFile())), host::kExportTable)) return;
 
   // Windows' own lookup agrees: by ordinal the same function as by name.
   const host::Plugin plugin = c.Load();

@@ -1,62 +1,56 @@
 #include "host/check/pe_file.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "host/windows_api.h"
+
 namespace jek::check {
 namespace {
 
-// Offsets within the headers of a PE32 file.
-constexpr uint32_t kDosNewHeaderOffset = 0x3C;
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint16_t kPe32Magic = 0x10B;
-constexpr uint32_t kFileHeaderSize = 20;
-constexpr uint32_t kSectionHeaderSize = 40;
-// Within the optional header of a PE32 image.
-constexpr uint32_t kMajorOsVersion = 40;
-constexpr uint32_t kMajorSubsystemVersion = 48;
-constexpr uint32_t kExportDirectoryEntry = 96;
-
+// A PE32 file's bytes, read as the structures of <winnt.h>.
 class Image {
  public:
   explicit Image(const std::vector<uint8_t>& bytes) : bytes_(bytes) {
-    if (U16(0) != 0x5A4D) throw PeFormatError("no MZ header");
-    nt_ = U32(kDosNewHeaderOffset);
-    if (U32(nt_) != kPeSignature) throw PeFormatError("no PE signature");
-    section_count_ = U16(nt_ + 6);
-    const uint16_t optional_size = U16(nt_ + 20);
-    optional_ = nt_ + 4 + kFileHeaderSize;
-    if (U16(optional_) != kPe32Magic) throw PeFormatError("not a 32-bit (PE32) image");
-    sections_ = optional_ + optional_size;
+    if (At<IMAGE_DOS_HEADER>(0).e_magic != IMAGE_DOS_SIGNATURE) throw PeFormatError("no MZ header");
+    nt_offset_ = static_cast<uint32_t>(At<IMAGE_DOS_HEADER>(0).e_lfanew);
+    if (At<uint32_t>(nt_offset_) != IMAGE_NT_SIGNATURE) throw PeFormatError("no PE signature");
+    const auto file_header =
+        At<IMAGE_FILE_HEADER>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, FileHeader));
+    if (At<uint16_t>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader)) !=
+        IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
+      throw PeFormatError("not a 32-bit (PE32) image");
+    }
+    optional_ =
+        At<IMAGE_OPTIONAL_HEADER32>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader));
+    section_count_ = file_header.NumberOfSections;
+    sections_ = nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                file_header.SizeOfOptionalHeader;
   }
 
-  uint32_t Optional() const noexcept { return optional_; }
+  const IMAGE_OPTIONAL_HEADER32& Optional() const noexcept { return optional_; }
 
-  uint16_t U16(uint32_t offset) const {
-    Need(offset, 2);
-    uint16_t value;
-    std::memcpy(&value, bytes_.data() + offset, 2);
-    return value;
-  }
-  uint32_t U32(uint32_t offset) const {
-    Need(offset, 4);
-    uint32_t value;
-    std::memcpy(&value, bytes_.data() + offset, 4);
+  // The structure of type T at a file offset, copied out of the bytes.
+  template <class T>
+  T At(uint32_t offset) const {
+    if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) {
+      throw PeFormatError("the file ends inside its headers or tables");
+    }
+    T value;
+    std::memcpy(&value, bytes_.data() + offset, sizeof(T));
     return value;
   }
 
   // The file offset of a relative virtual address, through the section table.
   uint32_t FileOffset(uint32_t rva) const {
     for (uint32_t i = 0; i < section_count_; ++i) {
-      const uint32_t header = sections_ + i * kSectionHeaderSize;
-      const uint32_t virtual_size = U32(header + 8);
-      const uint32_t virtual_address = U32(header + 12);
-      const uint32_t raw_size = U32(header + 16);
-      const uint32_t raw_offset = U32(header + 20);
-      const uint32_t size = virtual_size > raw_size ? virtual_size : raw_size;
-      if (rva >= virtual_address && rva - virtual_address < size) {
-        return raw_offset + (rva - virtual_address);
+      const auto section = At<IMAGE_SECTION_HEADER>(sections_ + i * sizeof(IMAGE_SECTION_HEADER));
+      const uint32_t size = std::max<uint32_t>(section.Misc.VirtualSize, section.SizeOfRawData);
+      if (rva >= section.VirtualAddress && rva - section.VirtualAddress < size) {
+        return section.PointerToRawData + (rva - section.VirtualAddress);
       }
     }
     throw PeFormatError("address " + std::to_string(rva) + " lies in no section");
@@ -65,23 +59,15 @@ class Image {
   // The zero-terminated text at a file offset.
   std::string Text(uint32_t offset) const {
     std::string text;
-    for (;; ++offset) {
-      Need(offset, 1);
-      if (bytes_[offset] == 0) return text;
-      text.push_back(static_cast<char>(bytes_[offset]));
-    }
+    for (char c; (c = At<char>(offset)) != 0; ++offset) text.push_back(c);
+    return text;
   }
 
  private:
-  void Need(uint32_t offset, uint32_t size) const {
-    if (offset > bytes_.size() || bytes_.size() - offset < size) {
-      throw PeFormatError("the file ends inside its headers or tables");
-    }
-  }
-
   const std::vector<uint8_t>& bytes_;
-  uint32_t nt_ = 0, optional_ = 0, sections_ = 0;
+  uint32_t nt_offset_ = 0, sections_ = 0;
   uint16_t section_count_ = 0;
+  IMAGE_OPTIONAL_HEADER32 optional_{};
 };
 
 }  // namespace
@@ -94,28 +80,37 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
 
 PeExports ReadExports(const std::vector<uint8_t>& bytes) {
   const Image image(bytes);
-  const uint32_t directory_rva = image.U32(image.Optional() + kExportDirectoryEntry);
-  if (directory_rva == 0) throw PeFormatError("the image has no export directory");
-  const uint32_t directory = image.FileOffset(directory_rva);
+  const IMAGE_DATA_DIRECTORY entry = image.Optional().DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+  if (image.Optional().NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT ||
+      entry.VirtualAddress == 0) {
+    throw PeFormatError("the image has no export directory");
+  }
+  const auto directory = image.At<IMAGE_EXPORT_DIRECTORY>(image.FileOffset(entry.VirtualAddress));
   PeExports exports;
-  exports.ordinal_base = image.U32(directory + 16);
-  exports.function_count = image.U32(directory + 20);
-  const uint32_t name_count = image.U32(directory + 24);
-  const uint32_t functions = image.FileOffset(image.U32(directory + 28));
-  const uint32_t names = name_count != 0 ? image.FileOffset(image.U32(directory + 32)) : 0;
-  const uint32_t ordinals = name_count != 0 ? image.FileOffset(image.U32(directory + 36)) : 0;
-  for (uint32_t i = 0; i < name_count; ++i) {
+  exports.directory_rva = entry.VirtualAddress;
+  exports.directory_size = entry.Size;
+  exports.ordinal_base = directory.Base;
+  const uint32_t functions =
+      directory.NumberOfFunctions != 0 ? image.FileOffset(directory.AddressOfFunctions) : 0;
+  for (uint32_t i = 0; i < directory.NumberOfFunctions; ++i) {
+    exports.functions.push_back(image.At<uint32_t>(functions + 4 * i));
+  }
+  const uint32_t names =
+      directory.NumberOfNames != 0 ? image.FileOffset(directory.AddressOfNames) : 0;
+  const uint32_t ordinals =
+      directory.NumberOfNames != 0 ? image.FileOffset(directory.AddressOfNameOrdinals) : 0;
+  for (uint32_t i = 0; i < directory.NumberOfNames; ++i) {
     PeExport e;
-    e.name_file_offset = image.FileOffset(image.U32(names + 4 * i));
+    e.name_file_offset = image.FileOffset(image.At<uint32_t>(names + 4 * i));
     e.name = image.Text(e.name_file_offset);
-    const uint16_t index = image.U16(ordinals + 2 * i);
-    if (index >= exports.function_count) {
+    const auto index = image.At<uint16_t>(ordinals + 2 * i);
+    if (index >= directory.NumberOfFunctions) {
       throw PeFormatError(e.name + " names address table entry " + std::to_string(index) + " of " +
-                          std::to_string(exports.function_count));
+                          std::to_string(directory.NumberOfFunctions));
     }
-    e.ordinal = static_cast<uint16_t>(index + exports.ordinal_base);
+    e.ordinal = static_cast<uint16_t>(index + directory.Base);
     e.function_file_offset = functions + 4u * index;
-    e.function_rva = image.U32(e.function_file_offset);
+    e.function_rva = exports.functions[index];
     exports.named.push_back(std::move(e));
   }
   return exports;
@@ -123,9 +118,9 @@ PeExports ReadExports(const std::vector<uint8_t>& bytes) {
 
 PeVersions ReadVersions(const std::vector<uint8_t>& bytes) {
   const Image image(bytes);
-  const uint32_t o = image.Optional();
-  return {image.U16(o + kMajorOsVersion), image.U16(o + kMajorOsVersion + 2),
-          image.U16(o + kMajorSubsystemVersion), image.U16(o + kMajorSubsystemVersion + 2)};
+  const IMAGE_OPTIONAL_HEADER32& o = image.Optional();
+  return {o.MajorOperatingSystemVersion, o.MinorOperatingSystemVersion, o.MajorSubsystemVersion,
+          o.MinorSubsystemVersion};
 }
 
 }  // namespace jek::check

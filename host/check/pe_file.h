@@ -1,6 +1,7 @@
-// The parts of a 32-bit PE file that the check reads from the file itself,
-// not from a loaded image: the export directory and the header fields that
-// say which Windows the file needs.
+// The parts of a 32-bit PE file that are read from the file itself, not from
+// a loaded image: the export directory and the header fields that say which
+// Windows the file needs. The one reader of PE files in the project; the
+// interface check, the tests and the package check use it.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,13 @@ struct PeExport {
 
 struct PeExports {
   uint32_t ordinal_base = 0;
-  uint32_t function_count = 0;  // entries of the address table, named or not
+  // The address table, named entries or not: entry i is ordinal
+  // ordinal_base + i, 0 for a gap.
+  std::vector<uint32_t> functions;
   std::vector<PeExport> named;  // in the order of the name table
+  // Where the export directory lies; an address table entry inside it is a
+  // forwarder (the name of a function of another DLL), not code.
+  uint32_t directory_rva = 0, directory_size = 0;
 };
 
 struct PeVersions {

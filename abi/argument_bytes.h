@@ -1,0 +1,16 @@
+// The bytes of arguments a stdcall function removes from the stack, told from
+// its type, so that a static_assert can hold a function to the argument bytes
+// of abi/export_list.h.
+#pragma once
+
+#include <cstdint>
+
+namespace jek::abi {
+
+// Each argument takes whole 32-bit stack slots: an 8-bit argument one slot.
+template <class R, class... A>
+constexpr uint32_t StdcallArgumentBytes(R(__stdcall*)(A...)) noexcept {
+  return (0u + ... + static_cast<uint32_t>((sizeof(A) + 3) / 4 * 4));
+}
+
+}  // namespace jek::abi

@@ -1,0 +1,21 @@
+// The comparison behind the export-table check, for any expected table: the
+// check gives it the host's table, the tests a table of their own.
+#pragma once
+
+#include <span>
+
+#include "host/check/check_context.h"
+#include "host/check/pe_file.h"
+#include "host/plugin_exports.h"
+
+namespace jek::check {
+
+// Records in `c` each way the export directory `exports` differs from
+// `expected`: a name it does not list (a decorated name among them), a listed
+// name missing or with another ordinal, a name exported twice, an address
+// table with more or fewer entries than the list. Argument bytes are not
+// compared (the file does not hold them). Returns whether nothing differed.
+bool CompareExports(CheckContext& c, const PeExports& exports,
+                    std::span<const host::ExportSlot> expected);
+
+}  // namespace jek::check
