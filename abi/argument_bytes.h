@@ -10,7 +10,9 @@ namespace jek::abi {
 // Each argument takes whole 32-bit stack slots: an 8-bit argument one slot.
 template <class R, class... A>
 constexpr uint32_t StdcallArgumentBytes(R(__stdcall*)(A...)) noexcept {
-  return (0u + ... + static_cast<uint32_t>((sizeof(A) + 3) / 4 * 4));
+  // The size of each argument's type, a pointer's among them, is what its slots hold.
+  return (0u + ... +
+          static_cast<uint32_t>((sizeof(A) + 3) / 4 * 4));  // NOLINT(bugprone-sizeof-expression)
 }
 
 }  // namespace jek::abi

@@ -20,8 +20,11 @@ namespace jek::host {
 // One field per export, named as the export without its JEK_PL_ prefix
 // (JEK_PL_In is In), in ordinal order.
 struct PluginExports {
+// A type and a parameter list, which parentheses would break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define JEK_EXPORT_FIELD(name, ordinal, argument_bytes, result, parameters) \
   result(__stdcall* name) parameters;
+  // NOLINTEND(bugprone-macro-parentheses)
   JEK_PLUGIN_EXPORTS(JEK_EXPORT_FIELD)
 #undef JEK_EXPORT_FIELD
 };
