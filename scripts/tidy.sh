@@ -10,15 +10,15 @@
 # host/, the tests under Wine), parsed for the MinGW-w64 i686 target against
 # the cross compiler's own C++ and Windows headers.
 #
-# With FILE arguments, only those sources are checked. TIDY_JOBS sets how
-# many clang-tidy processes run at once (default: the number of cores).
+# With FILE arguments, only those sources are checked. run-clang-tidy runs
+# the files, TIDY_JOBS at once (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 jobs=${TIDY_JOBS:-$(nproc)}
 mingw_cxx=i686-w64-mingw32-g++-posix
 
-for tool in clang-tidy clang++ "$mingw_cxx"; do
+for tool in clang-tidy run-clang-tidy clang++ "$mingw_cxx"; do
   command -v "$tool" >/dev/null || { echo "tidy: $tool is missing (scripts/install-deps.sh)" >&2; exit 2; }
 done
 
@@ -55,11 +55,11 @@ fi
 # the build machine's /usr/include is seen. GCC's link-time optimisation
 # flags mean nothing to clang's front end and are let pass.
 resource_include=$(echo "$(dirname "$(readlink -f "$(command -v clang-tidy)")")"/../lib/clang/*/include)
-win32_args=(--extra-arg=--target=i686-w64-mingw32 --extra-arg=-nostdinc
-            --extra-arg=-Wno-ignored-optimization-argument
-            "--extra-arg=-isystem$(realpath "$resource_include")")
+win32_args=(-extra-arg=--target=i686-w64-mingw32 -extra-arg=-nostdinc
+            -extra-arg=-Wno-ignored-optimization-argument
+            "-extra-arg=-isystem$(realpath "$resource_include")")
 while read -r dir; do
-  win32_args+=("--extra-arg=-isystem$(realpath "$dir")")
+  win32_args+=("-extra-arg=-isystem$(realpath "$dir")")
 done < <(echo | "$mingw_cxx" -x c++ -E -v - 2>&1 |
          sed -n '/#include <...> search starts here:/,/End of search list./p' |
          sed '1d;$d' | grep -Ev '/lib/gcc/[^/]+/[^/]+/include(-fixed)?$')
@@ -68,53 +68,45 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 header_filter="^$root/"  # the findings in the project's own headers, none of the system's
 
-# tidy_one KIND FILE: clang-tidy on one file of the native or the win32 build,
-# into a log of its own with its exit status beside it, so that parallel runs
-# do not mix their lines.
-tidy_one() {
-  local log
-  log=$TIDY_OUT/$(echo "$2" | md5sum | cut -c1-16)
-  echo "$2" >"$log.file"
-  if [ "$1" = win32 ]; then
-    # shellcheck disable=SC2086  # the Windows arguments, one word each
-    clang-tidy --quiet -p "$TIDY_WIN32" --header-filter="$TIDY_FILTER" $TIDY_WIN32_ARGS "$2" >"$log.log" 2>&1
-  else
-    clang-tidy --quiet -p "$TIDY_NATIVE" --header-filter="$TIDY_FILTER" "$2" >"$log.log" 2>&1
-  fi
-  echo $? >"$log.rc"
+# tidy KIND BUILD [ARG...]: run-clang-tidy over the KIND_files of BUILD's
+# compile commands, each file named by an anchored regular expression, its
+# report in $out/KIND.log and its exit status in $out/KIND.rc.
+tidy() {
+  local kind=$1 build=$2 files
+  shift 2
+  local -n list=${kind}_files
+  [ ${#list[@]} -gt 0 ] || return 0
+  mapfile -t files < <(printf '%s\n' "${list[@]}" | sed 's/[][\.*^$()+?{}|]/\\&/g; s/.*/^&$/')
+  set +e
+  run-clang-tidy -quiet -j "$jobs" -p "$build" -header-filter="$header_filter" "$@" "${files[@]}" \
+    >"$out/$kind.log" 2>&1
+  echo $? >"$out/$kind.rc"
+  set -e
 }
-export -f tidy_one
-export TIDY_OUT=$out TIDY_NATIVE=$native TIDY_WIN32=$win32 TIDY_FILTER=$header_filter
-export TIDY_WIN32_ARGS="${win32_args[*]}"
-
-# Native and Windows files in one queue, TIDY_JOBS at a time, the slow test
-# files first so that no core idles at the end.
-{
-  for f in "${native_files[@]}"; do echo "native $f"; done
-  for f in "${win32_files[@]}"; do echo "win32 $f"; done
-} | awk '{ print (($2 ~ /_test\.cpp$/) ? 0 : 1) " " $0 }' | sort -s -k1,1n | cut -d' ' -f2- |
-  xargs -r -P "$jobs" -L 1 bash -c 'tidy_one "$@"' tidy
+tidy native "$native"
+tidy win32 "$win32" "${win32_args[@]}"
 
 finding='^[^ ].*:[0-9]+:[0-9]+: (warning|error):'
 # Each finding once (a header's findings come from every file that includes
-# it), with paths relative to the source tree.
-findings=$(cat "$out"/*.log 2>/dev/null | grep -E "$finding" |
+# it), with paths relative to the source tree; run-clang-tidy has clang-tidy
+# colour its output, which is taken off first.
+findings=$(cat "$out"/*.log 2>/dev/null | sed -E 's/\x1b\[[0-9;]*m//g' | grep -E "$finding" |
            sed -E ':a; s#/[^/.][^/]*/\.\./#/#; ta' | sed "s#^$root/##" | sort -u || true)
-# A clang-tidy that failed without naming a finding (a crash, a bad option)
-# fails the run too.
+# A run that failed without naming a finding (a crash, a bad option) fails
+# the whole run too.
 failed=()
 for rc in "$out"/*.rc; do
   [ -e "$rc" ] || continue
-  log=${rc%.rc}
-  if [ "$(cat "$rc")" != 0 ] && ! grep -qE "$finding" "$log.log"; then
-    failed+=("$(cat "$log.file")")
-    cat "$log.log" >&2
+  log=${rc%.rc}.log
+  if [ "$(cat "$rc")" != 0 ] && ! sed -E 's/\x1b\[[0-9;]*m//g' "$log" | grep -qE "$finding"; then
+    failed+=("$(basename "${rc%.rc}")")
+    cat "$log" >&2
   fi
 done
 
 checked=$((${#native_files[@]} + ${#win32_files[@]}))
 if [ ${#failed[@]} -gt 0 ]; then
-  printf 'tidy: clang-tidy failed on %s\n' "${failed[@]#"$root/"}" >&2
+  printf 'tidy: run-clang-tidy failed on the %s files\n' "${failed[@]}" >&2
 fi
 if [ -n "$findings" ]; then
   echo "$findings"
