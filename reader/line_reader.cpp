@@ -80,7 +80,8 @@ void TakeDerivedTitle(PluginState& state, std::string_view line) {
 
 }  // namespace
 
-void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
+void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip,
+              uint8_t use_ext_inf) {
   StorePassed(&state.LineText, line);
   state.StripExt = strip;
   state.UseExtInf = use_ext_inf;

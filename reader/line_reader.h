@@ -21,6 +21,7 @@ namespace jek {
 // Throws PluginError(ConvertError) when an "#EXTINF:" duration is not a valid
 // integer: the arguments and WorkTitle are stored, nothing else changes.
 // Throws OutOfMemory / InvalidPointer from the memory manager.
-void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf);
+void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip,
+              uint8_t use_ext_inf);
 
 }  // namespace jek
