@@ -101,7 +101,12 @@ void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip
       if (!state.TitleWaiting) TakeDerivedTitle(state, text);
       break;
     case LineKind::kOther:
-      if (state.TitleWaiting) TakeDerivedTitle(state, text);
+      if (state.TitleWaiting) {
+        // The line uses up the waiting title; its duration goes with it, so
+        // that it cannot land on the next entry.
+        TakeDerivedTitle(state, text);
+        state.Duration = -1;
+      }
       break;
   }
   state.TitleWaiting = false;

@@ -213,7 +213,10 @@ TEST_F(LineReaderTest, TitlesWaitForTheirPathAndNeverCarryOver) {
        {{"C:\\a.mp3", "Second ", 2}}},
       {"a title without its path does not reach the next playlist",
        {"#EXTM3U", "#EXTINF:1,Orphan", "http://radio/stream", "#EXTM3U", "C:\\next.mp3"},
-       {{"C:\\next.mp3", "next", 1}}},
+       {{"C:\\next.mp3", "next", -1}}},
+      {"a URL uses up the waiting title and its duration",
+       {"#EXTINF:15,Radio", "http://radio/stream", "C:\\m\\afterurl.mp3"},
+       {{"C:\\m\\afterurl.mp3", "afterurl", -1}}},
       {"marker with a backslash and full stop and no ExtInf",
        {"#EXTINF:100,Rock\\Pop - No.1", "C:\\a.mp3"},
        {{"C:\\a.mp3", "a", 0}},
@@ -235,10 +238,13 @@ TEST_F(LineReaderTest, NonPathLineTakesADerivedTitleOnlyWhileATitleWaits) {
   Feed("#EXTINF:1,Radio");
   Feed("http://radio/stream.mp3");
   EXPECT_EQ(Str(state.OutTitle), "//radio/stream") << "the waiting title gives way";
+  EXPECT_EQ(state.Duration, -1) << "and its duration goes with it";
   EXPECT_FALSE(state.OutPath);
   EXPECT_FALSE(state.TitleWaiting);
+  SetDuration(state, 9);
   Feed("http://other/stream.mp3");
   EXPECT_EQ(Str(state.OutTitle), "//radio/stream") << "no title waits: nothing changes";
+  EXPECT_EQ(state.Duration, 9) << "no title waits: the duration stays";
   Feed("C:\\a.mp3");
   EXPECT_EQ(Str(state.OutTitle), "a");
 }

@@ -190,6 +190,11 @@ ModelRun ModelReadLine(const StateSnapshot& before, std::string_view line, std::
     steps.Assigned();
     CountUp(s.TitleCount);
     steps.Changed();
+    // Another line that uses up the waiting title takes its duration along.
+    if (!is_path) {
+      s.Duration = -1;
+      steps.Changed();
+    }
   }
   s.TitleWaiting = false;
   steps.Changed();
