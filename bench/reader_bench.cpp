@@ -46,7 +46,7 @@ void SetRates(benchmark::State& st, const ReaderInput& input, int64_t entries) {
   st.SetBytesProcessed(static_cast<int64_t>(input.file.bytes.size()) * st.iterations());
 }
 
-// One call of In per line; after each, the path is fetched, and when there is
+// One call of ReadLine per line; after each, the path is fetched, and when there is
 // one the title and the duration too, and the outputs are cleared. Gives the
 // number of entries. Kept out of line so that a profiler can select it.
 [[gnu::noinline]] int64_t ReadPlaylistAsHost(const ReaderInput& input) {
@@ -55,12 +55,12 @@ void SetRates(benchmark::State& st, const ReaderInput& input, int64_t entries) {
   HostString path{}, title{};
   int64_t entries = 0;
   for (HostString line : input.lines.all()) {
-    In(state, line, ext, 1, 1);
-    Out_1(state, &path);
+    ReadLine(state, line, ext, 1, 1);
+    FetchPath(state, &path);
     if (!path) continue;
-    Out_2(state, &title);
-    benchmark::DoNotOptimize(Time(state));
-    Clear(state);
+    FetchTitle(state, &title);
+    benchmark::DoNotOptimize(CurrentDuration(state));
+    ClearOutputs(state);
     ++entries;
   }
   Release(&path);

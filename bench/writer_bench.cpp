@@ -55,7 +55,7 @@ std::size_t Next(std::size_t k, std::size_t distinct) noexcept {
   return k + 1 == distinct ? 0 : k + 1;
 }
 
-// PlayLitsInfo and InSave for each entry, as a host saving a playlist; the
+// SetDuration and AppendEntry for each entry, as a host saving a playlist; the
 // text is fetched once at the end. `state` is fresh, as after load. Kept out
 // of line so that a profiler can select it.
 [[gnu::noinline]] std::string_view WriteAsHost(PluginState& state, const WriterInput& input,
@@ -64,10 +64,10 @@ std::size_t Next(std::size_t k, std::size_t distinct) noexcept {
   const std::size_t distinct = input.size();
   for (std::size_t i = 0, k = 0; i < static_cast<std::size_t>(entries);
        ++i, k = Next(k, distinct)) {
-    PlayLitsInfo(state, input.durations[k]);
-    InSave(state, input.paths[k], input.titles[k], ext);
+    SetDuration(state, input.durations[k]);
+    AppendEntry(state, input.paths[k], input.titles[k], ext);
   }
-  OutSave(state, fetched);
+  FetchPlaylistText(state, fetched);
   return View(*fetched);
 }
 

@@ -30,65 +30,67 @@ constexpr uint8_t LowByte(uint32_t slot) noexcept { return static_cast<uint8_t>(
 extern "C" {
 
 int32_t JEK_API JEK_PL_Time() noexcept {
-  return GuardedExport([] { return jek::Time(TheState()); });
+  return GuardedExport([] { return jek::CurrentDuration(TheState()); });
 }
 
 void JEK_API JEK_PL_PlayLitsInfo(uint32_t, int32_t duration, uint32_t, uint32_t,
                                  HostString ignored_text) noexcept {
   GuardedExport(
-      [&] { CallHolding([&] { jek::PlayLitsInfo(TheState(), duration); }, ignored_text); });
+      [&] { CallHolding([&] { jek::SetDuration(TheState(), duration); }, ignored_text); });
 }
 
 void JEK_API JEK_PL_DllInfo(HostString* out) noexcept {
-  GuardedExport([&] { jek::DllInfo(out); });
+  GuardedExport([&] { jek::StorePluginDescription(out); });
 }
 
 void JEK_API JEK_PL_OutSave(HostString* out) noexcept {
-  GuardedExport([&] { jek::OutSave(TheState(), out); });
+  GuardedExport([&] { jek::FetchPlaylistText(TheState(), out); });
 }
 
 void JEK_API JEK_PL_InSave(uint32_t, HostString path, HostString title, HostString ext) noexcept {
-  GuardedExport(
-      [&] { CallHolding([&] { jek::InSave(TheState(), path, title, ext); }, path, title, ext); });
+  GuardedExport([&] {
+    CallHolding([&] { jek::AppendEntry(TheState(), path, title, ext); }, path, title, ext);
+  });
 }
 
 void JEK_API JEK_PL_Ext(HostString* out, uint32_t format) noexcept {
-  GuardedExport([&] { jek::Ext(out, LowByte(format)); });
+  GuardedExport([&] { jek::StoreFormatPattern(out, LowByte(format)); });
 }
 
 void JEK_API JEK_PL_About(HostString* out) noexcept {
-  GuardedExport([&] { jek::About(out); });
+  GuardedExport([&] { jek::StoreCredits(out); });
 }
 
 uint8_t JEK_API JEK_PL_Count() noexcept {
-  return GuardedExport([] { return jek::Count(); });
+  return GuardedExport([] { return jek::FormatCount(); });
 }
 
 void JEK_API JEK_PL_ExtInfo(HostString* out, uint32_t format) noexcept {
-  GuardedExport([&] { jek::ExtInfo(out, LowByte(format)); });
+  GuardedExport([&] { jek::StoreFormatDescription(out, LowByte(format)); });
 }
 
 void JEK_API JEK_PL_Info(HostString* out) noexcept {
-  GuardedExport([&] { jek::Info(out); });
+  GuardedExport([&] { jek::StoreContact(out); });
 }
 
 void JEK_API JEK_PL_Clear(uint32_t) noexcept {
-  GuardedExport([] { jek::Clear(TheState()); });
+  GuardedExport([] { jek::ClearOutputs(TheState()); });
 }
 
 void JEK_API JEK_PL_Out_2(HostString* out) noexcept {
-  GuardedExport([&] { jek::Out_2(TheState(), out); });
+  GuardedExport([&] { jek::FetchTitle(TheState(), out); });
 }
 
 void JEK_API JEK_PL_Out_1(HostString* out) noexcept {
-  GuardedExport([&] { jek::Out_1(TheState(), out); });
+  GuardedExport([&] { jek::FetchPath(TheState(), out); });
 }
 
 void JEK_API JEK_PL_In(uint32_t, HostString line, HostString ext, uint32_t strip_ext,
                        uint32_t use_ext_inf) noexcept {
   GuardedExport([&] {
-    CallHolding([&] { jek::In(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf)); },
-                line, ext);
+    CallHolding(
+        [&] { jek::ReadLine(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf)); },
+        line, ext);
   });
 }
 

@@ -264,31 +264,4 @@ void AppendPartsGrowing(HostString* v, int32_t& block_size,
   origins.WriteBehind(parts, *v, start);
 }
 
-void Concat(HostString* v, std::initializer_list<HostString> parts) {
-  int64_t total = 0;
-  int non_empty = 0;
-  HostString only{};
-  for (HostString p : parts) {
-    total += LengthOf(p);
-    if (p) {
-      ++non_empty;
-      only = p;
-    }
-  }
-  if (non_empty <= 1) {
-    Assign(v, only);
-    return;
-  }
-  if (total > kLongestText) RaiseOutOfMemory();
-  HostString fresh = Allocate(total);
-  char* out = fresh.chars;
-  for (HostString p : parts) {
-    const auto n = static_cast<std::size_t>(LengthOf(p));
-    // Two parts or more are not empty, so `fresh` is a record, never null.
-    if (n) std::memcpy(out, p.chars, n);  // NOLINT(clang-analyzer-core.NonNullParamChecker)
-    out += n;
-  }
-  GiveUp(Exchange(v, fresh));
-}
-
 }  // namespace jek

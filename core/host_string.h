@@ -41,7 +41,7 @@ static_assert(sizeof(StringRecordHeader) == 8);
 static_assert(offsetof(StringRecordHeader, RefCount) == 0);
 static_assert(offsetof(StringRecordHeader, Length) == 4);
 
-// The most parts that one AppendPartsGrowing or Concat joins.
+// The most parts that one AppendPartsGrowing joins.
 inline constexpr std::size_t kMaxJoinParts = 16;
 
 // Bytes a record of n characters needs besides its characters: header and terminator.
@@ -126,10 +126,5 @@ void Adopt(HostString* v, HostString owned);
 // describes the variable's block.
 void AppendPartsGrowing(HostString* v, int32_t& block_size,
                         std::initializer_list<std::string_view> parts);
-
-// The variable holds up to kMaxJoinParts `parts` joined in order, in a new
-// record (any part may be the variable's own). A single non-empty part is
-// assigned. Throws OutOfMemory / InvalidPointer; the variable is then unchanged.
-void Concat(HostString* v, std::initializer_list<HostString> parts);
 
 }  // namespace jek

@@ -53,7 +53,7 @@ bool StoreExtension(PluginState& state, HostString ext) {
   return state.ExtIsM3u;
 }
 
-void Clear(PluginState& state) {
+void ClearOutputs(PluginState& state) {
   Release(&state.OutPath);
   Release(&state.OutTitle);
   state.SaveCapacity = 0;
@@ -61,8 +61,8 @@ void Clear(PluginState& state) {
   state.Duration = -1;
 }
 
-void Out_1(PluginState& state, HostString* out) { Fetch(state.OutPath, out); }
-void Out_2(PluginState& state, HostString* out) { Fetch(state.OutTitle, out); }
-void OutSave(PluginState& state, HostString* out) { Fetch(state.SaveText, out); }
+void FetchPath(PluginState& state, HostString* out) { Fetch(state.OutPath, out); }
+void FetchTitle(PluginState& state, HostString* out) { Fetch(state.OutTitle, out); }
+void FetchPlaylistText(PluginState& state, HostString* out) { Fetch(state.SaveText, out); }
 
 }  // namespace jek

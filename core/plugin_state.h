@@ -15,19 +15,19 @@
 namespace jek {
 
 struct PluginState {
-  uint8_t StripExt = 0;    // flag of the latest In: drop four bytes before deriving a title
-  uint8_t UseExtInf = 0;   // flag of the latest In: take titles from "#EXTINF:" lines
-  HostString LineText;     // the line of the latest In
+  uint8_t StripExt = 0;    // flag of the latest line read: drop four bytes before deriving a title
+  uint8_t UseExtInf = 0;   // flag of the latest line read: take titles from "#EXTINF:" lines
+  HostString LineText;     // the latest line read
   HostString OutPath;      // the reader's current path
   HostString OutTitle;     // the reader's current title
   HostString SaveText;     // the playlist text accumulated by the writer
   HostString WorkTitle;    // scratch title of the reader and the writer
-  HostString ExtText;      // the extension of the latest In or InSave
-  HostString SavePath;     // the path of the latest InSave
-  HostString SaveTitle;    // the title of the latest InSave
+  HostString ExtText;      // the extension of the latest line read or entry appended
+  HostString SavePath;     // the path of the latest entry appended
+  HostString SaveTitle;    // the title of the latest entry appended
   int32_t PathCount = 0;   // lines accepted as paths since load
   int32_t TitleCount = 0;  // titles produced since load
-  int32_t SaveCount = 0;   // InSave calls with an M3U extension since load
+  int32_t SaveCount = 0;   // entries appended with an M3U extension since load
   int32_t Duration = 0;    // duration of the current entry
   // An "#EXTINF:" title is waiting for its path line; cleared by every path line.
   bool TitleWaiting = false;
@@ -55,7 +55,7 @@ PluginState& TheState() noexcept;
 void ReleaseStateTexts(PluginState& state);
 
 // Stores `ext` in ExtText (Assign) and tells whether it is an M3U extension:
-// TextLower(ext) equals TextLower(".M3U"). The test runs again only when ext is
+// IsM3uExtension(ext). The test runs again only when ext is
 // not the record ExtText already held and tested. Throws OutOfMemory (copying
 // a constant) or InvalidPointer (freeing the old value), ExtText then assigned.
 bool StoreExtension(PluginState& state, HostString ext);
@@ -66,19 +66,20 @@ inline void CountUp(int32_t& counter) noexcept {
 }
 
 // OutPath, OutTitle and SaveText become empty, in that order; Duration -1.
-void Clear(PluginState& state);
+// Throws InvalidPointer on a refused free.
+void ClearOutputs(PluginState& state);
 
 // The current Duration.
-inline int32_t Time(const PluginState& state) noexcept { return state.Duration; }
+inline int32_t CurrentDuration(const PluginState& state) noexcept { return state.Duration; }
 
-// The caller's variable is released, then given OutPath (Out_1), OutTitle
-// (Out_2) or SaveText (OutSave); an empty field leaves it null.
-void Out_1(PluginState& state, HostString* out);
-void Out_2(PluginState& state, HostString* out);
-void OutSave(PluginState& state, HostString* out);
+// The caller's variable is released, then given OutPath, OutTitle or SaveText;
+// an empty field leaves it null. Throws InvalidPointer on a refused free.
+void FetchPath(PluginState& state, HostString* out);
+void FetchTitle(PluginState& state, HostString* out);
+void FetchPlaylistText(PluginState& state, HostString* out);
 
-// Duration becomes `duration`; the other arguments of the export carry nothing.
-inline void PlayLitsInfo(PluginState& state, int32_t duration) noexcept {
+// Duration becomes `duration`, the value the next entry appended is written with.
+inline void SetDuration(PluginState& state, int32_t duration) noexcept {
   state.Duration = duration;
 }
 

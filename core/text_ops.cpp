@@ -2,39 +2,12 @@
 
 #include <cstring>
 
-#include "core/byte_search.h"
 #include "core/errors.h"
 
 namespace jek {
 
-int32_t TextPos(std::string_view pattern, std::string_view s) noexcept {
-  if (pattern.empty() || s.empty() || pattern.size() > s.size()) return 0;
-  // Each occurrence of the pattern's first byte that leaves room for the rest
-  // is a candidate, in order.
-  const char* const start = s.data();
-  const char* const last = start + (s.size() - pattern.size());  // the last candidate
-  const std::size_t rest = pattern.size() - 1;
-  for (const char* p = start; p <= last; ++p) {
-    p = FindByte(p, static_cast<std::size_t>(last - p) + 1, pattern[0]);
-    if (p == nullptr) return 0;
-    if (rest == 0 || std::memcmp(p + 1, pattern.data() + 1, rest) == 0) {
-      return static_cast<int32_t>(p - start + 1);
-    }
-  }
-  return 0;
-}
-
-HostString TextLower(std::string_view s) {
-  HostString lowered = Allocate(static_cast<int64_t>(s.size()));
-  if (lowered) {
-    std::memcpy(lowered.chars, s.data(), s.size());
-    LowerCaseInPlace(lowered.chars, static_cast<uint32_t>(s.size()));
-  }
-  return lowered;
-}
-
 bool IsM3uExtension(std::string_view ext) {
-  constexpr std::string_view kLowered = ".m3u";  // TextLower(".M3U")
+  constexpr std::string_view kLowered = ".m3u";  // ".M3U" lower-cased
   if (ext.size() != kLowered.size()) return false;
   char lowered[4];
   std::memcpy(lowered, ext.data(), sizeof lowered);

@@ -8,20 +8,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/host_string.h"
 #include "core/text_services.h"
 
 namespace jek {
 
 // Number of bytes of `s`.
 constexpr int32_t TextLength(std::string_view s) noexcept { return static_cast<int32_t>(s.size()); }
-
-// Same length and the same byte at every position.
-constexpr bool TextEquals(std::string_view a, std::string_view b) noexcept { return a == b; }
-
-// Position of the first occurrence of `pattern` in `s`; 0 when absent or when
-// either text is empty. Overlapping candidates are found ('aab' in 'aaab' is 2).
-int32_t TextPos(std::string_view pattern, std::string_view s) noexcept;
 
 // At most `count` bytes of `s` from position `index` on, as a span of `s`.
 // index < 1 is taken as 1 without reducing count; index past the end, or a
@@ -36,12 +28,9 @@ constexpr std::string_view TextCopy(std::string_view s, int64_t index, int64_t c
   return s.substr(static_cast<std::size_t>(index - 1), static_cast<std::size_t>(count));
 }
 
-// A new record with the bytes of `s` lower-cased by the installed service;
-// null for the empty text. Throws OutOfMemory.
-HostString TextLower(std::string_view s);
-
-// Whether TextLower(ext) equals TextLower(".M3U"), decided without a block:
-// lower-casing keeps the length, so only four-byte texts can pass.
+// Whether `ext` lower-cased by the installed service equals ".M3U" lower-cased,
+// decided without a block: lower-casing keeps the length, so only four-byte
+// texts can pass.
 bool IsM3uExtension(std::string_view ext);
 
 // Whether the byte at position i (1 <= i <= length) is the second byte of a

@@ -12,23 +12,27 @@
 
 namespace jek {
 
-// The texts themselves (Windows-1251 bytes), for the functions and for tests.
-std::string_view DllInfoText() noexcept;
+// The texts themselves (Windows-1251 bytes), for the functions and for tests:
+// the one-line description of the plug-in, the file pattern and description
+// of its format, the credits (trademark, copyright, library name, version)
+// and the contact text (the format supported, the maker's site and e-mail).
+std::string_view PluginDescriptionText() noexcept;
 std::string_view FormatPatternText() noexcept;
 std::string_view FormatDescriptionText() noexcept;
-std::string_view AboutText() noexcept;
-std::string_view InfoText() noexcept;
+std::string_view CreditsText() noexcept;
+std::string_view ContactText() noexcept;
 
-void DllInfo(HostString* out);
-void About(HostString* out);
-void Info(HostString* out);
+void StorePluginDescription(HostString* out);
+void StoreCredits(HostString* out);
+void StoreContact(HostString* out);
 
-// Store "*.M3U" / "Winamp PlayList" when the low byte of `format` is 1; for any
-// other value the variable is not touched.
-void Ext(HostString* out, uint32_t format);
-void ExtInfo(HostString* out, uint32_t format);
+// Store the file pattern / the description of format `format` when its low
+// byte is 1, the one format there is; for any other value the variable is not
+// touched.
+void StoreFormatPattern(HostString* out, uint32_t format);
+void StoreFormatDescription(HostString* out, uint32_t format);
 
 // The number of formats the plug-in handles.
-constexpr uint8_t Count() noexcept { return 1; }
+constexpr uint8_t FormatCount() noexcept { return 1; }
 
 }  // namespace jek

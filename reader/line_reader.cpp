@@ -80,7 +80,8 @@ void TakeDerivedTitle(PluginState& state, std::string_view line) {
 
 }  // namespace
 
-void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
+void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip,
+              uint8_t use_ext_inf) {
   StorePassed(&state.LineText, line);
   state.StripExt = strip;
   state.UseExtInf = use_ext_inf;
@@ -100,7 +101,12 @@ void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint
       if (!state.TitleWaiting) TakeDerivedTitle(state, text);
       break;
     case LineKind::kOther:
-      if (state.TitleWaiting) TakeDerivedTitle(state, text);
+      if (state.TitleWaiting) {
+        // The line uses up the waiting title; its duration goes with it, so
+        // that it cannot land on the next entry.
+        TakeDerivedTitle(state, text);
+        state.Duration = -1;
+      }
       break;
   }
   state.TitleWaiting = false;

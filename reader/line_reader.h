@@ -16,11 +16,13 @@ namespace jek {
 // path line sets OutPath and keeps a waiting title, or gets a title derived
 // from its file name (four bytes dropped first when strip == 1). A line with
 // the marker is never a path; empty lines and lines starting with '#' change
-// no title; any other line takes a derived title only while a title waits.
+// no title; any other line takes a derived title only while a title waits,
+// and then sets Duration to -1: the waiting title's duration goes with it.
 //
 // Throws PluginError(ConvertError) when an "#EXTINF:" duration is not a valid
 // integer: the arguments and WorkTitle are stored, nothing else changes.
 // Throws OutOfMemory / InvalidPointer from the memory manager.
-void In(PluginState& state, HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf);
+void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip,
+              uint8_t use_ext_inf);
 
 }  // namespace jek

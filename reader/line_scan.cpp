@@ -21,9 +21,8 @@ bool MarkerAt(std::string_view line, std::size_t i) noexcept {
 }
 
 // Whether the marker stands anywhere in `line`: every '#' is a candidate.
-// TextPos(kMarker, line) > 0 gives the same answer, but this test runs for
-// every drive path, and the call out to TextPos makes the reader a few per
-// cent slower.
+// The search is written out here rather than called: it runs for every drive
+// path, and a call out for it makes the reader a few per cent slower.
 bool HoldsMarker(std::string_view line) noexcept {
   const char* const start = line.data();
   const char* const end = start + line.size();

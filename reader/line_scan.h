@@ -21,8 +21,8 @@ struct LineScan {
 };
 
 // Classifies `line` and, for an "#EXTINF:" line, finds its first comma and
-// colon: the same answers as TextPos("#EXTINF:"), TextPos(","), TextPos(":"),
-// TextPos(":\"), TextPos("\") and TextPos(".") over the whole line. Never throws.
+// colon: the answers that searching the whole line for "#EXTINF:", ",", ":",
+// ":\", "\" and "." one at a time gives. Never throws.
 LineScan ScanLine(std::string_view line) noexcept;
 
 }  // namespace jek

@@ -101,28 +101,6 @@ TEST_F(HostStringTest, FromBytesMayReadTheVariablesOwnText) {
   Release(&v);
 }
 
-TEST_F(HostStringTest, ConcatJoinsInOrderAndMayReadTheVariablesRecord) {
-  HeldText a("ab"), c("c"), d("d\0e"s);
-  HostString v{};
-  Concat(&v, {a.get(), HostString{}, c.get()});
-  EXPECT_EQ(Str(v), "abc");
-  EXPECT_EQ(RefCountOf(v), 1);
-
-  Concat(&v, {v, d.get()});
-  EXPECT_EQ(Str(v), "abcd\0e"s);
-  EXPECT_EQ(RefCountOf(v), 1) << "the old record was given up";
-
-  Concat(&v, {v, c.get(), v});
-  EXPECT_EQ(Str(v), "abcd\0ecabcd\0e"s) << "the own record is read before it is given up";
-
-  Concat(&v, {HostString{}, c.get()});
-  EXPECT_EQ(v, c.get()) << "with one part empty the other is simply assigned";
-
-  Concat(&v, {HostString{}, HostString{}});
-  EXPECT_FALSE(v);
-  EXPECT_EQ(a.str(), "ab");
-}
-
 TEST_F(HostStringTest, LengthsBeyondTheSignedRangeRaiseOutOfMemory) {
   HostString v = MakeRecord("abc");
   const int64_t requests = memory().Requests();

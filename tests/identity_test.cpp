@@ -15,27 +15,28 @@ using testing::Str;
 class IdentityTest : public testing::MemoryTest {};
 
 TEST_F(IdentityTest, TextsByteForByte) {
-  EXPECT_EQ(DllInfoText(), "Velmora PlayList {Winamp M3U ver. 1.0}");
+  EXPECT_EQ(PluginDescriptionText(), "Velmora PlayList {Winamp M3U ver. 1.0}");
   EXPECT_EQ(FormatPatternText(), "*.M3U");
   EXPECT_EQ(FormatDescriptionText(), "Winamp PlayList");
-  EXPECT_EQ(AboutText(),
+  EXPECT_EQ(CreditsText(),
             "\xAE Velmora\r\rVelmora 2026 the JEK_PL_M3U contributors\r\r"
             "Library Velmora PlayList Plugin\r\rVersion 1.0");
   const std::string border = "|||||***************M3U***************|||||";
-  EXPECT_EQ(InfoText(), border +
-                            "\r\r"
-                            // Windows-1251 bytes of the Russian paragraphs.
-                            "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2 "
-                            "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U\r\r"
-                            "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: "
-                            "https://example.org/jek-pl-m3u\r\r"
-                            "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: "
-                            "jek-pl-m3u@example.org\r\r" +
-                            border);
+  EXPECT_EQ(ContactText(),
+            border +
+                "\r\r"
+                // Windows-1251 bytes of the Russian paragraphs.
+                "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2 "
+                "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U\r\r"
+                "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: "
+                "https://example.org/jek-pl-m3u\r\r"
+                "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: "
+                "jek-pl-m3u@example.org\r\r" +
+                border);
 }
 
 TEST_F(IdentityTest, InfoHasFiveParagraphsWithEqualEnds) {
-  const std::string info(InfoText());
+  const std::string info(ContactText());
   std::size_t separators = 0;
   for (std::size_t at = info.find("\r\r"); at != std::string::npos; at = info.find("\r\r", at + 2))
     ++separators;
@@ -50,11 +51,13 @@ TEST_F(IdentityTest, EachCallStoresAFreshRecord) {
     const char* name;
     Store store;
     std::string_view text;
-  } stores[] = {{"DllInfo", DllInfo, DllInfoText()},
-                {"About", About, AboutText()},
-                {"Info", Info, InfoText()},
-                {"Ext", [](HostString* out) { Ext(out, 1); }, FormatPatternText()},
-                {"ExtInfo", [](HostString* out) { ExtInfo(out, 1); }, FormatDescriptionText()}};
+  } stores[] = {{"StorePluginDescription", StorePluginDescription, PluginDescriptionText()},
+                {"StoreCredits", StoreCredits, CreditsText()},
+                {"StoreContact", StoreContact, ContactText()},
+                {"StoreFormatPattern", [](HostString* out) { StoreFormatPattern(out, 1); },
+                 FormatPatternText()},
+                {"StoreFormatDescription", [](HostString* out) { StoreFormatDescription(out, 1); },
+                 FormatDescriptionText()}};
   for (const auto& s : stores) {
     HeldText out("previous");
     s.store(out.var());
@@ -76,7 +79,7 @@ TEST_F(IdentityTest, FormatQueriesAnswerOnlyForFormatOne) {
     bool answers;
   } cases[] = {{1, true}, {257, true}, {0xFFFFFF01u, true}, {0, false}, {2, false}, {256, false}};
   for (const auto& c : cases) {
-    for (auto query : {Ext, ExtInfo}) {
+    for (auto query : {StoreFormatPattern, StoreFormatDescription}) {
       HeldText out("untouched");
       const HostString before = out.get();
       query(out.var(), c.format);
@@ -89,13 +92,13 @@ TEST_F(IdentityTest, FormatQueriesAnswerOnlyForFormatOne) {
       }
     }
   }
-  // Count tells the host how many formats to ask for: each of them answers,
+  // FormatCount tells the host how many formats to ask for: each of them answers,
   // the next one does not.
-  for (uint32_t format = 1; format <= Count() + 1u; ++format) {
+  for (uint32_t format = 1; format <= FormatCount() + 1u; ++format) {
     HeldText out("untouched");
     const HostString before = out.get();
-    Ext(out.var(), format);
-    EXPECT_EQ(out.get() != before, format <= Count()) << format;
+    StoreFormatPattern(out.var(), format);
+    EXPECT_EQ(out.get() != before, format <= FormatCount()) << format;
   }
 }
 

@@ -22,11 +22,11 @@ using testing::Str;
 
 class LineReaderTest : public testing::MemoryTest {
  protected:
-  // One In call with host records for line and extension.
+  // One ReadLine call with host records for line and extension.
   void Feed(const std::string& line, uint8_t strip = 1, uint8_t use_ext_inf = 1,
             const std::string& ext = ".m3u") {
     HeldText text(line), extension(ext);
-    In(state, text.get(), extension.get(), strip, use_ext_inf);
+    ReadLine(state, text.get(), extension.get(), strip, use_ext_inf);
   }
   std::vector<Entry> Read(const std::vector<std::string>& lines, const ReadOptions& options = {}) {
     return ReadLines(state, lines, options);
@@ -51,7 +51,7 @@ TEST_F(LineReaderTest, TypicalPlaylistStepByStep) {
     EXPECT_EQ(Str(state.OutPath), step.path) << step.line;
     EXPECT_EQ(Str(state.OutTitle), step.title) << step.line;
     EXPECT_EQ(state.Duration, step.duration) << step.line;
-    if (step.host_clears) Clear(state);
+    if (step.host_clears) ClearOutputs(state);
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(LineReaderTest, BadDurationRaisesAndKeepsTheEarlierResults) {
     const int32_t paths = state.PathCount, titles = state.TitleCount;
     HeldText line(c.line), ext(".M3U");
     try {
-      In(state, line.get(), ext.get(), 0, 1);
+      ReadLine(state, line.get(), ext.get(), 0, 1);
       ADD_FAILURE() << "accepted " << c.line;
     } catch (const PluginError& e) {
       EXPECT_EQ(e.Kind(), ErrorKind::ConvertError);
@@ -154,7 +154,7 @@ TEST_F(LineReaderTest, PathLinesAreTold) {
       {"Music\\noext", false},
   };
   for (const auto& c : cases) {
-    Clear(state);
+    ClearOutputs(state);
     Feed(c.line);
     EXPECT_EQ(Str(state.OutPath), c.is_path ? c.line : "") << c.line;
   }
@@ -176,7 +176,7 @@ TEST_F(LineReaderTest, DerivedTitlesComeFromTheFileName) {
       {"C:\\Music\\song.mp3", 2, "song.mp3"},  // only the value 1 strips
   };
   for (const auto& c : cases) {
-    Clear(state);
+    ClearOutputs(state);
     Feed(c.line, c.strip);
     EXPECT_EQ(Str(state.OutPath), c.line);
     EXPECT_EQ(Str(state.OutTitle), c.title) << c.line << " strip " << int{c.strip};
@@ -213,7 +213,10 @@ TEST_F(LineReaderTest, TitlesWaitForTheirPathAndNeverCarryOver) {
        {{"C:\\a.mp3", "Second ", 2}}},
       {"a title without its path does not reach the next playlist",
        {"#EXTM3U", "#EXTINF:1,Orphan", "http://radio/stream", "#EXTM3U", "C:\\next.mp3"},
-       {{"C:\\next.mp3", "next", 1}}},
+       {{"C:\\next.mp3", "next", -1}}},
+      {"a URL uses up the waiting title and its duration",
+       {"#EXTINF:15,Radio", "http://radio/stream", "C:\\m\\afterurl.mp3"},
+       {{"C:\\m\\afterurl.mp3", "afterurl", -1}}},
       {"marker with a backslash and full stop and no ExtInf",
        {"#EXTINF:100,Rock\\Pop - No.1", "C:\\a.mp3"},
        {{"C:\\a.mp3", "a", 0}},
@@ -235,10 +238,13 @@ TEST_F(LineReaderTest, NonPathLineTakesADerivedTitleOnlyWhileATitleWaits) {
   Feed("#EXTINF:1,Radio");
   Feed("http://radio/stream.mp3");
   EXPECT_EQ(Str(state.OutTitle), "//radio/stream") << "the waiting title gives way";
+  EXPECT_EQ(state.Duration, -1) << "and its duration goes with it";
   EXPECT_FALSE(state.OutPath);
   EXPECT_FALSE(state.TitleWaiting);
+  SetDuration(state, 9);
   Feed("http://other/stream.mp3");
   EXPECT_EQ(Str(state.OutTitle), "//radio/stream") << "no title waits: nothing changes";
+  EXPECT_EQ(state.Duration, 9) << "no title waits: the duration stays";
   Feed("C:\\a.mp3");
   EXPECT_EQ(Str(state.OutTitle), "a");
 }
@@ -254,21 +260,21 @@ TEST_F(LineReaderTest, CountersCountPathsAndTitles) {
 
 TEST_F(LineReaderTest, LinesAreStoredByReference) {
   HeldText line("C:\\Music\\song.mp3"), ext(".m3u");
-  In(state, line.get(), ext.get(), 1, 1);
+  ReadLine(state, line.get(), ext.get(), 1, 1);
   EXPECT_EQ(state.LineText, line.get());
   EXPECT_EQ(state.OutPath, line.get());
   EXPECT_EQ(RefCountOf(line.get()), 3) << "host, LineText and OutPath";
   HeldText next("#EXTM3U");
-  In(state, next.get(), ext.get(), 1, 1);
+  ReadLine(state, next.get(), ext.get(), 1, 1);
   EXPECT_EQ(RefCountOf(line.get()), 2) << "LineText gave its reference up";
-  Clear(state);
+  ClearOutputs(state);
   EXPECT_EQ(RefCountOf(line.get()), 1);
 }
 
 TEST_F(LineReaderTest, ConstantLinesAreCopiedWhenStored) {
   static const ConstantRecord kLine("C:\\const.mp3");
   static const ConstantRecord kExt(".M3U");
-  In(state, kLine.Value(), kExt.Value(), 1, 1);
+  ReadLine(state, kLine.Value(), kExt.Value(), 1, 1);
   EXPECT_NE(state.LineText.chars, kLine.chars);
   EXPECT_EQ(Str(state.LineText), "C:\\const.mp3");
   EXPECT_EQ(RefCountOf(state.LineText), 2) << "LineText and OutPath share the copy";

@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "core/text_ops.h"
+#include "tests/support/text_model.h"
 
 namespace jek {
 namespace {
 
 using namespace std::string_literals;
+using testing::TextPos;
 
 // The kind of line as the searches over the whole line define it.
 LineKind KindBySearches(std::string_view line) {

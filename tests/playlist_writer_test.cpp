@@ -21,12 +21,12 @@ class PlaylistWriterTest : public testing::MemoryTest {
  protected:
   void Save(const std::string& path, const std::string& title, const std::string& ext = ".m3u") {
     HeldText p(path), t(title), e(ext);
-    InSave(state, p.get(), t.get(), e.get());
+    AppendEntry(state, p.get(), t.get(), e.get());
   }
 };
 
 TEST_F(PlaylistWriterTest, FirstEntryAfterLoad) {
-  PlayLitsInfo(state, 215);
+  SetDuration(state, 215);
   Save("C:\\Music\\song.mp3", "Artist - Song ");
   EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3");
 }
@@ -70,7 +70,7 @@ TEST_F(PlaylistWriterTest, HeaderOncePerLoadAndOnlyForM3uCalls) {
 
   Save("a", "", ".M3u");
   EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\na");
-  Clear(state);
+  ClearOutputs(state);
   Save("b", "B ");
   EXPECT_EQ(Str(state.SaveText), "#EXTINF:-1,B \r\nb")
       << "no second header after a clear; the duration after a clear is -1";
@@ -82,7 +82,7 @@ TEST_F(PlaylistWriterTest, DurationRightAfterLoadIsZeroAndReadingCarriesOver) {
   EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\n#EXTINF:0,A \r\na");
   // The duration of the last line read is the one the next entry is written with.
   HeldText info("#EXTINF:42,Read"), ext(".m3u");
-  In(state, info.get(), ext.get(), 1, 1);
+  ReadLine(state, info.get(), ext.get(), 1, 1);
   Save("b", "B ");
   EXPECT_EQ(Str(state.SaveText), "#EXTM3U\r\n#EXTINF:0,A \r\na#EXTINF:42,B \r\nb");
 }
@@ -90,7 +90,7 @@ TEST_F(PlaylistWriterTest, DurationRightAfterLoadIsZeroAndReadingCarriesOver) {
 TEST_F(PlaylistWriterTest, FetchedTextStaysAsFetched) {
   Save("first\r\n", "One ");
   HeldText fetched;
-  OutSave(state, fetched.var());
+  FetchPlaylistText(state, fetched.var());
   EXPECT_EQ(fetched.get(), state.SaveText) << "fetching shares the record";
   EXPECT_EQ(RefCountOf(fetched.get()), 2);
   const std::string before = fetched.str();
@@ -102,14 +102,14 @@ TEST_F(PlaylistWriterTest, FetchedTextStaysAsFetched) {
   EXPECT_EQ(Str(state.SaveText), before + "#EXTINF:0,Two \r\nsecond\r\n");
 
   HeldText again, twice;
-  OutSave(state, again.var());
-  OutSave(state, twice.var());
+  FetchPlaylistText(state, again.var());
+  FetchPlaylistText(state, twice.var());
   EXPECT_EQ(again.str(), twice.str());
 }
 
 TEST_F(PlaylistWriterTest, ArgumentsAreStoredByReference) {
   HeldText path("C:\\a.mp3"), title("A "), ext(".m3u");
-  InSave(state, path.get(), title.get(), ext.get());
+  AppendEntry(state, path.get(), title.get(), ext.get());
   EXPECT_EQ(state.SavePath, path.get());
   EXPECT_EQ(state.SaveTitle, title.get());
   EXPECT_EQ(state.WorkTitle, title.get());

@@ -17,7 +17,7 @@ class PluginStateTest : public testing::MemoryTest {};
 
 TEST_F(PluginStateTest, StartsEmptyWithZeroDuration) {
   const PluginState fresh;
-  EXPECT_EQ(Time(fresh), 0);
+  EXPECT_EQ(CurrentDuration(fresh), 0);
   for (HostString s : {fresh.LineText, fresh.OutPath, fresh.OutTitle, fresh.SaveText,
                        fresh.WorkTitle, fresh.ExtText, fresh.SavePath, fresh.SaveTitle})
     EXPECT_FALSE(s);
@@ -35,11 +35,11 @@ TEST_F(PluginStateTest, ClearEmptiesTheOutputsOnly) {
   state.TitleCount = 4;
   state.SaveCount = 5;
   state.Duration = 7;
-  Clear(state);
+  ClearOutputs(state);
   EXPECT_FALSE(state.OutPath);
   EXPECT_FALSE(state.OutTitle);
   EXPECT_FALSE(state.SaveText);
-  EXPECT_EQ(Time(state), -1);
+  EXPECT_EQ(CurrentDuration(state), -1);
   EXPECT_EQ(Str(state.LineText), "line");
   EXPECT_EQ(Str(state.SavePath), "save");
   EXPECT_EQ(state.PathCount, 3);
@@ -53,9 +53,9 @@ TEST_F(PluginStateTest, FetchReplacesTheCallersValue) {
     const char* name;
     Fetch fetch;
     HostString PluginState::*field;
-  } fetches[] = {{"Out_1", Out_1, &PluginState::OutPath},
-                 {"Out_2", Out_2, &PluginState::OutTitle},
-                 {"OutSave", OutSave, &PluginState::SaveText}};
+  } fetches[] = {{"FetchPath", FetchPath, &PluginState::OutPath},
+                 {"FetchTitle", FetchTitle, &PluginState::OutTitle},
+                 {"FetchPlaylistText", FetchPlaylistText, &PluginState::SaveText}};
   for (const auto& f : fetches) {
     HostString caller = MakeRecord("old value");
     const int64_t frees = memory().Frees();
@@ -75,8 +75,8 @@ TEST_F(PluginStateTest, FetchReplacesTheCallersValue) {
 }
 
 TEST_F(PluginStateTest, PlayLitsInfoSetsTheDuration) {
-  PlayLitsInfo(state, -5);
-  EXPECT_EQ(Time(state), -5);
+  SetDuration(state, -5);
+  EXPECT_EQ(CurrentDuration(state), -5);
 }
 
 int lower_case_calls = 0;

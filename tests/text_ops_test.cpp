@@ -13,51 +13,8 @@ namespace {
 using namespace std::string_literals;
 using testing::MemoryTest;
 
-class TextLowerTest : public MemoryTest {};
 class ParseIntegerErrors : public MemoryTest {};
 using testing::Str;
-
-struct PosCase {
-  std::string pattern, text;
-  int32_t expected;
-};
-
-TEST(TextPos, FindsTheFirstOccurrenceByteForByte) {
-  const PosCase cases[] = {
-      {",", "a,b,c", 2},
-      {"#EXTINF:", "#extinf:215,x", 0},
-      {":\\", "C:\\Music", 2},
-      {"aab", "aaab", 2},
-      {"abc", "abc", 1},
-      {"abcd", "abc", 0},
-      {"", "abc", 0},
-      {"a", "", 0},
-      {"", "", 0},
-      {"\0"s, "ab\0c"s, 3},
-      {"c", "ab\0c"s, 4},
-      {"\r\n", "x\r\n", 2},
-      // Patterns of several bytes found further in, at the very end, or only
-      // after a false start that shares their first bytes.
-      {"#EXTINF:", "xx#EXTINF:1", 3},
-      {".mp3", "a.mp3.mp3", 2},
-      {"abc", "ababc", 3},
-      {"\r\n", "abc\r\n", 4},
-      {"xyz", "0123xyz", 5},
-      {"xyz", "0123xy", 0},
-      {"aab", "aaaaaab", 5},
-      {"\\a", "C:\\b\\a", 5},
-      // Bytes >= 0x80, and texts longer than a few machine words.
-      {"\xE9t\xE9", "\xE9t\xC9\xE9t\xE9", 4},
-      {"\xFF", "\x7F\xFE\xFF", 3},
-      {"yz", std::string(37, 'y') + "yz", 38},
-      {"yz", std::string(40, 'y'), 0},
-      {"\0\0"s, std::string(19, 'a') + "\0a\0\0"s, 22},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(TextPos(c.pattern, c.text), c.expected)
-        << "'" << c.pattern << "' in '" << c.text << "'";
-  }
-}
 
 struct CopyCase {
   std::string text;
@@ -87,22 +44,6 @@ TEST(TextCopy, ClampsIndexAndCountWithoutReadingOutside) {
     EXPECT_EQ(std::string(TextCopy(c.text, c.index, c.count)), c.expected)
         << "'" << c.text << "' from " << c.index << " count " << c.count;
   }
-}
-
-TEST_F(TextLowerTest, CopiesAndKeepsTheLength) {
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {".M3U", ".m3u"}, {"ABC xyz 123", "abc xyz 123"}, {"A\0B"s, "a\0b"s}, {"\xC0Z", "\xC0z"}};
-  for (const auto& c : cases) {
-    testing::HeldText source(c.in);
-    testing::HeldText lowered;
-    *lowered.var() = TextLower(View(source.get()));
-    EXPECT_EQ(lowered.str(), c.out);
-    EXPECT_EQ(source.str(), c.in) << "the argument itself must not change";
-    EXPECT_EQ(RefCountOf(lowered.get()), 1);
-  }
-  EXPECT_FALSE(TextLower(""));
 }
 
 TEST(IsM3uExtension, IgnoresCaseOnlyAndComparesTheWholeText) {

@@ -32,7 +32,7 @@ void AppendRecordToSave(PluginState& state, HostString record) {
 
 }  // namespace
 
-void InSave(PluginState& state, HostString path, HostString title, HostString ext) {
+void AppendEntry(PluginState& state, HostString path, HostString title, HostString ext) {
   Assign(&state.SavePath, path);
   Assign(&state.SaveTitle, title);
   if (!StoreExtension(state, ext)) return;

@@ -16,6 +16,6 @@ namespace jek {
 // state.SaveCapacity), so appending stays linear whatever the manager's
 // resize does; a fetched SaveText is copied once before the next append.
 // Throws OutOfMemory / InvalidPointer from the memory manager.
-void InSave(PluginState& state, HostString path, HostString title, HostString ext);
+void AppendEntry(PluginState& state, HostString path, HostString title, HostString ext);
 
 }  // namespace jek

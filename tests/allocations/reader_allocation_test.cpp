@@ -29,14 +29,14 @@ class ReaderAllocationTest : public testing::MemoryTest {
   // The host's texts, made before any counting starts.
   HostString Record(const std::string& bytes) { return records_.emplace_back(bytes).get(); }
 
-  // One line as a host passes it: In, then the path, and for a path the title
+  // One line as a host passes it: ReadLine, then the path, and for a path the title
   // and the duration too, and the outputs cleared.
   void Feed(HostString line, HostString ext, uint8_t strip, uint8_t use_ext_inf) {
-    In(state, line, ext, strip, use_ext_inf);
-    Out_1(state, path_.var());
+    ReadLine(state, line, ext, strip, use_ext_inf);
+    FetchPath(state, path_.var());
     if (!path_.get()) return;
-    Out_2(state, title_.var());
-    Clear(state);
+    FetchTitle(state, title_.var());
+    ClearOutputs(state);
   }
 
   HeldText path_, title_;  // the host's variables, kept from line to line
@@ -47,9 +47,9 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
   const HostString ext = Record(".m3u");
   const HostString info = Record("#EXTINF:215,Artist - Song");
   const HostString line = Record("C:\\Music\\song.mp3");
-  In(state, info, ext, 1, 1);
+  ReadLine(state, info, ext, 1, 1);
   const RequestCounter counter;
-  In(state, line, ext, 1, 1);
+  ReadLine(state, line, ext, 1, 1);
   EXPECT_LE(counter.Obtains() + counter.Resizes(), 0) << "a path with its title waiting";
   EXPECT_EQ(state.LineText.chars, line.chars);
   EXPECT_EQ(state.OutPath.chars, line.chars);
@@ -57,7 +57,7 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
   EXPECT_EQ(RefCountOf(line), 3) << "the host, LineText and OutPath";
 
   HeldText fetched;
-  Out_1(state, fetched.var());
+  FetchPath(state, fetched.var());
   EXPECT_EQ(fetched.get().chars, line.chars) << "fetching hands out the same record";
   EXPECT_LE(counter.Obtains(), 0);
 }

@@ -71,8 +71,8 @@ class WriterGrowthTest : public testing::MemoryTest {
   }
 
   void Save(const HostEntry& e) {
-    PlayLitsInfo(state, e.duration);
-    InSave(state, e.path.get(), e.title.get(), e.ext.get());
+    SetDuration(state, e.duration);
+    AppendEntry(state, e.path.get(), e.title.get(), e.ext.get());
     model_.Save(e.path.str(), e.title.str(), e.ext.str(), e.duration);
   }
 
@@ -82,18 +82,18 @@ class WriterGrowthTest : public testing::MemoryTest {
         Save(HostEntry(step.path, step.title, step.duration, step.ext));
         break;
       case Step::kFetch:
-        OutSave(state, fetched_.var());
+        FetchPlaylistText(state, fetched_.var());
         break;
       case Step::kClear:
-        Clear(state);
+        ClearOutputs(state);
         model_.Clear();
         break;
       case Step::kEntryWithFetchedPath: {
         // The host passes its own fetched text back in as the path.
         const std::string path = fetched_.str();
         HeldText t(step.title), e(step.ext);
-        PlayLitsInfo(state, step.duration);
-        InSave(state, fetched_.get(), t.get(), e.get());
+        SetDuration(state, step.duration);
+        AppendEntry(state, fetched_.get(), t.get(), e.get());
         model_.Save(path, step.title, step.ext, step.duration);
         break;
       }
@@ -124,7 +124,7 @@ class WriterGrowthTest : public testing::MemoryTest {
   }
 
   SaveModel model_;
-  HeldText fetched_;  // the host's variable for OutSave
+  HeldText fetched_;  // the host's variable for FetchPlaylistText
 };
 
 std::vector<Step> ManyEntries(int n, int fetch_every = 0) {
@@ -193,7 +193,7 @@ TEST_F(WriterGrowthTest, RequestsGrowWithTheLogarithmOfTheText) {
     state = PluginState{};
     HeldText path("C:\\Music\\Artist\\Album\\track.mp3\r\n"), title("Artist - Track "), ext(".m3u");
     const RequestCounter counter;
-    for (int i = 0; i < entries; ++i) InSave(state, path.get(), title.get(), ext.get());
+    for (int i = 0; i < entries; ++i) AppendEntry(state, path.get(), title.get(), ext.get());
     const double bytes = LengthOf(state.SaveText);
     // The block at least doubles at each request after the first record.
     EXPECT_LE(counter.Obtains() + counter.Resizes(), 1 + std::ceil(std::log2(bytes)));
@@ -206,7 +206,7 @@ TEST_F(WriterGrowthTest, FetchedTextStaysAsFetched) {
   for (int i = 0; i < 3; ++i)
     Save(HostEntry("C:\\Music\\a" + std::to_string(i) + ".mp3\r\n", "A "));
   const HostEntry b("C:\\Music\\b.mp3\r\n", "B "), c("C:\\Music\\c.mp3\r\n", "C ");
-  OutSave(state, fetched_.var());
+  FetchPlaylistText(state, fetched_.var());
   const HostString fetched = fetched_.get();
   const std::string bytes = fetched_.str();
   const int32_t block = memory().BlockSize(fetched.chars - 8);
@@ -234,7 +234,7 @@ TEST_F(WriterGrowthTest, FetchedTextStaysAsFetched) {
 
 TEST_F(WriterGrowthTest, ARecordTakenFromTheHostHasNoKnownSize) {
   Save(HostEntry("C:\\a.mp3\r\n", "A "));
-  Clear(state);
+  ClearOutputs(state);
   model_.Clear();
   {
     const HostEntry b("C:\\b.mp3\r\n", "B");

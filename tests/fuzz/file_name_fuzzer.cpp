@@ -21,9 +21,12 @@
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/reliability/model/reference_text.h"
+#include "tests/support/text_model.h"
 
 namespace jek::fuzz {
 namespace {
+
+using testing::TextPos;
 
 // Positions of the path at which IsTrailByte is compared with the reference
 // (its cost grows with the run of lead bytes before each position).

@@ -19,18 +19,20 @@
 
 #include "core/errors.h"
 #include "core/host_string.h"
-#include "core/text_ops.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/fuzz/fuzz_session.h"
 #include "tests/reliability/model/constant_text.h"
 #include "tests/reliability/model/record_audit.h"
 #include "tests/reliability/model/reference_text.h"
+#include "tests/support/text_model.h"
 #include "tests/support/tracking_memory.h"
 
 namespace jek::fuzz {
 namespace {
 
+using testing::Concat;
+using testing::TextLower;
 using testing::TrackingMemory;
 
 constexpr std::size_t kVariables = 4;

@@ -258,12 +258,12 @@ void Session::CallIn() {
   const HostString line_arg = args.Make(line, (control >> 4) & 3);
   const HostString ext_arg = args.Make(ext, (control >> 6) & 1 ? 2 : 0);
   const model::ModelRun run =
-      model::ModelIn(model_, View(line_arg), View(ext_arg), strip, use_ext_inf, lead_bytes_);
-  const Outcome outcome = Attempt([&] { In(state_, line_arg, ext_arg, strip, use_ext_inf); });
-  CheckAgainstModel(run, outcome, "In");
+      model::ModelReadLine(model_, View(line_arg), View(ext_arg), strip, use_ext_inf, lead_bytes_);
+  const Outcome outcome = Attempt([&] { ReadLine(state_, line_arg, ext_arg, strip, use_ext_inf); });
+  CheckAgainstModel(run, outcome, "ReadLine");
   if (!outcome.completed) return;
   if (RefCountOf(line_arg) > 0) {
-    Require(state_.LineText == line_arg, "In copied a record instead of sharing it");
+    Require(state_.LineText == line_arg, "ReadLine copied a record instead of sharing it");
   }
   if (run.Final().TitleCount != run.steps.front().TitleCount && run.Final().TitleWaiting) {
     Require(EndsWithSpace(View(state_.OutTitle)), "an #EXTINF: title does not end in a space");
@@ -284,24 +284,24 @@ void Session::CallInSave() {
   const HostString title_arg = args.Make(title, (forms >> 2) & 3);
   const HostString ext_arg = args.Make(ext, (forms >> 4) & 1 ? 2 : 0);
   const model::ModelRun run =
-      model::ModelInSave(model_, View(path_arg), View(title_arg), View(ext_arg));
-  const Outcome outcome = Attempt([&] { InSave(state_, path_arg, title_arg, ext_arg); });
-  CheckAgainstModel(run, outcome, "InSave");
+      model::ModelAppendEntry(model_, View(path_arg), View(title_arg), View(ext_arg));
+  const Outcome outcome = Attempt([&] { AppendEntry(state_, path_arg, title_arg, ext_arg); });
+  CheckAgainstModel(run, outcome, "AppendEntry");
 }
 
 void Session::CallClear() {
-  const model::ModelRun run = model::ModelClear(model_);
-  const Outcome outcome = Attempt([&] { Clear(state_); });
-  Require(outcome.completed, "Clear failed");
-  CheckAgainstModel(run, outcome, "Clear");
+  const model::ModelRun run = model::ModelClearOutputs(model_);
+  const Outcome outcome = Attempt([&] { ClearOutputs(state_); });
+  Require(outcome.completed, "ClearOutputs failed");
+  CheckAgainstModel(run, outcome, "ClearOutputs");
 }
 
 void Session::CallFetch(uint8_t which) {
   HeldSlot& slot = SlotFor(in_.Byte());
   const Outcome outcome = Attempt([&] {
-    if (which == 0) Out_1(state_, &slot.value);
-    if (which == 1) Out_2(state_, &slot.value);
-    if (which == 2) OutSave(state_, &slot.value);
+    if (which == 0) FetchPath(state_, &slot.value);
+    if (which == 1) FetchTitle(state_, &slot.value);
+    if (which == 2) FetchPlaylistText(state_, &slot.value);
   });
   Require(outcome.completed, "a fetch failed");
   const HostString field = which == 0   ? state_.OutPath
@@ -316,9 +316,9 @@ void Session::CallPlayLitsInfo() {
   const auto duration = in_.Integer<int32_t>();
   Arguments args(*this);
   (void)args.Make(in_.NextLine(), in_.Byte());  // held for the call, nothing taken from it
-  PlayLitsInfo(state_, duration);
+  SetDuration(state_, duration);
   model_.Duration = duration;
-  Require(model::Snapshot(state_) == model_, "PlayLitsInfo changed more than Duration");
+  Require(model::Snapshot(state_) == model_, "SetDuration changed more than Duration");
 }
 
 void Session::CallIdentity() {
@@ -330,24 +330,24 @@ void Session::CallIdentity() {
   const Outcome outcome = Attempt([&] {
     switch (control % 5) {
       case 0:
-        expected = DllInfoText();
-        DllInfo(&slot.value);
+        expected = PluginDescriptionText();
+        StorePluginDescription(&slot.value);
         break;
       case 1:
-        expected = AboutText();
-        About(&slot.value);
+        expected = CreditsText();
+        StoreCredits(&slot.value);
         break;
       case 2:
-        expected = InfoText();
-        Info(&slot.value);
+        expected = ContactText();
+        StoreContact(&slot.value);
         break;
       case 3:
         expected = (format & 0xFF) == 1 ? FormatPatternText() : std::string_view(slot.bytes);
-        Ext(&slot.value, format);
+        StoreFormatPattern(&slot.value, format);
         break;
       default:
         expected = (format & 0xFF) == 1 ? FormatDescriptionText() : std::string_view(slot.bytes);
-        ExtInfo(&slot.value, format);
+        StoreFormatDescription(&slot.value, format);
         break;
     }
   });

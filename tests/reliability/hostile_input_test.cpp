@@ -32,32 +32,33 @@ constexpr std::size_t k64MiB = std::size_t{64} << 20;
 
 class HostileInputTest : public testing::MemoryTest {
  protected:
-  // In with host records; gives the error it raised, if any.
+  // ReadLine with host records; gives the error it raised, if any.
   std::optional<PluginError> Feed(const std::string& line, uint8_t strip = 1,
                                   uint8_t use_ext_inf = 1) {
     HeldText text(line), ext(".m3u");
     try {
-      In(state, text.get(), ext.get(), strip, use_ext_inf);
+      ReadLine(state, text.get(), ext.get(), strip, use_ext_inf);
     } catch (const PluginError& e) {
       return e;
     }
     return std::nullopt;
   }
 
-  // In, checked against the model of the rules from the current state.
+  // ReadLine, checked against the model of the rules from the current state.
   void FeedAndCompare(const std::string& line, uint8_t strip, uint8_t use_ext_inf) {
     const model::ModelRun run =
-        model::ModelIn(model::Snapshot(state), line, ".m3u", strip, use_ext_inf);
+        model::ModelReadLine(model::Snapshot(state), line, ".m3u", strip, use_ext_inf);
     const std::optional<PluginError> error = Feed(line, strip, use_ext_inf);
     reliability::ExpectOutcome(run, error, state);
   }
 
   void SaveAndCompare(const std::string& path, const std::string& title) {
-    const model::ModelRun run = model::ModelInSave(model::Snapshot(state), path, title, ".m3u");
+    const model::ModelRun run =
+        model::ModelAppendEntry(model::Snapshot(state), path, title, ".m3u");
     HeldText p(path), t(title), ext(".m3u");
     std::optional<PluginError> error;
     try {
-      InSave(state, p.get(), t.get(), ext.get());
+      AppendEntry(state, p.get(), t.get(), ext.get());
     } catch (const PluginError& e) {
       error.emplace(e);
     }
@@ -75,19 +76,19 @@ bool IsRun(std::string_view s, std::size_t n, char b) {
 TEST_F(HostileInputTest, LinesOf64MiBAreReadWhole) {
   {
     HeldText line("C:\\" + std::string(k64MiB, 'd') + "\\song.mp3"), ext(".m3u");
-    In(state, line.get(), ext.get(), 1, 1);
+    ReadLine(state, line.get(), ext.get(), 1, 1);
     EXPECT_EQ(state.OutPath, line.get()) << "a path is stored by reference, never copied";
     EXPECT_EQ(View(state.OutTitle), "song");
   }
   {
     HeldText line("C:\\" + std::string(k64MiB, 'n') + ".mp3"), ext(".m3u");
-    In(state, line.get(), ext.get(), 1, 1);
+    ReadLine(state, line.get(), ext.get(), 1, 1);
     EXPECT_TRUE(IsRun(View(state.OutTitle), k64MiB, 'n')) << "a file name of 64 MiB is kept whole";
   }
-  Clear(state);
+  ClearOutputs(state);
   {
     HeldText line("#EXTINF:215," + std::string(k64MiB, 'T')), ext(".m3u");
-    In(state, line.get(), ext.get(), 1, 1);
+    ReadLine(state, line.get(), ext.get(), 1, 1);
     const std::string_view title = View(state.OutTitle);
     EXPECT_TRUE(title.ends_with(' ') && IsRun(title.substr(0, k64MiB), k64MiB, 'T'));
     EXPECT_EQ(state.Duration, 215);
@@ -109,14 +110,14 @@ TEST_F(HostileInputTest, LinesOf64MiBAreReadWhole) {
 }
 
 TEST_F(HostileInputTest, EntriesOf64MiBAreWrittenAndReadBackWhole) {
-  PlayLitsInfo(state, 215);
+  SetDuration(state, 215);
   {
     HeldText path("C:\\" + std::string(k64MiB, 'p') + ".mp3\r\n");
     HeldText title(std::string(k64MiB, 't') + " "), ext(".m3u");
-    InSave(state, path.get(), title.get(), ext.get());
+    AppendEntry(state, path.get(), title.get(), ext.get());
   }
   HeldText saved;
-  OutSave(state, saved.var());
+  FetchPlaylistText(state, saved.var());
   ReleaseStateTexts(state);
 
   // The header, the info line with the whole title, the whole path.
@@ -136,11 +137,11 @@ TEST_F(HostileInputTest, EntriesOf64MiBAreWrittenAndReadBackWhole) {
     const std::size_t end = text.find("\r\n");
     HeldText line(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-    In(state, line.get(), ext.get(), 1, 1);
+    ReadLine(state, line.get(), ext.get(), 1, 1);
     if (!state.OutPath) continue;
     entries.push_back(
         {std::string(View(state.OutPath)), std::string(View(state.OutTitle)), state.Duration});
-    Clear(state);
+    ClearOutputs(state);
   }
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(IsRun(std::string_view(entries[0].path).substr(3, k64MiB), k64MiB, 'p'));
@@ -193,7 +194,7 @@ TEST_F(HostileInputTest, EveryByteValueIsAnOrdinaryByteForTheReader) {
 TEST_F(HostileInputTest, EveryByteValueIsWrittenAndReadBackUnchanged) {
   for (int b = 0; b < 256; ++b) {
     const std::string s(1, static_cast<char>(b));
-    PlayLitsInfo(state, b - 128);
+    SetDuration(state, b - 128);
     SaveAndCompare("C:\\p" + s + ".mp3\r\n", "t" + s + " ");
     if (HasFailure()) return;
   }
@@ -261,11 +262,11 @@ TEST_F(HostileInputTest, DurationsAtTheEdgesOfTheRange) {
 
     // Written back, the duration is the decimal text of the value, and it
     // reads back as the same value.
-    Clear(state);
-    PlayLitsInfo(state, *c.value);
+    ClearOutputs(state);
+    SetDuration(state, *c.value);
     SaveAndCompare("C:\\a.mp3\r\n", "Title ");
     HeldText saved;
-    OutSave(state, saved.var());
+    FetchPlaylistText(state, saved.var());
     EXPECT_NE(saved.str().find("#EXTINF:" + std::to_string(*c.value) + ",Title \r\n"),
               std::string::npos);
     PluginState reader;
@@ -273,7 +274,7 @@ TEST_F(HostileInputTest, DurationsAtTheEdgesOfTheRange) {
     ReleaseStateTexts(reader);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].duration, *c.value);
-    Clear(state);
+    ClearOutputs(state);
   }
 }
 

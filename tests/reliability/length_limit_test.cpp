@@ -19,6 +19,7 @@
 #include "core/text_ops.h"
 #include "reader/line_reader.h"
 #include "tests/reliability/reserved_space.h"
+#include "tests/support/text_model.h"
 #include "tests/support/tracking_memory.h"
 #include "writer/playlist_writer.h"
 
@@ -27,6 +28,8 @@ namespace {
 
 using reliability::HugeRecord;
 using reliability::ReservedSpace;
+using testing::Concat;
+using testing::TextLower;
 using testing::TrackingMemory;
 
 // The longest text whose block, n + 9 bytes, still fits the signed 32-bit range.
@@ -226,12 +229,12 @@ TEST_F(LengthLimitTest, ReaderAndWriterNearTheLimit) {
   HostString ext = Small(".m3u");
 
   ExpectOutOfMemory(
-      "In with the longest line as a constant",
-      [&] { In(state, constant_line.Value(), ext, 1, 1); }, kLargestBlock);
+      "ReadLine with the longest line as a constant",
+      [&] { ReadLine(state, constant_line.Value(), ext, 1, 1); }, kLargestBlock);
   EXPECT_FALSE(state.LineText) << "the copy of the constant was never made";
 
-  ExpectOutOfMemory("In with an #EXTINF: line of the longest length",
-                    [&] { In(state, extinf_line.Value(), ext, 1, 1); },
+  ExpectOutOfMemory("ReadLine with an #EXTINF: line of the longest length",
+                    [&] { ReadLine(state, extinf_line.Value(), ext, 1, 1); },
                     {INT32_MAX - static_cast<int32_t>(std::string_view("#EXTINF:5,").size())});
   EXPECT_EQ(state.LineText, extinf_line.Value()) << "the line itself is shared, not copied";
   EXPECT_FALSE(state.WorkTitle);
@@ -242,11 +245,11 @@ TEST_F(LengthLimitTest, ReaderAndWriterNearTheLimit) {
   state.SaveText = save_text.Value();
   state.SaveCount = 1;
   ExpectOutOfMemory(
-      "InSave of a path past the range",
-      [&] { InSave(state, half_path.Value(), HostString{}, ext); }, kNothingAsked);
+      "AppendEntry of a path past the range",
+      [&] { AppendEntry(state, half_path.Value(), HostString{}, ext); }, kNothingAsked);
   ExpectOutOfMemory(
-      "InSave of a title past the range", [&] { InSave(state, HostString{}, title.Value(), ext); },
-      kNothingAsked);
+      "AppendEntry of a title past the range",
+      [&] { AppendEntry(state, HostString{}, title.Value(), ext); }, kNothingAsked);
   EXPECT_EQ(state.SaveText, save_text.Value()) << "SaveText is left as it was";
   EXPECT_EQ(LengthOf(state.SaveText), static_cast<int32_t>(k1_5GiB));
   EXPECT_EQ(state.SaveCount, 3) << "counted before the append, as the rules order it";

@@ -73,26 +73,26 @@ struct Entry {
 };
 
 void Feed(PluginState& state, HostTexts& host, const Line& line) {
-  In(state, host.Text(line.text), host.Text(line.ext), line.strip, line.use_ext_inf);
+  ReadLine(state, host.Text(line.text), host.Text(line.ext), line.strip, line.use_ext_inf);
 }
 
 Call BindFeed(HostTexts& host, const Line& line) {
   const HostString text = host.Text(line.text), ext = host.Text(line.ext);
-  return [=](PluginState& state) { In(state, text, ext, line.strip, line.use_ext_inf); };
+  return [=](PluginState& state) { ReadLine(state, text, ext, line.strip, line.use_ext_inf); };
 }
 
 Call BindSave(HostTexts& host, const Entry& entry) {
   const HostString path = host.Text(entry.path), title = host.Text(entry.title);
   const HostString ext = host.Text(".m3u");
   return [=](PluginState& state) {
-    PlayLitsInfo(state, entry.duration);
-    InSave(state, path, title, ext);
+    SetDuration(state, entry.duration);
+    AppendEntry(state, path, title, ext);
   };
 }
 
 void Save(PluginState& state, HostTexts& host, const Entry& entry) { BindSave(host, entry)(state); }
 
-// In(line) after the lines of `before` have been read.
+// ReadLine(line) after the lines of `before` have been read.
 Scenario Reading(std::string label, std::vector<Line> before, const Line& line, Expected expected,
                  Blocks blocks = Blocks::Always) {
   return {std::move(label),
@@ -101,26 +101,26 @@ Scenario Reading(std::string label, std::vector<Line> before, const Line& line, 
           },
           [line](HostTexts& host) { return BindFeed(host, line); },
           [line](const StateSnapshot& s) {
-            return model::ModelIn(s, line.text, line.ext, line.strip, line.use_ext_inf);
+            return model::ModelReadLine(s, line.text, line.ext, line.strip, line.use_ext_inf);
           },
           std::move(expected),
           blocks};
 }
 
-// InSave(entry) after the entries of `before` have been written; `clear`
+// AppendEntry(entry) after the entries of `before` have been written; `clear`
 // empties the outputs between the two.
 Scenario Writing(std::string label, std::vector<Entry> before, bool clear, const Entry& entry,
                  Expected expected, Blocks blocks = Blocks::Always) {
   return {std::move(label),
           [before = std::move(before), clear](PluginState& state, HostTexts& host) {
             for (const Entry& e : before) Save(state, host, e);
-            if (clear) Clear(state);
-            PlayLitsInfo(state, 0);
+            if (clear) ClearOutputs(state);
+            SetDuration(state, 0);
           },
           [entry](HostTexts& host) { return BindSave(host, entry); },
           [entry](StateSnapshot s) {
             s.Duration = entry.duration;
-            return model::ModelInSave(s, entry.path, entry.title, ".m3u");
+            return model::ModelAppendEntry(s, entry.path, entry.title, ".m3u");
           },
           std::move(expected),
           blocks};
@@ -135,57 +135,57 @@ const std::vector<Line> kOneEntryRead = {{"#EXTINF:215,Artist - Song"}, {"C:\\Mu
 
 std::vector<Scenario> Scenarios() {
   std::vector<Scenario> all = {
-      Reading("In: #EXTINF line", {}, {"#EXTINF:215,Artist - Song"},
+      Reading("ReadLine: #EXTINF line", {}, {"#EXTINF:215,Artist - Song"},
               {.out_title = "Artist - Song ", .duration = 215}),
       // WorkTitle's block has room for the second title: written over in place.
-      Reading("In: #EXTINF line replacing a waiting title", {{"#EXTINF:1,First"}},
+      Reading("ReadLine: #EXTINF line replacing a waiting title", {{"#EXTINF:1,First"}},
               {"#EXTINF:2,Second "}, {.out_title = "Second ", .duration = 2}, Blocks::ForConstants),
-      Reading("In: #EXTINF line whose title outgrows WorkTitle's block", {{"#EXTINF:1,First"}},
-              {"#EXTINF:2," + std::string(60, 'S')},
+      Reading("ReadLine: #EXTINF line whose title outgrows WorkTitle's block",
+              {{"#EXTINF:1,First"}}, {"#EXTINF:2," + std::string(60, 'S')},
               {.out_title = std::string(60, 'S') + " ", .duration = 2}),
-      Reading("In: #EXTINF line with an invalid duration", {{"#EXTINF:7,Old"}},
+      Reading("ReadLine: #EXTINF line with an invalid duration", {{"#EXTINF:7,Old"}},
               {"#EXTINF:21x,Song"}, {.out_title = "Old ", .duration = 7}),
-      Reading("In: path line, derived title without extension", {}, {"C:\\Music\\song.mp3", 1},
-              {.out_path = "C:\\Music\\song.mp3", .out_title = "song"}),
-      Reading("In: path line, derived title with extension", kOneEntryRead,
+      Reading("ReadLine: path line, derived title without extension", {},
+              {"C:\\Music\\song.mp3", 1}, {.out_path = "C:\\Music\\song.mp3", .out_title = "song"}),
+      Reading("ReadLine: path line, derived title with extension", kOneEntryRead,
               {"D:\\Other\\track.mp3", 0},
               {.out_path = "D:\\Other\\track.mp3", .out_title = "track.mp3"}),
-      Reading("In: path line after #EXTINF", {{"#EXTINF:215,Artist - Song"}},
+      Reading("ReadLine: path line after #EXTINF", {{"#EXTINF:215,Artist - Song"}},
               {"C:\\Music\\song.mp3"},
               {.out_path = "C:\\Music\\song.mp3", .out_title = "Artist - Song ", .duration = 215},
               Blocks::ForConstants),
-      Reading("In: URL while a title waits", {{"#EXTINF:-1,Stream"}},
+      Reading("ReadLine: URL while a title waits", {{"#EXTINF:-1,Stream"}},
               {"http://radio.example.org/live", 0}, {.out_title = "//radio.example.org/live"}),
-      Reading("In: other extension", kOneEntryRead, {"C:\\x.mp3", 1, 1, ".txt"},
+      Reading("ReadLine: other extension", kOneEntryRead, {"C:\\x.mp3", 1, 1, ".txt"},
               {.out_path = "C:\\Music\\song.mp3"}, Blocks::ForConstants),
-      Writing("InSave: first call, with header and #EXTINF line", {}, false,
+      Writing("AppendEntry: first call, with header and #EXTINF line", {}, false,
               {"C:\\Music\\song.mp3\r\n", "Artist - Song ", 215},
               {.save_text = "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3\r\n"}),
-      Writing("InSave: first call, path only", {}, false, {"C:\\a.mp3", "a", 0},
+      Writing("AppendEntry: first call, path only", {}, false, {"C:\\a.mp3", "a", 0},
               {.save_text = "#EXTM3U\r\nC:\\a.mp3"}),
-      Writing("InSave: header written, #EXTINF line", {{"C:\\a.mp3\r\n", "", 0}}, false,
+      Writing("AppendEntry: header written, #EXTINF line", {{"C:\\a.mp3\r\n", "", 0}}, false,
               {"C:\\b.mp3", "Title B ", -1},
               {.save_text = "#EXTM3U\r\nC:\\a.mp3\r\n#EXTINF:-1,Title B \r\nC:\\b.mp3"}),
-      Writing("InSave: after Clear, #EXTINF line", {{"C:\\a.mp3\r\n", "A ", 3}}, true,
+      Writing("AppendEntry: after ClearOutputs, #EXTINF line", {{"C:\\a.mp3\r\n", "A ", 3}}, true,
               {"C:\\b.mp3", "B ", 4}, {.save_text = "#EXTINF:4,B \r\nC:\\b.mp3"}),
-      Writing("InSave: after Clear, path only", {{"C:\\a.mp3\r\n", "A ", 3}}, true,
+      Writing("AppendEntry: after ClearOutputs, path only", {{"C:\\a.mp3\r\n", "A ", 3}}, true,
               {"C:\\b.mp3", "B", 4}, {.save_text = "C:\\b.mp3"}, Blocks::ForConstants),
   };
 
   // The host fetches SaveText, then one more entry is written: the host's text
   // must stay as it was fetched while SaveText gets a copy of its own.
   all.push_back(
-      {"OutSave, then InSave: copy on write",
+      {"FetchPlaylistText, then AppendEntry: copy on write",
        [](PluginState& state, HostTexts& host) {
          Save(state, host, {"C:\\a.mp3\r\n", "A ", 1});
-         OutSave(state, &host.Kept());
+         FetchPlaylistText(state, &host.Kept());
        },
        [](HostTexts& host) {
          return BindSave(host, {"C:\\b.mp3\r\n", "B ", 2});
        },
        [](StateSnapshot s) {
          s.Duration = 2;
-         return model::ModelInSave(s, "C:\\b.mp3\r\n", "B ", ".m3u");
+         return model::ModelAppendEntry(s, "C:\\b.mp3\r\n", "B ", ".m3u");
        },
        {.save_text = "#EXTM3U\r\n#EXTINF:1,A \r\nC:\\a.mp3\r\n#EXTINF:2,B \r\nC:\\b.mp3\r\n"},
        Blocks::Always,
@@ -199,22 +199,22 @@ std::vector<Scenario> Scenarios() {
     for (const Line& l : kOneEntryRead) Feed(state, host, l);
     Save(state, host, {"C:\\a.mp3\r\n", "A ", 1});
   };
-  all.push_back({"Clear",
+  all.push_back({"ClearOutputs",
                  filled,
-                 [](HostTexts&) -> Call { return [](PluginState& state) { Clear(state); }; },
-                 model::ModelClear,
+                 [](HostTexts&) -> Call { return [](PluginState& state) { ClearOutputs(state); }; },
+                 model::ModelClearOutputs,
                  {.out_path = "", .out_title = "", .save_text = "", .duration = -1},
                  Blocks::Never});
   for (int which = 0; which < 3; ++which) {
-    static const char* const kNames[] = {"Out_1", "Out_2", "OutSave"};
+    static const char* const kNames[] = {"FetchPath", "FetchTitle", "FetchPlaylistText"};
     all.push_back({kNames[which],
                    filled,
                    [which](HostTexts& host) -> Call {
                      HostString* out = &host.Kept();
                      return [=](PluginState& state) {
-                       if (which == 0) Out_1(state, out);
-                       if (which == 1) Out_2(state, out);
-                       if (which == 2) OutSave(state, out);
+                       if (which == 0) FetchPath(state, out);
+                       if (which == 1) FetchTitle(state, out);
+                       if (which == 2) FetchPlaylistText(state, out);
                      };
                    },
                    Unchanged,

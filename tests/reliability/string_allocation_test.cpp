@@ -23,6 +23,7 @@
 #include "tests/reliability/failure_sweep.h"
 #include "tests/reliability/host_texts.h"
 #include "tests/reliability/state_checks.h"
+#include "tests/support/text_model.h"
 #include "tests/support/tracking_memory.h"
 
 namespace jek {
@@ -32,6 +33,8 @@ using namespace std::string_literals;
 using reliability::ArgumentForm;
 using reliability::FailureSweep;
 using reliability::HostTexts;
+using testing::Concat;
+using testing::TextLower;
 
 using Operation = std::function<void(HostString*)>;
 
@@ -70,12 +73,16 @@ std::vector<VariableCase> VariableCases() {
     return [op](HostTexts&, HostString*) { return op; };
   };
   return {
-      {"DllInfo", old, fixed([](HostString* v) { DllInfo(v); }), std::string(DllInfoText())},
-      {"About", old, fixed([](HostString* v) { About(v); }), std::string(AboutText())},
-      {"Info", old, fixed([](HostString* v) { Info(v); }), std::string(InfoText())},
-      {"Ext, format 257", old, fixed([](HostString* v) { Ext(v, 257); }),
-       std::string(FormatPatternText())},
-      {"ExtInfo, format 1", old, fixed([](HostString* v) { ExtInfo(v, 1); }),
+      {"StorePluginDescription", old, fixed([](HostString* v) { StorePluginDescription(v); }),
+       std::string(PluginDescriptionText())},
+      {"StoreCredits", old, fixed([](HostString* v) { StoreCredits(v); }),
+       std::string(CreditsText())},
+      {"StoreContact", old, fixed([](HostString* v) { StoreContact(v); }),
+       std::string(ContactText())},
+      {"StoreFormatPattern, format 257", old,
+       fixed([](HostString* v) { StoreFormatPattern(v, 257); }), std::string(FormatPatternText())},
+      {"StoreFormatDescription, format 1", old,
+       fixed([](HostString* v) { StoreFormatDescription(v, 1); }),
        std::string(FormatDescriptionText())},
       {"Assign of a constant", old, fixed([](HostString* v) { Assign(v, kConstant.Value()); }),
        "constant"},
@@ -247,24 +254,26 @@ std::vector<RefusedFreeCase> RefusedFreeCases() {
          Concat(&v, {kConstant.Value(), kConstant.Value()});
        },
        [](const PluginState&, HostString v) { EXPECT_EQ(View(v), "constantconstant"); }},
-      {"DllInfo into a variable", lone, [](PluginState&, HostString& v) { DllInfo(&v); },
-       [](const PluginState&, HostString v) { EXPECT_EQ(View(v), DllInfoText()); }},
-      {"Out_1 into a variable", lone, [](PluginState& state, HostString& v) { Out_1(state, &v); },
+      {"StorePluginDescription into a variable", lone,
+       [](PluginState&, HostString& v) { StorePluginDescription(&v); },
+       [](const PluginState&, HostString v) { EXPECT_EQ(View(v), PluginDescriptionText()); }},
+      {"FetchPath into a variable", lone,
+       [](PluginState& state, HostString& v) { FetchPath(state, &v); },
        [](const PluginState&, HostString v) { EXPECT_FALSE(v) << "released, not yet given"; }},
-      {"Clear", lone_fields, [](PluginState& state, HostString&) { Clear(state); },
+      {"ClearOutputs", lone_fields, [](PluginState& state, HostString&) { ClearOutputs(state); },
        [](const PluginState& state, HostString) {
          EXPECT_FALSE(state.OutPath);
          EXPECT_EQ(View(state.OutTitle), "a") << "nothing after the refused free runs";
          EXPECT_EQ(View(state.SaveText), "text");
          EXPECT_EQ(state.Duration, 5);
        }},
-      {"In replacing the only holder of LineText",
+      {"ReadLine replacing the only holder of LineText",
        [](PluginState& state, HostString& v) {
          FromBytes(&state.LineText, "old line");
          v = Record("C:\\new.mp3");
          return BlocksOf({state.LineText});
        },
-       [](PluginState& state, HostString& v) { In(state, v, HostString{}, 1, 1); },
+       [](PluginState& state, HostString& v) { ReadLine(state, v, HostString{}, 1, 1); },
        [](const PluginState& state, HostString v) {
          EXPECT_EQ(state.LineText, v) << "the new line is stored before the old one is freed";
          EXPECT_FALSE(state.OutPath) << "nothing after the refused free runs";

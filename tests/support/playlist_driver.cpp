@@ -14,17 +14,17 @@ std::vector<Entry> ReadLines(PluginState& state, const std::vector<std::string>&
   for (const std::string& line : lines) {
     HeldText text(line);
     try {
-      In(state, text.get(), ext.get(), options.strip, options.use_ext_inf);
+      ReadLine(state, text.get(), ext.get(), options.strip, options.use_ext_inf);
     } catch (const PluginError& e) {
       if (errors) errors->push_back(e.what());
       continue;
     }
     HeldText path, title;
-    Out_1(state, path.var());
+    FetchPath(state, path.var());
     if (!path.get()) continue;
-    Out_2(state, title.var());
-    entries.push_back({path.str(), title.str(), Time(state)});
-    Clear(state);
+    FetchTitle(state, title.var());
+    entries.push_back({path.str(), title.str(), CurrentDuration(state)});
+    ClearOutputs(state);
   }
   return entries;
 }
@@ -47,11 +47,11 @@ std::string WriteEntries(PluginState& state, const std::vector<Entry>& entries,
   HeldText extension(ext);
   for (const Entry& entry : entries) {
     HeldText path(entry.path), title(entry.title);
-    PlayLitsInfo(state, entry.duration);
-    InSave(state, path.get(), title.get(), extension.get());
+    SetDuration(state, entry.duration);
+    AppendEntry(state, path.get(), title.get(), extension.get());
   }
   HeldText saved;
-  OutSave(state, saved.var());
+  FetchPlaylistText(state, saved.var());
   return saved.str();
 }
 

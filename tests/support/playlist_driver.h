@@ -27,7 +27,7 @@ struct ReadOptions {
   uint8_t use_ext_inf = 1;
 };
 
-// Feeds each line (as a host record) to In; whenever a line leaves a path,
+// Feeds each line (as a host record) to ReadLine; whenever a line leaves a path,
 // takes path, title and duration and clears the outputs, as a host does.
 // Lines that raise are skipped after the error is recorded in `errors` (when
 // given). The caller's records are all released again.
@@ -38,8 +38,8 @@ std::vector<Entry> ReadLines(PluginState& state, const std::vector<std::string>&
 // Splits text at CR LF, LF or lone CR; a final line break ends the last line.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Writes each entry with PlayLitsInfo and InSave (the path as given) and
-// returns the text fetched with OutSave.
+// Writes each entry with SetDuration and AppendEntry (the path as given) and
+// returns the text fetched with FetchPlaylistText.
 std::string WriteEntries(PluginState& state, const std::vector<Entry>& entries,
                          std::string_view ext = ".m3u");
 

@@ -135,8 +135,8 @@ bool ModelRun::MayBeLeftByMemoryFailure(const StateSnapshot& s) const {
   return convert_error && Final() == s;
 }
 
-ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string_view ext,
-                 uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead) {
+ModelRun ModelReadLine(const StateSnapshot& before, std::string_view line, std::string_view ext,
+                       uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead) {
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.LineText = std::string(line);
@@ -190,14 +190,19 @@ ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string
     steps.Assigned();
     CountUp(s.TitleCount);
     steps.Changed();
+    // Another line that uses up the waiting title takes its duration along.
+    if (!is_path) {
+      s.Duration = -1;
+      steps.Changed();
+    }
   }
   s.TitleWaiting = false;
   steps.Changed();
   return steps.run;
 }
 
-ModelRun ModelInSave(const StateSnapshot& before, std::string_view path, std::string_view title,
-                     std::string_view ext) {
+ModelRun ModelAppendEntry(const StateSnapshot& before, std::string_view path,
+                          std::string_view title, std::string_view ext) {
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.SavePath = std::string(path);
@@ -225,7 +230,7 @@ ModelRun ModelInSave(const StateSnapshot& before, std::string_view path, std::st
   return steps.run;
 }
 
-ModelRun ModelClear(const StateSnapshot& before) {
+ModelRun ModelClearOutputs(const StateSnapshot& before) {
   Steps steps(before);
   StateSnapshot& s = steps.state;
   s.OutPath.clear();

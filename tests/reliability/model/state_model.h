@@ -1,5 +1,5 @@
-// A model of the plug-in state as plain byte strings, and of what In, InSave
-// and Clear do to it by the rules of reading and writing, step by step. Tests
+// A model of the plug-in state as plain byte strings, and of what ReadLine,
+// AppendEntry and ClearOutputs do to it by the rules of reading and writing, step by step. Tests
 // and fuzzers compare the real state with it: after a call that completes, the
 // state must equal the model's last step; after a call that fails for want of
 // memory, it must equal one of the steps before (what was assigned before the
@@ -56,16 +56,16 @@ struct ModelRun {
   bool MayBeLeftByMemoryFailure(const StateSnapshot& s) const;
 };
 
-// In(line, ext, strip, use_ext_inf), with `lead` as the lead-byte set that
+// ReadLine(line, ext, strip, use_ext_inf), with `lead` as the lead-byte set that
 // derived titles are read with (none: a single-byte code page).
-ModelRun ModelIn(const StateSnapshot& before, std::string_view line, std::string_view ext,
-                 uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead = LeadBytes{});
+ModelRun ModelReadLine(const StateSnapshot& before, std::string_view line, std::string_view ext,
+                       uint8_t strip, uint8_t use_ext_inf, const LeadBytes& lead = LeadBytes{});
 
-// InSave(path, title, ext).
-ModelRun ModelInSave(const StateSnapshot& before, std::string_view path, std::string_view title,
-                     std::string_view ext);
+// AppendEntry(path, title, ext).
+ModelRun ModelAppendEntry(const StateSnapshot& before, std::string_view path,
+                          std::string_view title, std::string_view ext);
 
-// Clear.
-ModelRun ModelClear(const StateSnapshot& before);
+// ClearOutputs.
+ModelRun ModelClearOutputs(const StateSnapshot& before);
 
 }  // namespace jek::model
