@@ -9,31 +9,29 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
 #include "core/plugin_state.h"
 #include "reader/line_reader.h"
 #include "tests/corpus_replay/replay_format.h"
+#include "tests/support/playlist_driver.h"
 #include "tests/support/tracking_memory.h"
-#include "writer/playlist_writer.h"
 
 namespace jek::replay {
 namespace {
 
+using testing::Entry;
 using testing::HeldText;
 
-struct ReadEntry {
-  std::string path, title;
-  int32_t duration;
-};
-
-// The host's reading loop: after each line, an entry when a path is there
-// (path, title, duration, then a clear).
-std::vector<ReadEntry> Read(PluginState& state, const std::vector<std::string_view>& lines,
-                            const ReadSettings& settings, ReplayOutput& out) {
+// The host's loops on the portable reader and writer: after each line an
+// entry when a path is there; then each entry written with its path ended by
+// CR LF, the whole text fetched and the outputs cleared.
+std::string ReadAndWriteBack(PluginState& state, const std::vector<std::string_view>& lines,
+                             const ReadSettings& settings, ReplayOutput& out) {
   const HeldText ext(kExtension);
-  std::vector<ReadEntry> entries;
+  std::vector<Entry> written;
   int64_t number = 0;
   for (const std::string_view line : lines) {
     ++number;
@@ -44,50 +42,15 @@ std::vector<ReadEntry> Read(PluginState& state, const std::vector<std::string_vi
       out.Error(number, View(error.Message()));
       continue;
     }
-    HeldText path, title;
-    FetchPath(state, path.var());
-    if (!path.get()) continue;
-    FetchTitle(state, title.var());
-    entries.push_back({path.str(), title.str(), CurrentDuration(state)});
-    out.Entry(number, entries.back().duration, entries.back().title, entries.back().path);
-    ClearOutputs(state);
+    Entry entry;
+    if (!testing::TakeEntry(state, entry)) continue;
+    out.Entry(number, entry.duration, entry.title, entry.path);
+    entry.path += "\r\n";
+    written.push_back(std::move(entry));
   }
-  return entries;
-}
-
-// The host's writing loop: each entry with its duration and its path ended by
-// CR LF, then the whole text fetched and cleared.
-std::string Write(PluginState& state, const std::vector<ReadEntry>& entries) {
-  const HeldText ext(kExtension);
-  for (const ReadEntry& entry : entries) {
-    SetDuration(state, entry.duration);
-    const HeldText path(entry.path + "\r\n"), title(entry.title);
-    AppendEntry(state, path.get(), title.get(), ext.get());
-  }
-  HeldText text;
-  FetchPlaylistText(state, text.var());
+  std::string text = testing::WriteEntries(state, written, kExtension);
   ClearOutputs(state);
-  return text.str();
-}
-
-int Replay(const std::string& list_path, const std::string& out_path) {
-  const testing::TrackingScope memory;
-  PluginState state;
-  ReplayOutput out;
-  for (const std::string& path : ReadPathList(list_path)) {
-    const std::string bytes = ReadFileBytes(path);
-    const std::vector<std::string_view> lines = SplitLines(bytes);
-    out.File(path, bytes.size(), lines.size());
-    for (const ReadSettings& settings : AllReadSettings()) {
-      out.Reading(settings);
-      out.Written(Write(state, Read(state, lines, settings, out)));
-    }
-  }
-  ReleaseStateTexts(state);
-  out.Summary();
-  WriteFileBytes(out_path, out.Text());
-  std::cerr << "native replay: " << out.Totals() << '\n';
-  return 0;
+  return text;
 }
 
 }  // namespace
@@ -99,7 +62,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return jek::replay::Replay(argv[1], argv[2]);
+    const jek::testing::TrackingScope memory;
+    jek::PluginState state;
+    jek::replay::RunReplay("native replay", argv[1], argv[2],
+                           [&](const auto& lines, const auto& settings, auto& out) {
+                             return jek::replay::ReadAndWriteBack(state, lines, settings, out);
+                           });
+    jek::ReleaseStateTexts(state);
+    return 0;
   } catch (const std::exception& e) {
     std::cerr << "native replay: " << e.what() << '\n';
     return 2;

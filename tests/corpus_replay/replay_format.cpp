@@ -1,6 +1,7 @@
 #include "tests/corpus_replay/replay_format.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -121,6 +122,23 @@ void ReplayOutput::Summary() { text_ += Totals() + '\n'; }
 std::string ReplayOutput::Totals() const {
   return std::to_string(files_) + " files, " + std::to_string(lines_) + " lines, " +
          std::to_string(entries_) + " entries, " + std::to_string(errors_) + " raised lines";
+}
+
+void RunReplay(std::string_view name, const std::string& list_path, const std::string& out_path,
+               const ReadAndWrite& read_and_write) {
+  ReplayOutput out;
+  for (const std::string& path : ReadPathList(list_path)) {
+    const std::string bytes = ReadFileBytes(path);
+    const std::vector<std::string_view> lines = SplitLines(bytes);
+    out.File(path, bytes.size(), lines.size());
+    for (const ReadSettings& settings : AllReadSettings()) {
+      out.Reading(settings);
+      out.Written(read_and_write(lines, settings, out));
+    }
+  }
+  out.Summary();
+  WriteFileBytes(out_path, out.Text());
+  std::cerr << name << ": " << out.Totals() << '\n';
 }
 
 }  // namespace jek::replay

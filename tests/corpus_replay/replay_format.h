@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,5 +73,18 @@ class ReplayOutput {
   int64_t entries_ = 0;
   int64_t errors_ = 0;
 };
+
+// Reads `lines` with `settings`, handing each entry and raised line to `out`
+// in line order, writes the entries back and returns the text written.
+using ReadAndWrite = std::function<std::string(const std::vector<std::string_view>& lines,
+                                               const ReadSettings& settings, ReplayOutput& out)>;
+
+// The replay itself: every file listed in the file at `list_path`, in order,
+// read with each of AllReadSettings() through `read_and_write`; the output
+// written to `out_path` and its totals to standard error after `name`.
+// Throws std::runtime_error when a file cannot be read or written, and what
+// `read_and_write` throws.
+void RunReplay(std::string_view name, const std::string& list_path, const std::string& out_path,
+               const ReadAndWrite& read_and_write);
 
 }  // namespace jek::replay

@@ -10,7 +10,6 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/memory_functions.h"
@@ -44,30 +43,17 @@ void Print(const std::vector<host::Entry>& entries, const std::vector<RaisedLine
   }
 }
 
-int Replay(const std::string& dll_path, const std::string& list_path, const std::string& out_path) {
-  auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
-  const host::Plugin plugin(dll_path, manager);
-  ReplayOutput out;
-  for (const std::string& path : ReadPathList(list_path)) {
-    const std::string bytes = ReadFileBytes(path);
-    const std::vector<std::string_view> lines = SplitLines(bytes);
-    out.File(path, bytes.size(), lines.size());
-    for (const ReadSettings& settings : AllReadSettings()) {
-      out.Reading(settings);
-      std::vector<RaisedLine> raised;
-      const std::vector<host::Entry> entries =
-          host::ReadEntries(plugin, lines, kExtension, {settings.strip_ext, settings.use_ext_inf},
-                            [&](int64_t line, const std::string& message) {
-                              raised.push_back({line, message});
-                            });
-      Print(entries, raised, out);
-      out.Written(host::WriteEntries(plugin, entries, kExtension));
-    }
-  }
-  out.Summary();
-  WriteFileBytes(out_path, out.Text());
-  std::cerr << "Windows replay: " << out.Totals() << '\n';
-  return 0;
+// The host library's loops through the DLL.
+std::string ReadAndWriteBack(const host::Plugin& plugin, const std::vector<std::string_view>& lines,
+                             const ReadSettings& settings, ReplayOutput& out) {
+  std::vector<RaisedLine> raised;
+  const std::vector<host::Entry> entries =
+      host::ReadEntries(plugin, lines, kExtension, {settings.strip_ext, settings.use_ext_inf},
+                        [&](int64_t line, const std::string& message) {
+                          raised.push_back({line, message});
+                        });
+  Print(entries, raised, out);
+  return host::WriteEntries(plugin, entries, kExtension);
 }
 
 }  // namespace
@@ -79,7 +65,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return jek::replay::Replay(argv[1], argv[2], argv[3]);
+    auto manager = jek::host::PublishedManager::Publish(jek::host::ProcessHeapMemory());
+    const jek::host::Plugin plugin(argv[1], manager);
+    jek::replay::RunReplay("Windows replay", argv[2], argv[3],
+                           [&](const auto& lines, const auto& settings, auto& out) {
+                             return jek::replay::ReadAndWriteBack(plugin, lines, settings, out);
+                           });
+    return 0;
   } catch (const std::exception& e) {
     std::cerr << "Windows replay: " << e.what() << '\n';
     return 2;
