@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (preset native-fuzz) and runs each one on the
-# seed playlists of tests/fuzz/corpus and on what earlier runs have found.
+# seed playlists of tests/fuzz/corpus and on what earlier runs have found;
+# then replays those corpora through the real DLL under Wine and compares its
+# reading with the native one (scripts/corpus-replay.sh).
 #
 #   scripts/fuzz.sh --short            15 s per fuzzer, a minute in all (the test command's run)
 #   scripts/fuzz.sh --long [SECONDS]   SECONDS per fuzzer, 600 when not given
@@ -80,4 +82,7 @@ for fuzzer in "${fuzzers[@]}"; do
   done
 done
 echo "fuzzers: $total executions in all"
-exit "$failed"
+[ "$failed" -eq 0 ] || exit 1
+
+# The seeds and everything the fuzzers kept, through the DLL and natively.
+JEK_FUZZ_BUILD_DIR="$build" scripts/corpus-replay.sh

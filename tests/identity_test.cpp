@@ -35,7 +35,7 @@ TEST_F(IdentityTest, TextsByteForByte) {
                 border);
 }
 
-TEST_F(IdentityTest, InfoHasFiveParagraphsWithEqualEnds) {
+TEST_F(IdentityTest, ContactTextHasFiveParagraphsWithEqualEnds) {
   const std::string info(ContactText());
   std::size_t separators = 0;
   for (std::size_t at = info.find("\r\r"); at != std::string::npos; at = info.find("\r\r", at + 2))

@@ -25,7 +25,7 @@ TEST_F(PluginStateTest, StartsEmptyWithZeroDuration) {
             0);
 }
 
-TEST_F(PluginStateTest, ClearEmptiesTheOutputsOnly) {
+TEST_F(PluginStateTest, ClearOutputsEmptiesTheOutputsOnly) {
   state.LineText = MakeRecord("line");
   state.OutPath = MakeRecord("path");
   state.OutTitle = MakeRecord("title");
@@ -74,7 +74,7 @@ TEST_F(PluginStateTest, FetchReplacesTheCallersValue) {
   }
 }
 
-TEST_F(PluginStateTest, PlayLitsInfoSetsTheDuration) {
+TEST_F(PluginStateTest, SetDurationSetsTheDuration) {
   SetDuration(state, -5);
   EXPECT_EQ(CurrentDuration(state), -5);
 }

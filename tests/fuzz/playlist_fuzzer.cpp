@@ -99,11 +99,11 @@ class Session {
   };
 
   void Step();
-  void CallIn();
-  void CallInSave();
-  void CallClear();
+  void CallReadLine();
+  void CallAppendEntry();
+  void CallClearOutputs();
   void CallFetch(uint8_t which);
-  void CallPlayLitsInfo();
+  void CallSetDuration();
   void CallIdentity();
   void ReleaseSlot();
 
@@ -244,7 +244,7 @@ void Session::CheckRecords() {
   }
 }
 
-void Session::CallIn() {
+void Session::CallReadLine() {
   const uint8_t control = in_.Byte();
   std::string_view line = in_.NextLine();
   if ((control & 0x80) && line.ends_with('\r')) line.remove_suffix(1);
@@ -270,7 +270,7 @@ void Session::CallIn() {
   }
 }
 
-void Session::CallInSave() {
+void Session::CallAppendEntry() {
   const uint8_t control = in_.Byte();
   std::string path(in_.NextLine());
   if (control & 0x01) path += "\r\n";
@@ -289,7 +289,7 @@ void Session::CallInSave() {
   CheckAgainstModel(run, outcome, "AppendEntry");
 }
 
-void Session::CallClear() {
+void Session::CallClearOutputs() {
   const model::ModelRun run = model::ModelClearOutputs(model_);
   const Outcome outcome = Attempt([&] { ClearOutputs(state_); });
   Require(outcome.completed, "ClearOutputs failed");
@@ -312,7 +312,7 @@ void Session::CallFetch(uint8_t which) {
   Require(model::Snapshot(state_) == model_, "a fetch changed the state");
 }
 
-void Session::CallPlayLitsInfo() {
+void Session::CallSetDuration() {
   const auto duration = in_.Integer<int32_t>();
   Arguments args(*this);
   (void)args.Make(in_.NextLine(), in_.Byte());  // held for the call, nothing taken from it
@@ -375,15 +375,15 @@ void Session::Step() {
     case 3:
     case 4:
     case 5:
-      CallIn();
+      CallReadLine();
       break;
     case 6:
     case 7:
     case 8:
-      CallInSave();
+      CallAppendEntry();
       break;
     case 9:
-      CallClear();
+      CallClearOutputs();
       break;
     case 10:
     case 11:
@@ -391,7 +391,7 @@ void Session::Step() {
       CallFetch(static_cast<uint8_t>(op % 16 - 10));
       break;
     case 13:
-      CallPlayLitsInfo();
+      CallSetDuration();
       break;
     case 14:
       if (op & 0x10) {

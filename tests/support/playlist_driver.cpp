@@ -1,5 +1,7 @@
 #include "tests/support/playlist_driver.h"
 
+#include <utility>
+
 #include "core/errors.h"
 #include "reader/line_reader.h"
 #include "tests/support/tracking_memory.h"
@@ -19,14 +21,20 @@ std::vector<Entry> ReadLines(PluginState& state, const std::vector<std::string>&
       if (errors) errors->push_back(e.what());
       continue;
     }
-    HeldText path, title;
-    FetchPath(state, path.var());
-    if (!path.get()) continue;
-    FetchTitle(state, title.var());
-    entries.push_back({path.str(), title.str(), CurrentDuration(state)});
-    ClearOutputs(state);
+    Entry entry;
+    if (TakeEntry(state, entry)) entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+bool TakeEntry(PluginState& state, Entry& entry) {
+  HeldText path, title;
+  FetchPath(state, path.var());
+  if (!path.get()) return false;
+  FetchTitle(state, title.var());
+  entry = {path.str(), title.str(), CurrentDuration(state)};
+  ClearOutputs(state);
+  return true;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {

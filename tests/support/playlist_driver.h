@@ -27,6 +27,11 @@ struct ReadOptions {
   uint8_t use_ext_inf = 1;
 };
 
+// After a line has been read: when it left a path, fills `entry` with path,
+// title and duration, clears the outputs as a host does and returns true;
+// otherwise returns false and changes nothing.
+bool TakeEntry(PluginState& state, Entry& entry);
+
 // Feeds each line (as a host record) to ReadLine; whenever a line leaves a path,
 // takes path, title and duration and clears the outputs, as a host does.
 // Lines that raise are skipped after the error is recorded in `errors` (when
