@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/win32-release
 prefix=i686-w64-mingw32
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=${JEK_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
 version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
@@ -43,18 +43,18 @@ top=$stage/$name
 rm -rf "$stage"
 mkdir -p "$top/include/host/c_api" "$top/lib" "$top/docs"
 
-# The DLL without its debug information, which goes to a file of its own that
-# a debugger finds through the DLL's .gnu_debuglink section (name and CRC).
-# objcopy stamps the PE files it writes with SOURCE_DATE_EPOCH, else the time
-# of day: 0, as the linker leaves them.
-export SOURCE_DATE_EPOCH=0
+# The DLL without its debug information and symbol table, which go to a file
+# of their own that a debugger finds through the DLL's .gnu_debuglink section
+# (name and CRC). objcopy stamps the PE files it writes with
+# SOURCE_DATE_EPOCH, else the time of day: 0, as the linker leaves them.
 cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
 (
   cd "$top"
-  "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
-  "$prefix-objcopy" --strip-debug --add-gnu-debuglink=JEK_PL_M3U.dll.debug JEK_PL_M3U.dll
+  SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
+  SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all --add-gnu-debuglink=JEK_PL_M3U.dll.debug \
+    JEK_PL_M3U.dll
 )
-"$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
+SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
 
 for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
 cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
@@ -66,11 +66,12 @@ for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
    xargs sha256sum > SHA256SUMS)
 
-# Entries in name order, each dated at the commit (1980 when there is none),
+# Entries in name order, each dated at SOURCE_DATE_EPOCH when it is set, else
+# at the commit (1980 when there is none),
 # with fixed permissions and no extra fields: the same tree gives the same zip.
 mkdir -p dist
 zip=$root/dist/$name.zip
-stamp=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
 python3 - "$stage" "$name" "$zip" "$stamp" <<'PY'
 import os, sys, time, zipfile
 stage, name, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
