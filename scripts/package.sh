@@ -11,6 +11,7 @@
 #   include/              host/c_api/jek_host.h for C hosts, host/*.h for C++ hosts
 #   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
 #   docs/                 abi.md, plhost.md, host-guide.md
+#   examples/             the example hosts of host-guide.md and their playlists
 #   SHA256SUMS            a checksum for every other file
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,12 +27,16 @@ name=JEK_PL_M3U-$version-win32
 # Documents the package must hold.
 required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
 # The host library's headers: the C interface, and the C++ one with what it includes.
-headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/plugin.h host/plugin_error.h
-             host/plugin_exports.h host/published_manager.h host/seh_guard.h
-             host/stdcall_call.h host/unique_resource.h host/version_resource.h host/windows_api.h)
+headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/playlist_loops.h
+             host/plugin.h host/plugin_error.h host/plugin_exports.h host/published_manager.h
+             host/seh_guard.h host/stdcall_call.h host/unique_resource.h host/version_resource.h
+             host/windows_api.h)
+# The example hosts and the playlists they read.
+examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/evening.m3u
+          examples/mixtape.m3u)
 
-for doc in "${required_docs[@]}"; do
-  [ -f "$doc" ] || { echo "package.sh: $doc is missing" >&2; exit 1; }
+for file in "${required_docs[@]}" "${examples[@]}"; do
+  [ -f "$file" ] || { echo "package.sh: $file is missing" >&2; exit 1; }
 done
 
 rm -rf "$build"
@@ -41,7 +46,7 @@ cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_h
 stage=$build/package
 top=$stage/$name
 rm -rf "$stage"
-mkdir -p "$top/include/host/c_api" "$top/lib" "$top/docs"
+mkdir -p "$top/include/host/c_api" "$top/lib" "$top/docs" "$top/examples"
 
 # The DLL without its debug information and symbol table, which go to a file
 # of their own that a debugger finds through the DLL's .gnu_debuglink section
@@ -62,6 +67,7 @@ cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 
 for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
+cp "${examples[@]}" "$top/examples/"
 
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
    xargs sha256sum > SHA256SUMS)
