@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "host/c_api/jek_host.h"
+#include "print_visible.h"
 
 enum { kMaxEntries = 64, kMaxLine = 4096 };
 
@@ -22,19 +23,6 @@ typedef struct Entry {
   char* title;
   int32_t duration;
 } Entry;
-
-/* Prints a string value's bytes, with CR and LF shown as \r and \n. */
-static void print_text(const char* value) {
-  for (int32_t i = 0; i < jek_host_length(value); ++i) {
-    if (value[i] == '\r') {
-      fputs("\\r", stdout);
-    } else if (value[i] == '\n') {
-      fputs("\\n\n", stdout);
-    } else {
-      putchar(value[i]);
-    }
-  }
-}
 
 /* The playlist file's extension with its dot (".m3u"), as a new record: the
    plug-in reads a playlist only when this is ".m3u" in any case. */
@@ -113,7 +101,8 @@ int main(int argc, char** argv) {
     jek_host_in_save(plugin, path, entries[i].title, ext, &error);
     jek_host_fetch(plugin, JEK_HOST_OUT_SAVE, &text, &error);
     jek_host_clear(plugin, &error);
-    print_text(text); /* "#EXTM3U" starts only the first text after load */
+    /* "#EXTM3U" starts only the first text after load. */
+    print_visible(text, jek_host_length(text));
     jek_host_release(&text);
     jek_host_release(&path);
   }

@@ -18,22 +18,7 @@
 #include "host/playlist_loops.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
-
-namespace {
-
-void PrintText(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\r') {
-      std::fputs("\\r", stdout);
-    } else if (c == '\n') {
-      std::fputs("\\n\n", stdout);
-    } else {
-      std::putchar(c);
-    }
-  }
-}
-
-}  // namespace
+#include "print_visible.h"
 
 int main() {
   using namespace jek::host;
@@ -74,7 +59,7 @@ int main() {
     std::string text;
     writer.Take(text);
     std::printf("written:\n");
-    PrintText(text);
+    print_visible(text.data(), static_cast<int32_t>(text.size()));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "cxx_host: %s\n", e.what());
     return 1;

@@ -17,6 +17,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "print_visible.h"
+
 /* --- The shared memory manager: the process heap, counting live blocks. --- */
 
 static LONG live_blocks;
@@ -195,18 +197,6 @@ static void take_entry(char* paths[], char* titles[], int32_t durations[], int* 
   pl.Clear(0); /* or the next line would find this path again */
 }
 
-static void print_text(const char* value) {
-  for (int32_t i = 0; i < length_of(value); ++i) {
-    if (value[i] == '\r') {
-      fputs("\\r", stdout);
-    } else if (value[i] == '\n') {
-      fputs("\\n\n", stdout);
-    } else {
-      putchar(value[i]);
-    }
-  }
-}
-
 int main(void) {
   if (!publish_manager()) {
     fprintf(stderr, "raw_host: the manager's place is taken\n");
@@ -251,7 +241,7 @@ int main(void) {
   char* text = NULL;
   pl.OutSave(&text);
   pl.Clear(0);
-  print_text(text);
+  print_visible(text, length_of(text));
 
   FreeLibrary(module); /* the plug-in gives up what it held */
   release(&text);

@@ -32,8 +32,8 @@ headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/pla
              host/seh_guard.h host/stdcall_call.h host/unique_resource.h host/version_resource.h
              host/windows_api.h)
 # The example hosts and the playlists they read.
-examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/evening.m3u
-          examples/mixtape.m3u)
+examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/print_visible.h
+          examples/evening.m3u examples/mixtape.m3u)
 
 for file in "${required_docs[@]}" "${examples[@]}"; do
   [ -f "$file" ] || { echo "package.sh: $file is missing" >&2; exit 1; }

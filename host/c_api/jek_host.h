@@ -55,18 +55,21 @@ typedef struct JekHostPlugin JekHostPlugin;
 
 /* Declares `name`, a constant record (RefCount -1) holding the bytes of the
    string literal `literal` (at least one byte; a 0 byte inside counts),
-   in the program's read-only data. Use it at file scope or as a
-   function-scope static; its value is JEK_HOST_CONSTANT_VALUE(name). A
+   in the program's read-only data. Use it at file scope or inside a
+   function (it declares a static); its value is JEK_HOST_CONSTANT_VALUE(name). A
    constant may be passed as any text argument at any time and is never
    released; the plug-in copies it when it keeps it.
      JEK_HOST_CONSTANT(m3u_extension, ".m3u");
      jek_host_in(plugin, line, JEK_HOST_CONSTANT_VALUE(m3u_extension), 1, 1, &error); */
+/* `name` is a declarator, which takes no parentheses. */
+/* NOLINTBEGIN(bugprone-macro-parentheses) */
 #define JEK_HOST_CONSTANT(name, literal) \
   static const struct {                  \
     int32_t ref_count;                   \
     int32_t length;                      \
     char chars[sizeof(literal)];         \
   } name = {-1, (int32_t)sizeof(literal) - 1, literal}
+/* NOLINTEND(bugprone-macro-parentheses) */
 
 /* The string value of a constant declared with JEK_HOST_CONSTANT. */
 #define JEK_HOST_CONSTANT_VALUE(name) ((char*)(name).chars)
