@@ -95,9 +95,10 @@ char* jek_host_string(const char* bytes, int32_t length);
    to null. Returns 0, or -1 when the manager refused to free the block. */
 int jek_host_release(char** variable);
 
-/* The Length of a value: 0 for null. Reads the record in place. */
+/* The Length of a string value (null, a record or a constant; a plain C
+   string is none): 0 for null. Reads the record in place. */
 int32_t jek_host_length(const char* value);
-/* The RefCount of a value: 0 for null, -1 for a constant. */
+/* The RefCount of a string value: 0 for null, -1 for a constant. */
 int32_t jek_host_ref_count(const char* value);
 
 /* The exports. `line`, `ext`, `path` and `title` must be string values (see
