@@ -3,6 +3,7 @@
 # unpacked folder is what it says, so that the package cannot rot:
 #   - every file matches SHA256SUMS;
 #   - no shipped text names a file that the package does not hold;
+#   - the version resource that docs/host-guide.md lists is the DLL's;
 #   - the DLL carries no debug information and no symbol table, only the link
 #     to its debug file, which holds both;
 #   - plhost.exe declares Windows 6.0 in its header;
@@ -50,6 +51,8 @@ present=$(cd "$package" && find . -type f ! -name SHA256SUMS | wc -l)
 
 python3 scripts/package_texts.py names "$package" ||
   { echo "package-check: shipped texts name files the package does not hold" >&2; exit 1; }
+python3 scripts/package_texts.py version "$package" ||
+  { echo "package-check: docs/host-guide.md's version resource is not the DLL's" >&2; exit 1; }
 
 sections=$("$prefix-objdump" -h "$package/JEK_PL_M3U.dll")
 if grep -q ' \.debug_' <<<"$sections"; then

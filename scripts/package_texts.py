@@ -7,6 +7,11 @@ package_texts.py names FOLDER
     CMakeLists.txt) is a file of the package. Prints each one that is not and
     exits 1.
 
+package_texts.py version FOLDER
+    The version resource that docs/host-guide.md lists (the numeric file and
+    product versions and each string entry) is the one in FOLDER's
+    JEK_PL_M3U.dll, read from the file's bytes.
+
 package_texts.py examples FOLDER
     Runs the example hosts as docs/host-guide.md shows them, in FOLDER (a copy
     of the unpacked package): the shell block after <!-- build of the examples -->
@@ -95,6 +100,57 @@ def run_examples(folder):
     return 1 if failures else 0
 
 
+def guide_version_rows(guide):
+    """The guide's version-resource table: {item: value}, backticks dropped."""
+    table = guide[guide.index("The DLL's version resource"):]
+    table = table[:table.index("\n\n", table.index("|"))]
+    rows = {}
+    for line in [l for l in table.splitlines() if l.startswith("|")][2:]:  # after the header and its rule
+        cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+        if len(cells) == 2:
+            rows[cells[0]] = cells[1]
+    return rows
+
+
+def resource_string(dll, key):
+    """The value of a string entry of the version resource: UTF-16 key, 0, padding to
+    a 4-byte boundary, then the UTF-16 value up to its 0."""
+    for m in re.finditer(re.escape(key.encode("utf-16-le")) + b"\0\0", dll):
+        start = m.end() + (-m.end() % 4)
+        end = start
+        while dll[end:end + 2] != b"\0\0":
+            end += 2
+        return dll[start:end].decode("utf-16-le")
+    return None
+
+
+def check_version(folder):
+    with open(os.path.join(folder, GUIDE), encoding="utf-8") as f:
+        rows = guide_version_rows(f.read())
+    with open(os.path.join(folder, "JEK_PL_M3U.dll"), "rb") as f:
+        dll = f.read()
+    fixed = dll.index(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
+    words = [int.from_bytes(dll[fixed + 8 + 4 * i:fixed + 12 + 4 * i], "little") for i in range(4)]
+    dotted = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    actual = {"file version (numeric)": dotted(words[0], words[1]),
+              "product version (numeric)": dotted(words[2], words[3])}
+    differences = []
+    for item, value in rows.items():
+        if item in actual:
+            found = actual[item]
+        elif re.fullmatch(r"[\w:-]+", item):
+            found = resource_string(dll, item)
+        else:
+            continue
+        if found != value:
+            differences.append(f"{GUIDE}: {item} is {value!r} in the guide, {found!r} in the DLL")
+    if len(rows) < 14:
+        differences.append(f"{GUIDE}: the version-resource table has only {len(rows)} rows")
+    for line in differences:
+        print(line)
+    return 1 if differences else 0
+
+
 if __name__ == "__main__":
     command, folder = sys.argv[1], sys.argv[2]
-    sys.exit({"names": check_names, "examples": run_examples}[command](folder))
+    sys.exit({"names": check_names, "version": check_version, "examples": run_examples}[command](folder))
