@@ -6,6 +6,7 @@
 #   - the version resource that docs/host-guide.md lists is the DLL's;
 #   - the DLL carries no debug information and no symbol table, only the link
 #     to its debug file, which holds both;
+#   - the DLL's and plhost.exe's headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header;
 #   - every shipped header compiles alone, the C++ ones as C++17, the C one as
 #     C99 and as C++17;
@@ -68,6 +69,13 @@ grep -qx 'no symbols' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll") ||
   { echo "package-check: JEK_PL_M3U.dll still has a symbol table" >&2; exit 1; }
 grep -q ' _JEK_PL_In@20$' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll.debug") ||
   { echo "package-check: JEK_PL_M3U.dll.debug holds no symbols" >&2; exit 1; }
+
+# No link time stamps: both PE headers are dated at 0 (1970), whatever the day
+# of the build.
+for pe in JEK_PL_M3U.dll plhost.exe; do
+  grep -q '^Time/Date.*Jan  1 00:00:00 1970$' < <("$prefix-objdump" -p "$package/$pe") ||
+    { echo "package-check: $pe carries a link time stamp" >&2; exit 1; }
+done
 
 # plhost.exe says which Windows it needs, as the DLL does (the DLL's header is
 # the check's windows-version, below).
