@@ -20,6 +20,10 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN STRICT)
 # absolute names, so that a debugger shows a source file as
 # /src/JEK_PL_M3U/boundary/exports.cpp; the build tree lies inside the source
 # tree, so it is mapped last, which takes precedence.
-add_link_options(-Wl,--no-insert-timestamp)
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=/src/JEK_PL_M3U
+# Link-time optimisation compiles once more at the link, so the maps are link
+# options too: without them the optimised units of the DLL record the build
+# folder (and its length moves code), and two folders give two DLLs.
+set(JEK_PREFIX_MAPS -ffile-prefix-map=${PROJECT_SOURCE_DIR}=/src/JEK_PL_M3U
                     -ffile-prefix-map=${PROJECT_BINARY_DIR}=/build/JEK_PL_M3U)
+add_link_options(-Wl,--no-insert-timestamp ${JEK_PREFIX_MAPS})
+add_compile_options(${JEK_PREFIX_MAPS})

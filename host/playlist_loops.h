@@ -24,7 +24,11 @@ struct Entry {
   std::string title;
   int32_t duration = 0;
 
-  bool operator==(const Entry&) const = default;
+  // Field by field (written out, so that the header builds as C++17).
+  bool operator==(const Entry& other) const {
+    return line == other.line && path == other.path && title == other.title &&
+           duration == other.duration;
+  }
 };
 
 struct ReadFlags {

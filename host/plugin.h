@@ -21,6 +21,15 @@
 
 namespace jek::host {
 
+namespace detail {
+// std::type_identity_t of C++20, so that the header builds as C++17: the
+// arguments of Call take the export's types without deducing from them.
+template <class T>
+struct SameType {
+  using type = T;
+};
+}  // namespace detail
+
 // The library did not load, or lacks an export. code() is the Windows error
 // (GetLastError) or 0 for a missing export.
 class LoadError : public std::runtime_error {
@@ -70,7 +79,8 @@ class Plugin {
   // Throws PluginException for an error the plug-in raised and
   // CallingConventionError when the stack or registers came back wrong.
   template <class R, class... A>
-  R Call(R (__stdcall* PluginExports::*member)(A...), std::type_identity_t<A>... args) const {
+  R Call(R (__stdcall* PluginExports::*member)(A...),
+         typename detail::SameType<A>::type... args) const {
     const uint32_t words[sizeof...(A) + 1] = {StdcallSlot(args)..., 0};
     const uint32_t eax = CallWords(reinterpret_cast<const void*>(exports_.*member),
                                    static_cast<uint32_t>(sizeof...(A)), words);

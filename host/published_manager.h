@@ -1,5 +1,5 @@
 // Publishing the host's memory manager at the shared place, so that a plug-in
-// joins it at load (the record of abi/shared_abi.h).
+// joins it at load (the record and protocol of docs/abi.md).
 //
 // The page is reserved and committed at exactly the place, the record written
 // and the page made read-only; the destructor withdraws it. A loaded Plugin

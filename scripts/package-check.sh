@@ -2,13 +2,23 @@
 # Builds the release package (scripts/package.sh), unpacks it and proves the
 # unpacked folder is what it says, so that the package cannot rot:
 #   - every file matches SHA256SUMS;
-#   - the DLL carries no debug information, only the link to its debug file;
+#   - no shipped text names a file that the package does not hold;
+#   - the version resource that docs/host-guide.md lists is the DLL's;
+#   - the DLL carries no debug information and no symbol table, only the link
+#     to its debug file, which holds both;
+#   - the DLL's and plhost.exe's headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
 #     reader, host/check/pe_file.h);
-#   - the C and the C++ host library build a host from include/ and lib/ alone
-#     (tests/c_host/c_host_test.c, and a small C++ host), which runs under Wine;
+#   - every shipped header compiles alone, the C++ ones as C++17, the C one as
+#     C99 and as C++17;
+#   - the C host library builds a host from include/ and lib/ alone
+#     (tests/c_host/c_host_test.c), which runs under Wine;
+#   - the example hosts build and run as docs/host-guide.md says, from a copy
+#     of the unpacked folder alone, and print what the guide shows;
 #   - the interface check passes on the package's DLL under Wine, and fails in
-#     export-table on a copy with an export renamed.
+#     export-table on a copy with an export renamed;
+#   - the package built again from a copy of the sources in a second folder,
+#     with a longer path, is the same zip, byte for byte.
 #
 # package-check.sh [--checker PROGRAM]
 #   PROGRAM (a Windows program taking the plug-in's path as its one argument,
@@ -23,6 +33,8 @@ if [ "${1:-}" = "--checker" ]; then
   checker=("$(realpath "$2")")
 fi
 
+# Both builds of the package date the zip's entries alike: at the commit.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 zip=$(scripts/package.sh | tail -n 1)
 work=$root/build/package-check
 rm -rf "$work/unpacked" "$work/hosts"
@@ -39,6 +51,11 @@ listed=$(wc -l < "$package/SHA256SUMS")
 present=$(cd "$package" && find . -type f ! -name SHA256SUMS | wc -l)
 [ "$listed" -eq "$present" ] || { echo "package-check: SHA256SUMS lists $listed of $present files" >&2; exit 1; }
 
+python3 scripts/package_texts.py names "$package" ||
+  { echo "package-check: shipped texts name files the package does not hold" >&2; exit 1; }
+python3 scripts/package_texts.py version "$package" ||
+  { echo "package-check: docs/host-guide.md's version resource is not the DLL's" >&2; exit 1; }
+
 sections=$("$prefix-objdump" -h "$package/JEK_PL_M3U.dll")
 if grep -q ' \.debug_' <<<"$sections"; then
   echo "package-check: JEK_PL_M3U.dll still holds debug sections" >&2
@@ -48,6 +65,35 @@ grep -q ' \.gnu_debuglink ' <<<"$sections" ||
   { echo "package-check: JEK_PL_M3U.dll has no .gnu_debuglink" >&2; exit 1; }
 grep -q ' \.debug_info ' < <("$prefix-objdump" -h "$package/JEK_PL_M3U.dll.debug") ||
   { echo "package-check: JEK_PL_M3U.dll.debug holds no debug information" >&2; exit 1; }
+# The symbols live in the debug file only.
+grep -qx 'no symbols' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll") ||
+  { echo "package-check: JEK_PL_M3U.dll still has a symbol table" >&2; exit 1; }
+grep -q ' _JEK_PL_In@20$' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll.debug") ||
+  { echo "package-check: JEK_PL_M3U.dll.debug holds no symbols" >&2; exit 1; }
+
+# No link time stamps: both PE headers are dated at 0 (1970), whatever the day
+# of the build.
+for pe in JEK_PL_M3U.dll plhost.exe; do
+  grep -q '^Time/Date.*Jan  1 00:00:00 1970$' < <("$prefix-objdump" -p "$package/$pe") ||
+    { echo "package-check: $pe carries a link time stamp" >&2; exit 1; }
+done
+
+# Every shipped header compiles on its own, with the package's include/ alone.
+headers_stand_alone() {
+  local header
+  for header in "$package"/include/host/*.h; do
+    echo "#include \"host/$(basename "$header")\"" |
+      "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
+        -fsyntax-only - || { echo "package-check: $header is no C++17" >&2; return 1; }
+  done
+  echo '#include "host/c_api/jek_host.h"' |
+    "$prefix-gcc-posix" -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$package/include" -x c \
+      -fsyntax-only - || { echo "package-check: jek_host.h is no C99" >&2; return 1; }
+  echo '#include "host/c_api/jek_host.h"' |
+    "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
+      -fsyntax-only - || { echo "package-check: jek_host.h is no C++17" >&2; return 1; }
+}
+headers_stand_alone
 
 # Hosts built from the package alone, beside its DLL.
 hosts=$work/hosts
@@ -56,26 +102,6 @@ cp "$package/JEK_PL_M3U.dll" "$hosts/"
   -c tests/c_host/c_host_test.c -o "$hosts/c_host.o"
 "$prefix-g++-posix" -static -o "$hosts/c_host.exe" "$hosts/c_host.o" \
   -L"$package/lib" -ljek_host_c -ljek_host -lversion
-cat > "$hosts/cxx_host.cpp" <<'CPP'
-#include <cstdio>
-#include <string>
-
-#include "host/host_text.h"
-#include "host/plugin.h"
-#include "host/published_manager.h"
-
-int main() {
-  using namespace jek::host;
-  auto manager = PublishedManager::Publish(ProcessHeapMemory());
-  Plugin plugin("JEK_PL_M3U.dll", manager);
-  HostText info(plugin.Memory());
-  plugin.Call(&PluginExports::DllInfo, info.Var());
-  std::printf("%s\n", std::string(info.View()).c_str());
-  return info.View() == "Velmora PlayList {Winamp M3U ver. 1.0}" ? 0 : 1;
-}
-CPP
-"$prefix-g++-posix" -std=c++20 -Wall -Wextra -Werror -static -I"$package/include" \
-  -o "$hosts/cxx_host.exe" "$hosts/cxx_host.cpp" -L"$package/lib" -ljek_host -lversion
 
 . scripts/wine-env.sh
 jek_wine_env "$work/wineprefix"
@@ -90,8 +116,20 @@ echo "=== plhost.exe's header"
 (cd "$package" && wine "$hosts/windows_version.exe" plhost.exe 6.0) ||
   { echo "package-check: plhost.exe does not declare Windows 6.0" >&2; exit 1; }
 
-echo "=== C host and C++ host on the package's library"
-(cd "$hosts" && wine c_host.exe JEK_PL_M3U.dll && wine cxx_host.exe)
+echo "=== C host on the package's library"
+(cd "$hosts" && wine c_host.exe JEK_PL_M3U.dll)
+
+# The guide's example hosts, built and run as a newcomer would: in a copy of
+# the unpacked folder, with the guide's commands.
+guide_examples() {
+  local newcomer=$work/newcomer
+  rm -rf "$newcomer"
+  cp -r "$package" "$newcomer"
+  python3 scripts/package_texts.py examples "$newcomer" ||
+    { echo "package-check: the example hosts do not do what docs/host-guide.md says" >&2; return 1; }
+}
+echo "=== the example hosts of docs/host-guide.md"
+guide_examples
 
 # The check, from the unpacked folder.
 check() {
@@ -124,4 +162,29 @@ if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: an export that does not b
   echo "package-check: the check did not fail in export-table on the renamed export" >&2
   exit 1
 fi
+# The same commit packaged in another folder, with a path of another length:
+# the sources as they are here (tracked and new files, changes included) are
+# copied there, and the two zips must be equal.
+reproducible_elsewhere() {
+  local elsewhere=$work/elsewhere/a-second-folder-with-a-much-longer-name/JEK_PL_M3U
+  rm -rf "$work/elsewhere"
+  mkdir -p "$elsewhere"
+  git ls-files -z --cached --others --exclude-standard |
+    python3 -c 'import os, shutil, sys
+for name in sys.stdin.buffer.read().split(b"\0"):
+    if name and os.path.isfile(name):
+        os.makedirs(os.path.join(sys.argv[1].encode(), os.path.dirname(name)), exist_ok=True)
+        shutil.copy2(name, os.path.join(sys.argv[1].encode(), name))' "$elsewhere"
+  local other
+  other=$("$elsewhere/scripts/package.sh" | tail -n 1)
+  if ! cmp "$zip" "$other"; then
+    echo "package-check: the package built in $elsewhere differs from $zip" >&2
+    return 1
+  fi
+  echo "$(basename "$zip"): the same bytes when built in $elsewhere"
+  rm -rf "$work/elsewhere"
+}
+echo "=== the package built in a second folder"
+reproducible_elsewhere
+
 echo "=== package-check: $(basename "$zip") passed"

@@ -12,13 +12,14 @@
 #                         with the abi/ headers they include
 #   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
 #   docs/                 abi.md, plhost.md, host-guide.md
+#   examples/             the example hosts of host-guide.md and their playlists
 #   SHA256SUMS            a checksum for every other file
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$root/build/win32-release
 prefix=i686-w64-mingw32
-jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+jobs=${JEK_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
 version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
@@ -27,13 +28,16 @@ name=JEK_PL_M3U-$version-win32
 # Documents the package must hold.
 required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
 # The host library's headers: the C interface, and the C++ one with what it includes.
-headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/plugin.h host/plugin_error.h
-             host/plugin_exports.h host/published_manager.h host/seh_guard.h
-             host/stdcall_call.h host/unique_resource.h host/version_resource.h host/windows_api.h
-             abi/argument_bytes.h abi/export_list.h)
+headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/playlist_loops.h
+             host/plugin.h host/plugin_error.h host/plugin_exports.h host/published_manager.h
+             host/seh_guard.h host/stdcall_call.h host/unique_resource.h host/version_resource.h
+             host/windows_api.h abi/argument_bytes.h abi/export_list.h)
+# The example hosts and the playlists they read.
+examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/print_visible.h
+          examples/evening.m3u examples/mixtape.m3u)
 
-for doc in "${required_docs[@]}"; do
-  [ -f "$doc" ] || { echo "package.sh: $doc is missing" >&2; exit 1; }
+for file in "${required_docs[@]}" "${examples[@]}"; do
+  [ -f "$file" ] || { echo "package.sh: $file is missing" >&2; exit 1; }
 done
 
 rm -rf "$build"
@@ -43,20 +47,20 @@ cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_h
 stage=$build/package
 top=$stage/$name
 rm -rf "$stage"
-mkdir -p "$top/include/host/c_api" "$top/include/abi" "$top/lib" "$top/docs"
+mkdir -p "$top/include/host/c_api" "$top/include/abi" "$top/lib" "$top/docs" "$top/examples"
 
-# The DLL without its debug information, which goes to a file of its own that
-# a debugger finds through the DLL's .gnu_debuglink section (name and CRC).
-# objcopy stamps the PE files it writes with SOURCE_DATE_EPOCH, else the time
-# of day: 0, as the linker leaves them.
-export SOURCE_DATE_EPOCH=0
+# The DLL without its debug information and symbol table, which go to a file
+# of their own that a debugger finds through the DLL's .gnu_debuglink section
+# (name and CRC). objcopy stamps the PE files it writes with
+# SOURCE_DATE_EPOCH, else the time of day: 0, as the linker leaves them.
 cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
 (
   cd "$top"
-  "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
-  "$prefix-objcopy" --strip-debug --add-gnu-debuglink=JEK_PL_M3U.dll.debug JEK_PL_M3U.dll
+  SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
+  SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all --add-gnu-debuglink=JEK_PL_M3U.dll.debug \
+    JEK_PL_M3U.dll
 )
-"$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
+SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
 
 for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
 cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
@@ -64,15 +68,17 @@ cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 
 for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
+cp "${examples[@]}" "$top/examples/"
 
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
    xargs sha256sum > SHA256SUMS)
 
-# Entries in name order, each dated at the commit (1980 when there is none),
+# Entries in name order, each dated at SOURCE_DATE_EPOCH when it is set, else
+# at the commit (1980 when there is none),
 # with fixed permissions and no extra fields: the same tree gives the same zip.
 mkdir -p dist
 zip=$root/dist/$name.zip
-stamp=$(git log -1 --format=%ct 2>/dev/null || echo 315532800)
+stamp=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 315532800)}
 python3 - "$stage" "$name" "$zip" "$stamp" <<'PY'
 import os, sys, time, zipfile
 stage, name, out, stamp = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])

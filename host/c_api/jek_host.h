@@ -2,13 +2,30 @@
    manager, load a playlist plug-in, call its fourteen exports inside the
    structured-exception guard, and own the returned string values.
 
-   Every call that can fail returns JEK_HOST_OK (0) or an error code and, when
-   `error` is not null, fills it in. A string value is the address of the
-   first character of a record (RefCount at -8, Length at -4, a 0 byte after
-   the characters), null for the empty text. Output variables must hold a
-   valid value (null, a constant, or a record the host owns a reference to)
-   before the call; release them with jek_host_release. Not thread-safe
-   across plug-ins: one call at a time, as the plug-in requires. */
+   String values. A string value (char*) is null for the empty text or the
+   address of the first character of a record: RefCount at -8, Length at -4,
+   the characters, then a 0 byte. Every text argument of the calls below
+   (line, ext, path, title) must be such a value: null, a record made with
+   jek_host_string, a constant declared with JEK_HOST_CONSTANT, or a value
+   fetched from the plug-in. A plain C string ("abc", a char array) is no
+   record: the plug-in reads the words before it as RefCount and Length, and
+   the process crashes or the heap is damaged.
+
+   Ownership. The caller owns one reference to every record it made or
+   fetched, and gives it up with jek_host_release, also after the plug-in has
+   been unloaded. Passing a value to the plug-in hands over nothing: the
+   plug-in takes references of its own for as long as it keeps the value.
+   Constants are never counted and never released.
+
+   Output variables (char** variable) must hold a valid value (null, a
+   constant, or a record the caller owns a reference to) before the call: the
+   call releases that reference and stores a new one that the caller owns.
+
+   Errors. Every call that can fail returns JEK_HOST_OK (0) or an error code
+   and, when `error` is not null, fills it in; the plug-in's error object has
+   been destroyed by then, nothing of it is left to release.
+
+   Threads: one call at a time, as the plug-in requires; any thread. */
 #ifndef JEK_HOST_H
 #define JEK_HOST_H
 
@@ -36,48 +53,99 @@ typedef struct JekHostError {
 
 typedef struct JekHostPlugin JekHostPlugin;
 
-/* Loads the plug-in at `path` (an ANSI path), publishing the process heap as
-   the shared manager first if nothing of ours is published yet. Returns null
-   and fills `error` when it does not load. */
+/* Declares `name`, a constant record (RefCount -1) holding the bytes of the
+   string literal `literal` (at least one byte; a 0 byte inside counts),
+   in the program's read-only data. Use it at file scope or inside a
+   function (it declares a static); its value is JEK_HOST_CONSTANT_VALUE(name). A
+   constant may be passed as any text argument at any time and is never
+   released; the plug-in copies it when it keeps it.
+     JEK_HOST_CONSTANT(m3u_extension, ".m3u");
+     jek_host_in(plugin, line, JEK_HOST_CONSTANT_VALUE(m3u_extension), 1, 1, &error); */
+/* `name` is a declarator, which takes no parentheses. */
+/* NOLINTBEGIN(bugprone-macro-parentheses) */
+#define JEK_HOST_CONSTANT(name, literal) \
+  static const struct {                  \
+    int32_t ref_count;                   \
+    int32_t length;                      \
+    char chars[sizeof(literal)];         \
+  } name = {-1, (int32_t)sizeof(literal) - 1, literal}
+/* NOLINTEND(bugprone-macro-parentheses) */
+
+/* The string value of a constant declared with JEK_HOST_CONSTANT. */
+#define JEK_HOST_CONSTANT_VALUE(name) ((char*)(name).chars)
+
+/* Loads the plug-in at `path` (an ANSI path, a plain C string), publishing
+   the process heap as the shared manager first if nothing of ours is
+   published yet. Returns null and fills `error` when it does not load. */
 JekHostPlugin* jek_host_load(const char* path, JekHostError* error);
 
-/* Unloads the plug-in (null is ignored). Texts fetched from it stay valid. */
+/* Unloads the plug-in (null is ignored). Texts fetched from it stay valid
+   and are still the caller's to release. */
 void jek_host_unload(JekHostPlugin* plugin);
 
-/* A new string record with `length` bytes and RefCount 1; null for length 0
-   or when no memory is left. Only while a plug-in is loaded. */
+/* A new string record holding the `length` bytes at `bytes` (a 0 byte among
+   them is an ordinary byte; `bytes` may be any memory, a C string too), with
+   RefCount 1: the caller owns that reference and gives it up with
+   jek_host_release. Null (the empty text) for a length of 0 or less, when no
+   memory is left, or when no plug-in is loaded through this interface. */
 char* jek_host_string(const char* bytes, int32_t length);
 
-/* Gives up the variable's reference and leaves it null. Returns 0, or -1
-   when the manager refused to free the block. */
+/* Gives up the reference that *variable holds (a record's last reference
+   frees it) and leaves *variable null; a null or constant value is only set
+   to null. Returns 0, or -1 when the manager refused to free the block. */
 int jek_host_release(char** variable);
 
-/* Length and reference count of a value (0 for null, -1 RefCount for a constant). */
+/* The Length of a string value (null, a record or a constant; a plain C
+   string is none): 0 for null. Reads the record in place. */
 int32_t jek_host_length(const char* value);
+/* The RefCount of a string value: 0 for null, -1 for a constant. */
 int32_t jek_host_ref_count(const char* value);
 
-/* The exports. */
+/* The exports. `line`, `ext`, `path` and `title` must be string values (see
+   the top of this file); the plug-in takes its own references and the
+   caller's stay the caller's. */
+
+/* JEK_PL_In: reads one playlist line. `ext` reads only when it is ".m3u" in
+   any case; strip_ext and use_ext_inf are the flags 0 or 1. Returns
+   JEK_HOST_PLUGIN_ERROR (EConvertError) for an #EXTINF: duration that is no
+   integer. */
 int jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
                 uint8_t use_ext_inf, JekHostError* error);
+/* JEK_PL_InSave: appends one entry to the plug-in's playlist text. */
 int jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
                      JekHostError* error);
+/* JEK_PL_PlayLitsInfo: the duration of the entries written next. */
 int jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration, JekHostError* error);
+/* JEK_PL_Clear: empties path, title and playlist text; the duration becomes -1. */
 int jek_host_clear(JekHostPlugin* plugin, JekHostError* error);
+/* JEK_PL_Time into *duration. */
 int jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error);
+/* JEK_PL_Count into *count (always 1). */
 int jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error);
 
-/* Fetches into the caller's variable. */
+/* What jek_host_fetch fetches: the value is the export's ordinal. */
 enum {
-  JEK_HOST_OUT_PATH = 13,  /* JEK_PL_Out_1 */
-  JEK_HOST_OUT_TITLE = 12, /* JEK_PL_Out_2 */
-  JEK_HOST_OUT_SAVE = 4,   /* JEK_PL_OutSave */
+  JEK_HOST_OUT_PATH = 13,  /* JEK_PL_Out_1: the current path */
+  JEK_HOST_OUT_TITLE = 12, /* JEK_PL_Out_2: the current title */
+  JEK_HOST_OUT_SAVE = 4,   /* JEK_PL_OutSave: the playlist text so far */
   JEK_HOST_DLL_INFO = 3,   /* JEK_PL_DllInfo */
   JEK_HOST_ABOUT = 7,      /* JEK_PL_About */
   JEK_HOST_INFO = 10       /* JEK_PL_Info */
 };
+/* Fetches the text `which` into the caller's variable (an output variable,
+   see the top of this file). JEK_HOST_HOST_ERROR for any other `which`. */
 int jek_host_fetch(JekHostPlugin* plugin, int which, char** variable, JekHostError* error);
 
-/* JEK_PL_Ext (pattern) and JEK_PL_ExtInfo (description) for a format number. */
+/* What jek_host_format asks for. */
+typedef enum JekHostFormatQuery {
+  JEK_HOST_FORMAT_PATTERN = 0,    /* JEK_PL_Ext: the file pattern, "*.M3U" */
+  JEK_HOST_FORMAT_DESCRIPTION = 1 /* JEK_PL_ExtInfo: the description, "Winamp PlayList" */
+} JekHostFormatQuery;
+
+/* JEK_PL_Ext (`describe` JEK_HOST_FORMAT_PATTERN) or JEK_PL_ExtInfo (any
+   other value, JEK_HOST_FORMAT_DESCRIPTION) for a format number, into the
+   caller's output variable. For a number whose low byte is not 1 the
+   variable is left exactly as it was. */
 int jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format, char** variable,
                     JekHostError* error);
 

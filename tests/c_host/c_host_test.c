@@ -22,6 +22,76 @@ static int text_is(const char* value, const char* expected) {
 
 static char* make(const char* text) { return jek_host_string(text, (int32_t)strlen(text)); }
 
+/* Constants of the kinds a C host declares: at file scope, with a 0 byte
+   inside, and (in main) as a function-scope static. */
+JEK_HOST_CONSTANT(constant_ext, ".M3U");
+JEK_HOST_CONSTANT(constant_with_nul, "a\0b");
+JEK_HOST_CONSTANT(constant_path, "C:\\Music\\constant.mp3");
+
+/* Constants as text arguments: the plug-in reads them, copies what it keeps
+   and never counts them; jek_host_release only forgets them. */
+static void check_constants(JekHostPlugin* plugin) {
+  JEK_HOST_CONSTANT(constant_title, "Constant ");
+  JekHostError error;
+  char* ext = JEK_HOST_CONSTANT_VALUE(constant_ext);
+  char* line = JEK_HOST_CONSTANT_VALUE(constant_path);
+  CHECK(jek_host_ref_count(ext) == -1 && jek_host_length(ext) == 4);
+  CHECK(jek_host_length(JEK_HOST_CONSTANT_VALUE(constant_with_nul)) == 3);
+  CHECK(memcmp(JEK_HOST_CONSTANT_VALUE(constant_with_nul), "a\0b", 4) == 0);
+
+  CHECK(jek_host_clear(plugin, &error) == JEK_HOST_OK);
+  CHECK(jek_host_in(plugin, line, ext, 1, 1, &error) == JEK_HOST_OK);
+  char* path = NULL;
+  char* title = NULL;
+  CHECK(jek_host_fetch(plugin, JEK_HOST_OUT_PATH, &path, &error) == JEK_HOST_OK);
+  CHECK(jek_host_fetch(plugin, JEK_HOST_OUT_TITLE, &title, &error) == JEK_HOST_OK);
+  CHECK(text_is(path, "C:\\Music\\constant.mp3") && path != line);
+  CHECK(jek_host_ref_count(path) >= 2); /* ours and the plug-in's copy */
+  CHECK(text_is(title, "constant"));
+  CHECK(jek_host_ref_count(line) == -1 && jek_host_ref_count(ext) == -1);
+
+  /* A constant title that ends in a space gets its #EXTINF: line. */
+  CHECK(jek_host_clear(plugin, &error) == JEK_HOST_OK);
+  CHECK(jek_host_play_list_info(plugin, 9, &error) == JEK_HOST_OK);
+  CHECK(jek_host_in_save(plugin, line, JEK_HOST_CONSTANT_VALUE(constant_title), ext, &error) ==
+        JEK_HOST_OK);
+  char* saved = NULL;
+  CHECK(jek_host_fetch(plugin, JEK_HOST_OUT_SAVE, &saved, &error) == JEK_HOST_OK);
+  CHECK(text_is(saved, "#EXTINF:9,Constant \r\nC:\\Music\\constant.mp3"));
+  CHECK(jek_host_ref_count(JEK_HOST_CONSTANT_VALUE(constant_title)) == -1);
+
+  char* forgotten = JEK_HOST_CONSTANT_VALUE(constant_title);
+  CHECK(jek_host_release(&forgotten) == 0 && forgotten == NULL);
+  CHECK(text_is(JEK_HOST_CONSTANT_VALUE(constant_title), "Constant "));
+  char** held[] = {&path, &title, &saved};
+  for (size_t i = 0; i < sizeof held / sizeof held[0]; ++i) CHECK(jek_host_release(held[i]) == 0);
+  CHECK(jek_host_clear(plugin, &error) == JEK_HOST_OK);
+}
+
+/* Records from bytes: any bytes, a 0 byte among them, and no record for no bytes. */
+static void check_records_from_bytes(void) {
+  static const struct {
+    const char* bytes;
+    int32_t length;
+    int makes_record;
+  } cases[] = {
+      {"abc", 3, 1}, {"a\0b", 3, 1}, {"ab", 1, 1}, /* the first byte only */
+      {"x", 0, 0},   {"x", -1, 0},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    char* value = jek_host_string(cases[i].bytes, cases[i].length);
+    if (!cases[i].makes_record) {
+      CHECK(value == NULL);
+      continue;
+    }
+    CHECK(value != NULL && jek_host_ref_count(value) == 1);
+    CHECK(jek_host_length(value) == cases[i].length);
+    CHECK(memcmp(value, cases[i].bytes, (size_t)cases[i].length) == 0 &&
+          value[cases[i].length] == 0);
+    CHECK(jek_host_release(&value) == 0 && value == NULL);
+  }
+}
+
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "JEK_PL_M3U.dll";
   JekHostError error;
@@ -74,9 +144,24 @@ int main(int argc, char** argv) {
   CHECK(pattern == NULL);
   CHECK(jek_host_format(plugin, 0, 1, &pattern, &error) == JEK_HOST_OK);
   CHECK(text_is(pattern, "*.M3U"));
+  /* The named queries, and a number whose low byte is not 1 leaving the variable alone. */
+  char* description = NULL;
+  CHECK(jek_host_format(plugin, JEK_HOST_FORMAT_DESCRIPTION, 1, &description, &error) ==
+        JEK_HOST_OK);
+  CHECK(text_is(description, "Winamp PlayList"));
+  char* const described = description;
+  CHECK(jek_host_format(plugin, JEK_HOST_FORMAT_DESCRIPTION, 2, &description, &error) ==
+        JEK_HOST_OK);
+  CHECK(description == described && jek_host_ref_count(description) == 1);
+  CHECK(jek_host_format(plugin, JEK_HOST_FORMAT_PATTERN, 257, &description, &error) == JEK_HOST_OK);
+  CHECK(text_is(description, "*.M3U"));
+  CHECK(jek_host_release(&description) == 0);
   uint8_t count = 0;
   CHECK(jek_host_count(plugin, &count, &error) == JEK_HOST_OK && count == 1);
   CHECK(jek_host_fetch(plugin, 99, &pattern, &error) == JEK_HOST_HOST_ERROR);
+
+  check_constants(plugin);
+  check_records_from_bytes();
 
   jek_host_unload(plugin);
   /* Fetched texts outlive the plug-in. */

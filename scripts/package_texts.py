@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""Checks of the unpacked package's texts, for scripts/package-check.sh.
+
+package_texts.py names FOLDER
+    Every file name that a shipped text names (a name behind folders, such as
+    docs/abi.md, or a name with a source extension, such as abi.md or
+    CMakeLists.txt) is a file of the package. Prints each one that is not and
+    exits 1.
+
+package_texts.py version FOLDER
+    The version resource that docs/host-guide.md lists (the numeric file and
+    product versions and each string entry) is the one in FOLDER's
+    JEK_PL_M3U.dll, read from the file's bytes.
+
+package_texts.py examples FOLDER
+    Runs the example hosts as docs/host-guide.md shows them, in FOLDER (a copy
+    of the unpacked package): the shell block after <!-- build of the examples -->
+    is run with bash -e; the program of each <!-- output of: COMMAND --> runs
+    under wine and must print the fenced block after the marker (CR LF read as
+    LF); the block after each <!-- excerpt of: FILE --> must be lines of FILE,
+    consecutive and in order (indentation aside). Exits 1 on any difference.
+"""
+import difflib
+import os
+import re
+import shlex
+import subprocess
+import sys
+
+GUIDE = os.path.join("docs", "host-guide.md")
+TEXT_SUFFIXES = (".md", ".h", ".c", ".cpp", ".m3u")
+SOURCE_SUFFIXES = "h|hpp|c|cpp|cc|md|txt|cmake|def|in|rc|sh|py|json|a|debug"
+# A name behind one or more folders, or a bare name with a source extension;
+# not part of a URL, a Windows path or an #include <...>.
+NAME = re.compile(
+    r"(?<![\w\\:/.<>@-])"
+    r"((?:[\w.-]+/)+[\w-]+(?:\.[\w-]+)*\.\w+|[\w-]+(?:\.[\w-]+)*\.(?:" + SOURCE_SUFFIXES + r"))"
+    r"(?![\w/])")
+
+
+def package_files(folder):
+    files = []
+    for top, _, names in os.walk(folder):
+        files += [os.path.relpath(os.path.join(top, n), folder).replace(os.sep, "/") for n in names]
+    return files
+
+
+def check_names(folder):
+    files = package_files(folder)
+    missing = []
+    for text in sorted(f for f in files if f.endswith(TEXT_SUFFIXES)):
+        with open(os.path.join(folder, text), encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                for name in NAME.findall(line):
+                    if not any(f == name or f.endswith("/" + name) for f in files):
+                        missing.append(f"{text}:{number}: names {name}, which the package does not hold")
+    for line in missing:
+        print(line)
+    return 1 if missing else 0
+
+
+def marked_blocks(guide, marker):
+    """(argument, block text) for each `<!-- marker ARGUMENT -->` followed by a fenced block."""
+    pattern = re.compile(r"^<!-- " + re.escape(marker) + r"(.*?) -->\n```[\w-]*\n(.*?)^```$",
+                         re.MULTILINE | re.DOTALL)
+    return [(m.group(1).strip(), m.group(2)) for m in pattern.finditer(guide)]
+
+
+def run_examples(folder):
+    with open(os.path.join(folder, GUIDE), encoding="utf-8") as f:
+        guide = f.read()
+    failures = 0
+    builds = marked_blocks(guide, "build of the examples")
+    outputs = marked_blocks(guide, "output of:")
+    excerpts = marked_blocks(guide, "excerpt of:")
+    if len(builds) != 1 or not outputs:
+        print(f"{GUIDE}: expected one build block and output blocks, found {len(builds)} and {len(outputs)}")
+        return 1
+    subprocess.run(["bash", "-e", "-x", "-c", builds[0][1]], cwd=folder, check=True)
+
+    for command, expected in outputs:
+        run = subprocess.run(["wine"] + shlex.split(command), cwd=folder, capture_output=True)
+        actual = run.stdout.decode("latin-1").replace("\r\n", "\n")
+        if run.returncode != 0 or actual != expected:
+            failures += 1
+            print(f"{GUIDE}: {command} exited with {run.returncode}; what it printed against the guide:")
+            sys.stdout.writelines(difflib.unified_diff(
+                expected.splitlines(True), actual.splitlines(True), "the guide", command))
+            sys.stdout.write(run.stderr.decode("latin-1"))
+        else:
+            print(f"{command}: prints what the guide shows")
+
+    for name, excerpt in excerpts:
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            source = [line.strip() for line in f]
+        wanted = [line.strip() for line in excerpt.splitlines()]
+        if not any(source[i:i + len(wanted)] == wanted for i in range(len(source))):
+            failures += 1
+            print(f"{GUIDE}: the excerpt of {name} is not in {name}")
+    return 1 if failures else 0
+
+
+def guide_version_rows(guide):
+    """The guide's version-resource table: {item: value}, backticks dropped."""
+    table = guide[guide.index("The DLL's version resource"):]
+    table = table[:table.index("\n\n", table.index("|"))]
+    rows = {}
+    for line in [l for l in table.splitlines() if l.startswith("|")][2:]:  # after the header and its rule
+        cells = [c.strip().strip("`") for c in line.strip().strip("|").split("|")]
+        if len(cells) == 2:
+            rows[cells[0]] = cells[1]
+    return rows
+
+
+def resource_string(dll, key):
+    """The value of a string entry of the version resource: UTF-16 key, 0, padding to
+    a 4-byte boundary, then the UTF-16 value up to its 0."""
+    for m in re.finditer(re.escape(key.encode("utf-16-le")) + b"\0\0", dll):
+        start = m.end() + (-m.end() % 4)
+        end = start
+        while dll[end:end + 2] != b"\0\0":
+            end += 2
+        return dll[start:end].decode("utf-16-le")
+    return None
+
+
+def check_version(folder):
+    with open(os.path.join(folder, GUIDE), encoding="utf-8") as f:
+        rows = guide_version_rows(f.read())
+    with open(os.path.join(folder, "JEK_PL_M3U.dll"), "rb") as f:
+        dll = f.read()
+    fixed = dll.index(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
+    words = [int.from_bytes(dll[fixed + 8 + 4 * i:fixed + 12 + 4 * i], "little") for i in range(4)]
+    dotted = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    actual = {"file version (numeric)": dotted(words[0], words[1]),
+              "product version (numeric)": dotted(words[2], words[3])}
+    differences = []
+    for item, value in rows.items():
+        if item in actual:
+            found = actual[item]
+        elif re.fullmatch(r"[\w:-]+", item):
+            found = resource_string(dll, item)
+        else:
+            continue
+        if found != value:
+            differences.append(f"{GUIDE}: {item} is {value!r} in the guide, {found!r} in the DLL")
+    if len(rows) < 14:
+        differences.append(f"{GUIDE}: the version-resource table has only {len(rows)} rows")
+    for line in differences:
+        print(line)
+    return 1 if differences else 0
+
+
+if __name__ == "__main__":
+    command, folder = sys.argv[1], sys.argv[2]
+    sys.exit({"names": check_names, "version": check_version, "examples": run_examples}[command](folder))
