@@ -1,10 +1,10 @@
 // The fourteen functions that the host calls by name.
 //
-// Exported through the .def file made from abi/export_list.h alone, by
-// undecorated name with the list's ordinal; docs/abi.md describes the contract for hosts in any
-// language. Every function is stdcall: one 32-bit stack slot per argument, removed by the callee.
-// An 8-bit argument is the low byte of its slot. A text argument is a host string value; an out
-// text is the address of the caller's variable, which must hold a valid value. Errors leave as the
+// Exported through the .def file made from abi/export_list.h alone, by undecorated name with
+// the list's ordinal; docs/abi.md describes the contract for hosts in any language. Every
+// function is stdcall: one 32-bit stack slot per argument, removed by the callee. An 8-bit
+// argument is the low byte of its slot. A text argument is a host string value; an out text is
+// the address of the caller's variable, which must hold a valid value. Errors leave as the
 // structured exception of abi/shared_abi.h, never as a C++ exception.
 #pragma once
 
