@@ -1,7 +1,7 @@
 // The fourteen functions of a playlist plug-in, the one list of them that the
-// build expands: into the DLL's .def file (boundary/exports.def.in, run
-// through the preprocessor), and into the host's typed pointers and its table
-// of names and ordinals (host/plugin_exports.h).
+// build expands: into the DLL's .def file (a template run through the
+// preprocessor when the DLL is built), and into the host's typed pointers and
+// its table of names and ordinals (host/plugin_exports.h).
 //
 // JEK_PLUGIN_EXPORTS(X) calls X(name, ordinal, argument_bytes, result,
 // parameters) once per export, in ordinal order:
