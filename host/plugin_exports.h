@@ -42,19 +42,26 @@ struct ExportSlot {
   uint32_t argument_bytes;
 };
 
+#define JEK_COUNT_EXPORT(name, ordinal, argument_bytes, result, parameters) +1
+inline constexpr std::size_t kExportCount = 0 JEK_PLUGIN_EXPORTS(JEK_COUNT_EXPORT);
+#undef JEK_COUNT_EXPORT
+
 // The table in ordinal order, the order of the fields of PluginExports:
 // index i describes ordinal i + 1.
-inline constexpr auto kExportTable = std::to_array<ExportSlot>({
+inline constexpr std::array<ExportSlot, kExportCount> kExportTable{{
 #define JEK_EXPORT_SLOT(name, ordinal, argument_bytes, result, parameters) \
   {"JEK_PL_" #name, ordinal, argument_bytes},
     JEK_PLUGIN_EXPORTS(JEK_EXPORT_SLOT)
 #undef JEK_EXPORT_SLOT
-});
-static_assert([] {
+}};
+
+// Whether the list gives the ordinals 1, 2, ... in order.
+constexpr bool ExportsInOrdinalOrder() noexcept {
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     if (kExportTable[i].ordinal != i + 1) return false;
   }
   return true;
-}());
+}
+static_assert(ExportsInOrdinalOrder(), "abi/export_list.h lists the exports in ordinal order");
 
 }  // namespace jek::host
