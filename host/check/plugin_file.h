@@ -1,0 +1,22 @@
+// Whether a file can be loaded as a plug-in at all, told before any check
+// runs: a missing file, a folder, an empty file or one that is no 32-bit
+// Windows DLL is one short message, not a failure of every check.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace jek::check {
+
+// The file cannot be loaded; what() names it (UTF-8) and says why in words.
+class PluginFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Maps the file as an image without running any of its code (no entry
+// point, no imports) and lets it go again. Throws PluginFileError when it is
+// missing, a folder, empty, or no image this process can load.
+void RequireLoadableImage(const std::filesystem::path& plugin);
+
+}  // namespace jek::check
