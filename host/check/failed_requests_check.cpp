@@ -1,6 +1,8 @@
 // Every memory request of a host's reading session and of its writing
 // session failed in turn, each on a freshly loaded plug-in: exactly one call
-// raises "EOutOfMemory" and every other goes through, or, when the plug-in
+// raises "EOutOfMemory" and every other goes through (the session's line with
+// a bad duration raises its conversion error, unless the failed request
+// stopped it first), or, when the plug-in
 // made the failed request good with a later one, none raises and the session
 // fetched exactly what it fetches with memory; every fetched text is a live
 // record, the plug-in reads and writes afterwards, and after unload every
@@ -32,7 +34,7 @@ struct SessionTexts {
   SessionTexts() {
     for (const char* line :
          {"#EXTM3U", "#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3", "D:\\Other\\untitled.mp3",
-          "#EXTINF:-1,Stream", "\\\\server\\live.pls"}) {
+          "#EXTINF:1a,Bad Duration", "#EXTINF:-1,Stream", "\\\\server\\live.pls"}) {
       lines.push_back(CheckContext::Text(line));
     }
     for (const char* path :
@@ -48,6 +50,7 @@ struct SessionTexts {
 // What one run of a session saw.
 struct Run {
   int64_t out_of_memory = 0;
+  int64_t conversion_errors = 0;
   std::vector<std::string> other_errors;
   bool fetched_valid = true;
   std::string fetched;  // every text fetched, one after the other
@@ -117,6 +120,9 @@ class Session {
     } catch (const host::PluginException& error) {
       if (error.ClassName() == "EOutOfMemory" && error.Message() == "Out of memory") {
         ++run.out_of_memory;
+      } else if (error.ClassName() == "EConvertError" &&
+                 error.Message() == "'1a' is not a valid integer value") {
+        ++run.conversion_errors;
       } else {
         run.other_errors.emplace_back(error.what());
       }
@@ -137,6 +143,7 @@ class Session {
 struct SessionKind {
   const char* label;
   void (Session::*run)(Run&) const;
+  int64_t conversion_errors;  // with memory
 };
 
 }  // namespace
@@ -144,10 +151,11 @@ struct SessionKind {
 void CheckFailedRequests(CheckContext& c) {
   const SessionTexts texts;
   CheckMemory& memory = CheckMemory::Instance();
-  const SessionKind kinds[] = {{"reading", &Session::Read}, {"writing", &Session::Write}};
+  const SessionKind kinds[] = {{"reading", &Session::Read, 1}, {"writing", &Session::Write, 0}};
   for (const SessionKind& kind : kinds) {
     const int64_t baseline = memory.LiveBlocks();
     int64_t requests = 0;
+    int64_t clean_conversions = 0;
     std::string clean_fetched;
     {
       const host::Plugin plugin = c.Load();
@@ -157,6 +165,12 @@ void CheckFailedRequests(CheckContext& c) {
       (session.*kind.run)(clean);
       requests = memory.Requests() - start;
       c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
+      for (const std::string& other : clean.other_errors) {
+        c.Expect(false, std::string(kind.label) + " with memory: " + other);
+      }
+      c.ExpectNumber(clean.conversion_errors, kind.conversion_errors,
+                     std::string(kind.label) + " with memory: conversion errors");
+      clean_conversions = clean.conversion_errors;
       clean_fetched = clean.fetched;
     }
     c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
@@ -178,8 +192,13 @@ void CheckFailedRequests(CheckContext& c) {
                    label +
                        ": no \"EOutOfMemory\" error, and the session fetched other texts than "
                        "with memory");
+          c.ExpectNumber(run.conversion_errors, clean_conversions, label + ": conversion errors");
         } else {
           c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
+          c.Expect(run.conversion_errors == clean_conversions ||
+                       run.conversion_errors == clean_conversions - 1,
+                   label + ": " + std::to_string(run.conversion_errors) +
+                       " conversion errors beside the \"EOutOfMemory\" error");
         }
         for (const std::string& other : run.other_errors) c.Expect(false, label + ": " + other);
         c.Expect(run.fetched_valid, label + ": a fetched text is no live record");

@@ -30,6 +30,12 @@ constexpr NamedCheck kChecks[] = {
     {"host-strings", &CheckHostStrings,
      "reference counts of the host's records after every call, constants copied, fetched texts "
      "valid after unload"},
+    {"shared-records", &CheckSharedRecords,
+     "reference counts stay exact while host threads retain and release the records the "
+     "plug-in holds and is passed"},
+    {"fetched-texts", &CheckFetchedTexts,
+     "every text handed out is a whole record with its zero byte after Length, and keeps its "
+     "bytes while later lines are read and after unload"},
     {"golden-reading", &CheckGoldenReading,
      "the reader on golden playlists, entry by entry, byte for byte"},
     {"golden-writing", &CheckGoldenWriting, "the writer on golden entries, byte for byte"},
@@ -86,6 +92,7 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
   memory.FailRequest(0);
   const int64_t live = memory.LiveBlocks();
   const int64_t refused = memory.RefusedFrees();
+  const int64_t overruns = memory.Overruns();
   CheckContext context(plugin, publication);
   GuardedCheck guarded{&check, &context};
   host::CaughtException fault;
@@ -103,6 +110,8 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
                          "frees refused (blocks freed twice or never handed out)");
+    context.ExpectNumber(memory.Overruns() - overruns, 0,
+                         "blocks written past their end (found when freed)");
   }
   failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
   return failures;
