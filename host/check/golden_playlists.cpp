@@ -43,7 +43,8 @@ constexpr std::string_view kMixtapeWritten =
 // backslash and a full stop are paths; forward-slash paths, bare file names
 // and URLs are not, nor are directives, comments and empty lines; the marker
 // counts anywhere in a line; a path without its own info line gets a title
-// made from its file name, its last four bytes dropped.
+// made from what follows its last backslash or colon, its last four bytes
+// dropped first.
 constexpr std::string_view kLineKinds =
     "#EXTM3U\r\n"
     "#EXTINF:100,Drive Path\r\n"
@@ -62,12 +63,19 @@ constexpr std::string_view kLineKinds =
     "\r\n"
     "Intro #EXTINF:215,Mid, Line\r\n"
     "E:\\x\\marker.mp3\r\n"
+    "D:\\x\\odd:name.mp3\r\n"
     "C:\\x\r\n";
 
 const std::vector<GoldenEntry> kLineKindsEntries = {
-    {"C:\\Music\\drive.mp3", "Drive Path ", 100},  {"\\\\server\\share\\unc.mp3", "UNC Path ", 200},
-    {"..\\music\\relative.mp3", "Relative ", 300}, {".\\here.mp3", "here", -1},
-    {"E:\\x\\marker.mp3", "Mid, Line ", 215},      {"C:\\x", "", -1},
+    // clang-format off
+    {"C:\\Music\\drive.mp3", "Drive Path ", 100},
+    {"\\\\server\\share\\unc.mp3", "UNC Path ", 200},
+    {"..\\music\\relative.mp3", "Relative ", 300},
+    {".\\here.mp3", "here", -1},
+    {"E:\\x\\marker.mp3", "Mid, Line ", 215},
+    {"D:\\x\\odd:name.mp3", "name", -1},
+    {"C:\\x", "", -1},
+    // clang-format on
 };
 
 // A line that is no path right after an info line (a URL) takes the waiting
