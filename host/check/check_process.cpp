@@ -7,7 +7,6 @@
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include "host/check/plugin_file.h"
@@ -98,6 +97,7 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
 // --- The parent's side --------------------------------------------------
 
 struct ChildOutcome {
+  uint32_t start_error = 0;  // why the child could not be started; 0 when it ran
   bool timed_out = false;
   uint32_t exit_code = 0;
   std::string output;  // standard output and standard error together
@@ -108,9 +108,10 @@ struct ChildOutcome {
 ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
+  ChildOutcome outcome;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                            "cannot make a pipe for a check");
+    outcome.start_error = GetLastError();
+    return outcome;
   }
   const UniqueKernelHandle reader(read_end);
   UniqueKernelHandle writer(write_end);
@@ -127,14 +128,13 @@ ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                            "cannot start the process of a check");
+    outcome.start_error = GetLastError();
+    return outcome;
   }
   const UniqueKernelHandle child(process.hProcess), thread(process.hThread);
   // Only the child holds the write end now: the pipe ends when it does.
   writer.Close();
 
-  ChildOutcome outcome;
   std::thread collect([&] {
     char buffer[4096];
     DWORD got = 0;
@@ -170,7 +170,10 @@ std::string LineOf(const std::string& name, const ChildOutcome& child,
     if (!line.empty()) last = line;
   }
   std::string why;
-  if (child.timed_out) {
+  if (child.start_error != 0) {
+    why = "its process could not be started (Windows error " + std::to_string(child.start_error) +
+          ")";
+  } else if (child.timed_out) {
     why = "no answer within " + std::to_string(limit.count() / 1000) +
           " s (a call that never returns?); the check's process was ended";
   } else {

@@ -20,11 +20,11 @@ using ChildCommand = std::function<std::wstring(const std::string& name)>;
 // Checks `names` (every check when empty, in order) on the plug-in at
 // `plugin`, each in a child started with `command` and ended after `limit`:
 // writes one PASS or FAIL line a check to `out` as each ends, then the
-// summary line. A child that ends without its line, or is ended at the
-// limit, gives a FAIL line saying how it ended. Returns 0 when every check
+// summary line. A child that cannot be started, ends without its line, or is
+// ended at the limit gives a FAIL line saying so. Returns 0 when every check
 // passed, 1 otherwise. Throws std::invalid_argument for a name that is no
 // check, PluginFileError when the plug-in cannot be loaded at all (before any
-// child starts), std::system_error when no child can be started.
+// child starts).
 int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
                       const ChildCommand& command, std::chrono::milliseconds limit,
                       std::ostream& out);

@@ -8,10 +8,12 @@
 // record, the plug-in reads and writes afterwards, and after unload every
 // block it made has gone back.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/check/checks.h"
+#include "host/check/failure_sweep.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
 
@@ -140,6 +142,21 @@ class Session {
   const SessionTexts& t_;
 };
 
+// One session on a freshly loaded plug-in, for the sweep: what it fetched
+// and raised, and the failed requests counted before it ran.
+struct SweptCheckSession : SweptSession {
+  SweptCheckSession(const CheckContext& c, const SessionTexts& texts,
+                    void (Session::*run_kind)(::jek::check::Run&) const)
+      : plugin(c.Load()), session(plugin, texts), kind(run_kind) {}
+  void Run() override { (session.*kind)(run); }
+
+  const host::Plugin plugin;  // before the session, which refers to it
+  const Session session;
+  void (Session::*kind)(::jek::check::Run&) const;
+  ::jek::check::Run run;
+  const int64_t failed_before = CheckMemory::Instance().FailedRequests();
+};
+
 struct SessionKind {
   const char* label;
   void (Session::*run)(Run&) const;
@@ -151,63 +168,64 @@ struct SessionKind {
 void CheckFailedRequests(CheckContext& c) {
   const SessionTexts texts;
   CheckMemory& memory = CheckMemory::Instance();
+  const SweptManager manager{[&] { return memory.Requests(); },
+                             [&](int64_t nth) { memory.FailRequest(nth); }};
   const SessionKind kinds[] = {{"reading", &Session::Read, 1}, {"writing", &Session::Write, 0}};
   for (const SessionKind& kind : kinds) {
     const int64_t baseline = memory.LiveBlocks();
-    int64_t requests = 0;
-    int64_t clean_conversions = 0;
-    std::string clean_fetched;
-    {
-      const host::Plugin plugin = c.Load();
-      const Session session(plugin, texts);
-      Run clean;
-      const int64_t start = memory.Requests();
-      (session.*kind.run)(clean);
-      requests = memory.Requests() - start;
+    Run clean;
+    std::size_t failures_before = 0;
+    int64_t requests = 0;  // of the run with memory, once the sweep knows it
+    const auto label = [&](int64_t n, int64_t total) {
+      if (n == 0) return std::string(kind.label) + " with memory";
+      return std::string(kind.label) + ", request " + std::to_string(n) + " of " +
+             std::to_string(total) + " failed";
+    };
+    SweepSteps steps;
+    steps.load = [&] { return std::make_unique<SweptCheckSession>(c, texts, kind.run); };
+    steps.clean = [&](SweptSession& swept) {
+      clean = static_cast<SweptCheckSession&>(swept).run;
       c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
       for (const std::string& other : clean.other_errors) {
         c.Expect(false, std::string(kind.label) + " with memory: " + other);
       }
       c.ExpectNumber(clean.conversion_errors, kind.conversion_errors,
                      std::string(kind.label) + " with memory: conversion errors");
-      clean_conversions = clean.conversion_errors;
-      clean_fetched = clean.fetched;
-    }
-    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
-    for (int64_t n = 1; n <= requests; ++n) {
-      const std::string label = std::string(kind.label) + ", request " + std::to_string(n) +
-                                " of " + std::to_string(requests) + " failed";
-      const std::size_t failures_before = c.Failures().size();
-      {
-        const host::Plugin plugin = c.Load();
-        const Session session(plugin, texts);
-        Run run;
-        const int64_t failed = memory.FailedRequests();
-        memory.FailRequest(n);
-        (session.*kind.run)(run);
-        memory.FailRequest(0);
-        c.ExpectNumber(memory.FailedRequests() - failed, 1, label + ": requests failed");
-        if (run.out_of_memory == 0) {
-          c.Expect(run.fetched == clean_fetched,
-                   label +
-                       ": no \"EOutOfMemory\" error, and the session fetched other texts than "
-                       "with memory");
-          c.ExpectNumber(run.conversion_errors, clean_conversions, label + ": conversion errors");
-        } else {
-          c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
-          c.Expect(run.conversion_errors == clean_conversions ||
-                       run.conversion_errors == clean_conversions - 1,
-                   label + ": " + std::to_string(run.conversion_errors) +
-                       " conversion errors beside the \"EOutOfMemory\" error");
-        }
-        for (const std::string& other : run.other_errors) c.Expect(false, label + ": " + other);
-        c.Expect(run.fetched_valid, label + ": a fetched text is no live record");
-        const std::string usable = session.Usable();
-        c.Expect(usable.empty(), label + ": the plug-in " + usable);
+    };
+    steps.failed = [&](int64_t n, int64_t total, SweptSession& swept) {
+      requests = total;
+      const auto& session = static_cast<SweptCheckSession&>(swept);
+      const Run& run = session.run;
+      const std::string what = label(n, total);
+      c.ExpectNumber(memory.FailedRequests() - session.failed_before, 1,
+                     what + ": requests failed");
+      if (run.out_of_memory == 0) {
+        c.Expect(run.fetched == clean.fetched,
+                 what +
+                     ": no \"EOutOfMemory\" error, and the session fetched other texts than "
+                     "with memory");
+        c.ExpectNumber(run.conversion_errors, clean.conversion_errors,
+                       what + ": conversion errors");
+      } else {
+        c.ExpectNumber(run.out_of_memory, 1, what + ": \"EOutOfMemory\" errors");
+        c.Expect(run.conversion_errors == clean.conversion_errors ||
+                     run.conversion_errors == clean.conversion_errors - 1,
+                 what + ": " + std::to_string(run.conversion_errors) +
+                     " conversion errors beside the \"EOutOfMemory\" error");
       }
-      c.ExpectNumber(memory.LiveBlocks() - baseline, 0, label + ": blocks left alive after unload");
-      if (c.Failures().size() != failures_before) break;
-    }
+      for (const std::string& other : run.other_errors) c.Expect(false, what + ": " + other);
+      c.Expect(run.fetched_valid, what + ": a fetched text is no live record");
+      const std::string usable = session.session.Usable();
+      c.Expect(usable.empty(), what + ": the plug-in " + usable);
+    };
+    steps.unloaded = [&](int64_t n) {
+      if (n == 0) failures_before = c.Failures().size();
+      c.ExpectNumber(memory.LiveBlocks() - baseline, 0,
+                     label(n, requests) + ": blocks left alive after unload");
+      return n == 0 || c.Failures().size() == failures_before;
+    };
+    requests = SweepRequests(manager, steps);
+    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
   }
 }
 
