@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <deque>
+#include <future>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -96,6 +99,9 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
 
 // --- The parent's side --------------------------------------------------
 
+// Checks whose processes run at the same time.
+constexpr std::size_t kChecksAtOnce = 4;
+
 struct ChildOutcome {
   uint32_t start_error = 0;  // why the child could not be started; 0 when it ran
   bool timed_out = false;
@@ -103,22 +109,31 @@ struct ChildOutcome {
   std::string output;  // standard output and standard error together
 };
 
-// Starts `command` with its standard output and error on a pipe, collects
-// what it writes, and ends it when it runs past `limit`.
-ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
+// The process of a check, started with its standard output and error on a
+// pipe whose reading end `reader` takes. Several are started at once from
+// different threads: each is made under one lock, and the parent's copies of
+// the handles the child inherits are closed before the lock is left, so that
+// no other child inherits them and holds another's pipe open.
+struct StartedChild {
+  uint32_t error = 0;  // GetLastError when it could not be started
+  UniqueKernelHandle process, thread, reader;
+};
+
+StartedChild StartChild(std::wstring& command) {
+  static std::mutex starting;
+  const std::lock_guard hold(starting);
+  StartedChild started;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
-  ChildOutcome outcome;
   if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-    outcome.start_error = GetLastError();
-    return outcome;
+    started.error = GetLastError();
+    return started;
   }
-  const UniqueKernelHandle reader(read_end);
-  UniqueKernelHandle writer(write_end);
+  started.reader = UniqueKernelHandle(read_end);
+  const UniqueKernelHandle writer(write_end);
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
   const UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                          &inherit, OPEN_EXISTING, 0, nullptr));
-
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -128,13 +143,25 @@ ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                       &startup, &process)) {
-    outcome.start_error = GetLastError();
+    started.error = GetLastError();
+    return started;
+  }
+  started.process = UniqueKernelHandle(process.hProcess);
+  started.thread = UniqueKernelHandle(process.hThread);
+  return started;
+}
+
+// Runs `command` as a check's process, collects what it writes, and ends it
+// when it runs past `limit`.
+ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
+  ChildOutcome outcome;
+  const StartedChild started = StartChild(command);
+  if (started.error != 0) {
+    outcome.start_error = started.error;
     return outcome;
   }
-  const UniqueKernelHandle child(process.hProcess), thread(process.hThread);
-  // Only the child holds the write end now: the pipe ends when it does.
-  writer.Close();
-
+  const HANDLE read_end = started.reader.get();
+  const HANDLE child = started.process.get();
   std::thread collect([&] {
     char buffer[4096];
     DWORD got = 0;
@@ -142,14 +169,14 @@ ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
       outcome.output.append(buffer, got);
     }
   });
-  if (WaitForSingleObject(child.get(), static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+  if (WaitForSingleObject(child, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
     outcome.timed_out = true;
-    TerminateProcess(child.get(), ERROR_TIMEOUT);
-    WaitForSingleObject(child.get(), INFINITE);
+    TerminateProcess(child, ERROR_TIMEOUT);
+    WaitForSingleObject(child, INFINITE);
   }
   collect.join();
   DWORD code = 0;
-  GetExitCodeProcess(child.get(), &code);
+  GetExitCodeProcess(child, &code);
   outcome.exit_code = code;
   return outcome;
 }
@@ -196,16 +223,32 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
     }
   }
   RequireLoadableImage(plugin);
-  const auto start = std::chrono::steady_clock::now();
-  std::size_t failed = 0, count = 0;
+  std::vector<std::string> selected;
   for (const std::string& name : all) {
-    if (!names.empty() && std::find(names.begin(), names.end(), name) == names.end()) continue;
-    ++count;
-    const std::string line = LineOf(name, RunChild(command(name), limit), limit);
+    if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
+      selected.push_back(name);
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  // A few checks at once, their lines written in order as each ends.
+  std::deque<std::future<std::string>> running;
+  std::size_t next = 0, failed = 0;
+  const auto launch = [&] {
+    running.push_back(std::async(std::launch::async, [&command, limit, name = selected[next]] {
+      return LineOf(name, RunChild(command(name), limit), limit);
+    }));
+    ++next;
+  };
+  while (next < selected.size() && running.size() < kChecksAtOnce) launch();
+  while (!running.empty()) {
+    const std::string line = running.front().get();
+    running.pop_front();
+    if (next < selected.size()) launch();
     if (!line.starts_with("PASS ")) ++failed;
     out << line << "\n";
     out.flush();
   }
+  const std::size_t count = selected.size();
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out << SummaryLine(count - failed, count, plugin, seconds) << "\n";

@@ -14,12 +14,14 @@
 namespace jek::check {
 
 // The command line (program and arguments, quoted as CreateProcessW takes
-// them) that runs the one check `name` through RunCheckAsChild.
+// them) that runs the one check `name` through RunCheckAsChild. Called from
+// several threads at once.
 using ChildCommand = std::function<std::wstring(const std::string& name)>;
 
 // Checks `names` (every check when empty, in order) on the plug-in at
-// `plugin`, each in a child started with `command` and ended after `limit`:
-// writes one PASS or FAIL line a check to `out` as each ends, then the
+// `plugin`, each in a child started with `command` and ended after `limit`,
+// a few children at a time: writes one PASS or FAIL line a check to `out`, in
+// the checks' order, as each ends, then the
 // summary line. A child that cannot be started, ends without its line, or is
 // ended at the limit gives a FAIL line saying so. Returns 0 when every check
 // passed, 1 otherwise. Throws std::invalid_argument for a name that is no
