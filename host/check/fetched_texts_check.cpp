@@ -71,16 +71,6 @@ class Keeper {
   std::vector<Kept> kept_;
 };
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-  }
-  return lines;
-}
-
 }  // namespace
 
 void CheckFetchedTexts(CheckContext& c) {
@@ -90,7 +80,7 @@ void CheckFetchedTexts(CheckContext& c) {
     for (const GoldenRead& golden : GoldenReads()) {
       const HostText ext = CheckContext::Text(golden.extension);
       int line_number = 0;
-      for (const std::string_view line : Lines(golden.text)) {
+      for (const std::string_view line : PlaylistLines(golden.text)) {
         const std::string at =
             std::string(golden.label) + ", line " + std::to_string(++line_number);
         const HostText passed = CheckContext::Text(line);

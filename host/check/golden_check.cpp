@@ -11,16 +11,6 @@
 namespace jek::check {
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-  }
-  return lines;
-}
-
 std::string Describe(const GoldenEntry& e) {
   return "{" + Quoted(e.path) + ", " + Quoted(e.title) + ", " + std::to_string(e.duration) + "}";
 }
@@ -32,7 +22,7 @@ void CheckGoldenReading(CheckContext& c) {
     const host::Plugin plugin = c.Load();
     std::vector<GoldenEntry> read;
     for (const host::Entry& entry :
-         host::ReadEntries(plugin, Lines(golden.text), golden.extension,
+         host::ReadEntries(plugin, PlaylistLines(golden.text), golden.extension,
                            host::ReadFlags{static_cast<uint8_t>(golden.strip_ext),
                                            static_cast<uint8_t>(golden.use_ext_inf)},
                            [&](int64_t line, const std::string&message) {

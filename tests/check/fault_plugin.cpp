@@ -4,7 +4,7 @@
 //   fault_hang.dll   never returns;
 //   fault_heap.dll   ends the process as Windows does on a corrupted heap.
 // The check must turn each into the FAIL line of the check that called it and
-// still print its summary. The other exports answer as nothing is wrong.
+// still print its summary. The other exports are quiet_exports.cpp's.
 #include <cstdint>
 #include <cwchar>
 
@@ -36,20 +36,6 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) g_fault = FaultOf(self);
   return TRUE;
 }
-
-int32_t __stdcall JEK_PL_Time() { return 0; }
-void __stdcall JEK_PL_PlayLitsInfo(uint32_t, int32_t, uint32_t, uint32_t, char*) {}
-void __stdcall JEK_PL_DllInfo(char**) {}
-void __stdcall JEK_PL_OutSave(char**) {}
-void __stdcall JEK_PL_InSave(uint32_t, char*, char*, char*) {}
-void __stdcall JEK_PL_Ext(char**, uint32_t) {}
-void __stdcall JEK_PL_About(char**) {}
-uint32_t __stdcall JEK_PL_Count() { return 1; }
-void __stdcall JEK_PL_ExtInfo(char**, uint32_t) {}
-void __stdcall JEK_PL_Info(char**) {}
-void __stdcall JEK_PL_Clear(uint32_t) {}
-void __stdcall JEK_PL_Out_2(char**) {}
-void __stdcall JEK_PL_Out_1(char**) {}
 
 void __stdcall JEK_PL_In(uint32_t, char*, char*, uint32_t, uint32_t) {
   switch (g_fault) {
