@@ -15,10 +15,9 @@ namespace {
                         "': " + why);
 }
 
-// Why Windows refused the file, in words. System texts may hold inserts such
-// as "%1" for the file's name, which nothing here fills: the common reasons
-// are written out, others given by number and with their inserts named.
-std::string Reason(DWORD code) {
+}  // namespace
+
+std::string LoadFailureReason(uint32_t code) {
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
@@ -43,13 +42,11 @@ std::string Reason(DWORD code) {
   return "Windows error " + std::to_string(code) + " (" + text + ")";
 }
 
-}  // namespace
-
 void RequireLoadableImage(const std::filesystem::path& plugin) {
   const std::wstring file = plugin.wstring();
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
-    Fail(plugin, Reason(GetLastError()));
+    Fail(plugin, LoadFailureReason(GetLastError()));
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     Fail(plugin, "it is a folder, not a DLL");
@@ -59,7 +56,7 @@ void RequireLoadableImage(const std::filesystem::path& plugin) {
   // started: the loader's refusal says whether it is a DLL we can load.
   const host::UniqueModule image(
       LoadLibraryExW(file.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
-  if (!image.valid()) Fail(plugin, Reason(GetLastError()));
+  if (!image.valid()) Fail(plugin, LoadFailureReason(GetLastError()));
 }
 
 }  // namespace jek::check

@@ -3,8 +3,10 @@
 // Windows DLL is one short message, not a failure of every check.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 namespace jek::check {
 
@@ -13,6 +15,11 @@ class PluginFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// Why Windows refused to load a file with the error `code`, in words: the
+// common reasons written out, others by number with their system text, its
+// inserts ("%1") named rather than left unfilled.
+std::string LoadFailureReason(uint32_t code);
 
 // Maps the file as an image without running any of its code (no entry
 // point, no imports) and lets it go again. Throws PluginFileError when it is
