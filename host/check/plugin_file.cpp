@@ -23,6 +23,12 @@ std::string LoadFailureReason(uint32_t code) {
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
       return "there is no such file";
+    case ERROR_MOD_NOT_FOUND:
+      return "it, or a DLL it needs, cannot be found";
+    case ERROR_PROC_NOT_FOUND:
+      return "a DLL it needs lacks a function it imports";
+    case ERROR_DLL_INIT_FAILED:
+      return "its entry point refused the load";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
       return "it cannot be opened (access denied)";
