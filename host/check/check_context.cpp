@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "host/check/plugin_file.h"
+#include "host/text_codes.h"
+
 namespace jek::check {
 
 host::Plugin CheckContext::Load() const {
@@ -10,7 +13,14 @@ host::Plugin CheckContext::Load() const {
   // still withdraw the publication when it ends.
   std::shared_ptr<const host::PublishedManager> unowned(std::shared_ptr<void>(),
                                                         publication_.get());
-  return host::Plugin(plugin_.wstring(), std::move(unowned));
+  try {
+    return host::Plugin(plugin_.wstring(), std::move(unowned));
+  } catch (const host::LoadError& error) {
+    if (error.code() == 0) throw;  // a missing export, named in the message
+    throw host::LoadError("cannot load the plug-in '" + host::WideToUtf8(plugin_.wstring()) +
+                              "': " + LoadFailureReason(error.code()),
+                          error.code());
+  }
 }
 
 host::HostText CheckContext::Text(std::string_view bytes) {

@@ -5,6 +5,13 @@
 #include <new>
 
 namespace jek::check {
+namespace {
+
+constexpr unsigned char kFill = 0xA5;
+constexpr unsigned char kGuard = 0xFD;
+constexpr std::size_t kGuardBytes = 16;
+
+}  // namespace
 
 CheckMemory& CheckMemory::Instance() noexcept {
   static CheckMemory instance;
@@ -34,6 +41,13 @@ int64_t CheckMemory::Requests() const noexcept { return Read(requests_); }
 int64_t CheckMemory::FailedRequests() const noexcept { return Read(failed_); }
 int64_t CheckMemory::Frees() const noexcept { return Read(frees_); }
 int64_t CheckMemory::RefusedFrees() const noexcept { return Read(refused_); }
+int64_t CheckMemory::Overruns() const noexcept { return Read(overruns_); }
+
+int32_t CheckMemory::BlockSize(const void* block) const noexcept {
+  const std::lock_guard hold(lock_);
+  const auto it = blocks_.find(block);
+  return it == blocks_.end() ? 0 : it->second;
+}
 
 bool CheckMemory::Owns(const void* block) const noexcept {
   const std::lock_guard hold(lock_);
@@ -50,7 +64,8 @@ bool CheckMemory::RequestFails() noexcept {
 
 void* CheckMemory::NewBlock(int32_t size) noexcept {
   if (size <= 0) return nullptr;
-  void* block = std::malloc(static_cast<std::size_t>(size));
+  const auto bytes = static_cast<std::size_t>(size);
+  auto* block = static_cast<unsigned char*>(std::malloc(bytes + kGuardBytes));
   if (block == nullptr) return nullptr;
   try {
     blocks_.emplace(block, size);
@@ -58,8 +73,22 @@ void* CheckMemory::NewBlock(int32_t size) noexcept {
     std::free(block);
     return nullptr;
   }
-  std::memset(block, 0xA5, static_cast<std::size_t>(size));
+  std::memset(block, kFill, bytes);
+  std::memset(block + bytes, kGuard, kGuardBytes);
   return block;
+}
+
+void CheckMemory::Discard(std::unordered_map<const void*, int32_t>::iterator block) noexcept {
+  const auto* bytes = static_cast<const unsigned char*>(block->first);
+  for (std::size_t i = 0; i < kGuardBytes; ++i) {
+    if (bytes[static_cast<std::size_t>(block->second) + i] != kGuard) {
+      ++overruns_;
+      break;
+    }
+  }
+  std::free(const_cast<unsigned char*>(bytes));
+  blocks_.erase(block);
+  ++frees_;
 }
 
 void* __stdcall CheckMemory::Obtain(int32_t size) {
@@ -72,12 +101,12 @@ void* __stdcall CheckMemory::Obtain(int32_t size) {
 int32_t __stdcall CheckMemory::Free(void* block) {
   CheckMemory& m = Instance();
   const std::lock_guard hold(m.lock_);
-  if (m.blocks_.erase(block) == 0) {
+  const auto it = m.blocks_.find(block);
+  if (it == m.blocks_.end()) {
     ++m.refused_;
     return 1;
   }
-  ++m.frees_;
-  std::free(block);
+  m.Discard(it);
   return 0;
 }
 
@@ -94,9 +123,7 @@ void* __stdcall CheckMemory::Resize(void* block, int32_t size) {
     return nullptr;
   }
   if (size <= 0) {
-    m.blocks_.erase(old);
-    ++m.frees_;
-    std::free(block);
+    m.Discard(old);
     return nullptr;
   }
   if (m.RequestFails()) return nullptr;
@@ -105,9 +132,8 @@ void* __stdcall CheckMemory::Resize(void* block, int32_t size) {
   void* moved = m.NewBlock(size);
   if (moved == nullptr) return nullptr;
   std::memcpy(moved, block, static_cast<std::size_t>(old_size < size ? old_size : size));
-  m.blocks_.erase(block);
-  ++m.frees_;
-  std::free(block);
+  // NewBlock may have rehashed the map: find the old block again.
+  m.Discard(m.blocks_.find(block));
   return moved;
 }
 

@@ -20,6 +20,12 @@ void CheckCallingConvention(CheckContext& c);
 // Reference counts of the host's records after every call, constants copied,
 // nothing freed that the host holds, fetched texts valid after unload.
 void CheckHostStrings(CheckContext& c);
+// Reference counts of records host threads retain and release while the
+// plug-in takes and gives up references to them: exact afterwards.
+void CheckSharedRecords(CheckContext& c);
+// Every text handed out is a whole record with its zero byte, and keeps its
+// bytes while later lines are read and after unload.
+void CheckFetchedTexts(CheckContext& c);
 // The reader on the golden playlists, entry by entry, byte for byte.
 void CheckGoldenReading(CheckContext& c);
 // The writer on the golden entries, byte for byte.

@@ -1,15 +1,19 @@
 // Every memory request of a host's reading session and of its writing
 // session failed in turn, each on a freshly loaded plug-in: exactly one call
-// raises "EOutOfMemory" and every other goes through, or, when the plug-in
+// raises "EOutOfMemory" and every other goes through (the session's line with
+// a bad duration raises its conversion error, unless the failed request
+// stopped it first), or, when the plug-in
 // made the failed request good with a later one, none raises and the session
 // fetched exactly what it fetches with memory; every fetched text is a live
 // record, the plug-in reads and writes afterwards, and after unload every
 // block it made has gone back.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/check/checks.h"
+#include "host/check/failure_sweep.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
 
@@ -32,7 +36,7 @@ struct SessionTexts {
   SessionTexts() {
     for (const char* line :
          {"#EXTM3U", "#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3", "D:\\Other\\untitled.mp3",
-          "#EXTINF:-1,Stream", "\\\\server\\live.pls"}) {
+          "#EXTINF:1a,Bad Duration", "#EXTINF:-1,Stream", "\\\\server\\live.pls"}) {
       lines.push_back(CheckContext::Text(line));
     }
     for (const char* path :
@@ -48,6 +52,7 @@ struct SessionTexts {
 // What one run of a session saw.
 struct Run {
   int64_t out_of_memory = 0;
+  int64_t conversion_errors = 0;
   std::vector<std::string> other_errors;
   bool fetched_valid = true;
   std::string fetched;  // every text fetched, one after the other
@@ -117,6 +122,9 @@ class Session {
     } catch (const host::PluginException& error) {
       if (error.ClassName() == "EOutOfMemory" && error.Message() == "Out of memory") {
         ++run.out_of_memory;
+      } else if (error.ClassName() == "EConvertError" &&
+                 error.Message() == "'1a' is not a valid integer value") {
+        ++run.conversion_errors;
       } else {
         run.other_errors.emplace_back(error.what());
       }
@@ -134,9 +142,25 @@ class Session {
   const SessionTexts& t_;
 };
 
+// One session on a freshly loaded plug-in, for the sweep: what it fetched
+// and raised, and the failed requests counted before it ran.
+struct SweptCheckSession : SweptSession {
+  SweptCheckSession(const CheckContext& c, const SessionTexts& texts,
+                    void (Session::*run_kind)(::jek::check::Run&) const)
+      : plugin(c.Load()), session(plugin, texts), kind(run_kind) {}
+  void Run() override { (session.*kind)(run); }
+
+  const host::Plugin plugin;  // before the session, which refers to it
+  const Session session;
+  void (Session::*kind)(::jek::check::Run&) const;
+  ::jek::check::Run run;
+  const int64_t failed_before = CheckMemory::Instance().FailedRequests();
+};
+
 struct SessionKind {
   const char* label;
   void (Session::*run)(Run&) const;
+  int64_t conversion_errors;  // with memory
 };
 
 }  // namespace
@@ -144,51 +168,64 @@ struct SessionKind {
 void CheckFailedRequests(CheckContext& c) {
   const SessionTexts texts;
   CheckMemory& memory = CheckMemory::Instance();
-  const SessionKind kinds[] = {{"reading", &Session::Read}, {"writing", &Session::Write}};
+  const SweptManager manager{[&] { return memory.Requests(); },
+                             [&](int64_t nth) { memory.FailRequest(nth); }};
+  const SessionKind kinds[] = {{"reading", &Session::Read, 1}, {"writing", &Session::Write, 0}};
   for (const SessionKind& kind : kinds) {
     const int64_t baseline = memory.LiveBlocks();
-    int64_t requests = 0;
-    std::string clean_fetched;
-    {
-      const host::Plugin plugin = c.Load();
-      const Session session(plugin, texts);
-      Run clean;
-      const int64_t start = memory.Requests();
-      (session.*kind.run)(clean);
-      requests = memory.Requests() - start;
+    Run clean;
+    std::size_t failures_before = 0;
+    int64_t requests = 0;  // of the run with memory, once the sweep knows it
+    const auto label = [&](int64_t n, int64_t total) {
+      if (n == 0) return std::string(kind.label) + " with memory";
+      return std::string(kind.label) + ", request " + std::to_string(n) + " of " +
+             std::to_string(total) + " failed";
+    };
+    SweepSteps steps;
+    steps.load = [&] { return std::make_unique<SweptCheckSession>(c, texts, kind.run); };
+    steps.clean = [&](SweptSession& swept) {
+      clean = static_cast<SweptCheckSession&>(swept).run;
       c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
-      clean_fetched = clean.fetched;
-    }
-    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
-    for (int64_t n = 1; n <= requests; ++n) {
-      const std::string label = std::string(kind.label) + ", request " + std::to_string(n) +
-                                " of " + std::to_string(requests) + " failed";
-      const std::size_t failures_before = c.Failures().size();
-      {
-        const host::Plugin plugin = c.Load();
-        const Session session(plugin, texts);
-        Run run;
-        const int64_t failed = memory.FailedRequests();
-        memory.FailRequest(n);
-        (session.*kind.run)(run);
-        memory.FailRequest(0);
-        c.ExpectNumber(memory.FailedRequests() - failed, 1, label + ": requests failed");
-        if (run.out_of_memory == 0) {
-          c.Expect(run.fetched == clean_fetched,
-                   label +
-                       ": no \"EOutOfMemory\" error, and the session fetched other texts than "
-                       "with memory");
-        } else {
-          c.ExpectNumber(run.out_of_memory, 1, label + ": \"EOutOfMemory\" errors");
-        }
-        for (const std::string& other : run.other_errors) c.Expect(false, label + ": " + other);
-        c.Expect(run.fetched_valid, label + ": a fetched text is no live record");
-        const std::string usable = session.Usable();
-        c.Expect(usable.empty(), label + ": the plug-in " + usable);
+      for (const std::string& other : clean.other_errors) {
+        c.Expect(false, std::string(kind.label) + " with memory: " + other);
       }
-      c.ExpectNumber(memory.LiveBlocks() - baseline, 0, label + ": blocks left alive after unload");
-      if (c.Failures().size() != failures_before) break;
-    }
+      c.ExpectNumber(clean.conversion_errors, kind.conversion_errors,
+                     std::string(kind.label) + " with memory: conversion errors");
+    };
+    steps.failed = [&](int64_t n, int64_t total, SweptSession& swept) {
+      requests = total;
+      const auto& session = static_cast<SweptCheckSession&>(swept);
+      const Run& run = session.run;
+      const std::string what = label(n, total);
+      c.ExpectNumber(memory.FailedRequests() - session.failed_before, 1,
+                     what + ": requests failed");
+      if (run.out_of_memory == 0) {
+        c.Expect(run.fetched == clean.fetched,
+                 what +
+                     ": no \"EOutOfMemory\" error, and the session fetched other texts than "
+                     "with memory");
+        c.ExpectNumber(run.conversion_errors, clean.conversion_errors,
+                       what + ": conversion errors");
+      } else {
+        c.ExpectNumber(run.out_of_memory, 1, what + ": \"EOutOfMemory\" errors");
+        c.Expect(run.conversion_errors == clean.conversion_errors ||
+                     run.conversion_errors == clean.conversion_errors - 1,
+                 what + ": " + std::to_string(run.conversion_errors) +
+                     " conversion errors beside the \"EOutOfMemory\" error");
+      }
+      for (const std::string& other : run.other_errors) c.Expect(false, what + ": " + other);
+      c.Expect(run.fetched_valid, what + ": a fetched text is no live record");
+      const std::string usable = session.session.Usable();
+      c.Expect(usable.empty(), what + ": the plug-in " + usable);
+    };
+    steps.unloaded = [&](int64_t n) {
+      if (n == 0) failures_before = c.Failures().size();
+      c.ExpectNumber(memory.LiveBlocks() - baseline, 0,
+                     label(n, requests) + ": blocks left alive after unload");
+      return n == 0 || c.Failures().size() == failures_before;
+    };
+    requests = SweepRequests(manager, steps);
+    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
   }
 }
 

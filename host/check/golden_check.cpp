@@ -11,16 +11,6 @@
 namespace jek::check {
 namespace {
 
-std::vector<std::string_view> Lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-  }
-  return lines;
-}
-
 std::string Describe(const GoldenEntry& e) {
   return "{" + Quoted(e.path) + ", " + Quoted(e.title) + ", " + std::to_string(e.duration) + "}";
 }
@@ -32,7 +22,7 @@ void CheckGoldenReading(CheckContext& c) {
     const host::Plugin plugin = c.Load();
     std::vector<GoldenEntry> read;
     for (const host::Entry& entry :
-         host::ReadEntries(plugin, Lines(golden.text), ".m3u",
+         host::ReadEntries(plugin, PlaylistLines(golden.text), golden.extension,
                            host::ReadFlags{static_cast<uint8_t>(golden.strip_ext),
                                            static_cast<uint8_t>(golden.use_ext_inf)},
                            [&](int64_t line, const std::string&message) {
@@ -54,16 +44,21 @@ void CheckGoldenReading(CheckContext& c) {
 
 void CheckGoldenWriting(CheckContext& c) {
   for (const GoldenWrite& golden : GoldenWrites()) {
-    std::vector<host::Entry> entries;
-    for (const GoldenEntry& entry : golden.entries) {
-      entries.push_back({0, entry.path, entry.title, entry.duration});
-    }
-    std::string text;
+    std::vector<std::string> texts;
     {
       const host::Plugin plugin = c.Load();
-      text = host::WriteEntries(plugin, entries, ".m3u");
+      for (const GoldenText& playlist : golden.playlists) {
+        std::vector<host::Entry> entries;
+        for (const GoldenEntry& entry : playlist.entries) {
+          entries.push_back({0, entry.path, entry.title, entry.duration});
+        }
+        texts.push_back(host::WriteEntries(plugin, entries, ".m3u"));
+      }
     }
-    c.ExpectText(text, golden.text, std::string(golden.label) + ": the playlist text");
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      c.ExpectText(texts[i], golden.playlists[i].text,
+                   std::string(golden.label) + ": the text of playlist " + std::to_string(i + 1));
+    }
   }
 }
 

@@ -25,13 +25,22 @@ struct GoldenRead {
   uint32_t strip_ext;
   uint32_t use_ext_inf;
   std::vector<GoldenEntry> entries;
+  std::string_view extension = ".m3u";  // passed with every line
+};
+
+// One playlist written: its entries and the text the plug-in gives for them.
+struct GoldenText {
+  std::vector<GoldenEntry> entries;  // paths without their line break
+  std::string_view text;             // the pieces of JEK_PL_OutSave joined
 };
 
 struct GoldenWrite {
   const char* label;
-  std::vector<GoldenEntry> entries;  // paths without their line break
-  std::string_view text;             // what JEK_PL_OutSave gives after the last
+  std::vector<GoldenText> playlists;  // written one after the other in one load
 };
+
+// The lines of a playlist text, without their CR LF.
+std::vector<std::string_view> PlaylistLines(std::string_view text);
 
 // The playlists to read, and the entries to write.
 std::span<const GoldenRead> GoldenReads();

@@ -1,7 +1,11 @@
 // The fixed texts that name the plug-in and its format, and the version
-// resource of the file.
+// resource of the file. What they must say is written here, byte for byte;
+// only two kinds of value come from elsewhere, on purpose: the version
+// numbers, from the build's project(VERSION) (JEK_CHECK_VERSION_*), and the
+// fields a packager sets in the identity configuration (the maker, the
+// years, the author, the web site, the e-mail address and the product
+// abbreviation), whose lines say so when they differ.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "host/check/checks.h"
@@ -24,6 +28,21 @@ constexpr char kSupportLine[] =
 constexpr char kSiteLabel[] = "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: ";
 constexpr char kMailLabel[] = "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: ";
 
+// The fields a packager sets, as the identity configuration gives them.
+const std::string kMaker = JEK_MAKER_NAME;
+const std::string kCopyright =
+    std::string(JEK_MAKER_NAME) + " " + JEK_RELEASE_YEARS + " " + JEK_AUTHOR_NAME;
+constexpr const char* kPackagerField = " (a packager's field)";
+
+// The version of the build.
+constexpr uint32_t kVersion[4] = {JEK_CHECK_VERSION_MAJOR, JEK_CHECK_VERSION_MINOR,
+                                  JEK_CHECK_VERSION_PATCH, JEK_CHECK_VERSION_TWEAK};
+
+std::wstring VersionText(uint32_t build) {
+  return std::to_wstring(kVersion[0]) + L"." + std::to_wstring(kVersion[1]) + L"." +
+         std::to_wstring(kVersion[2]) + L"." + std::to_wstring(build);
+}
+
 std::string Narrow(const std::wstring& wide) {
   std::string text;
   for (const wchar_t c : wide) {
@@ -45,21 +64,24 @@ void CheckIdentityTexts(CheckContext& c) {
     const char* name;
     void (__stdcall* PluginExports::*fn)(char**);
     std::string expected;
+    const char* configured = "";  // what in it a packager sets
   };
   const TextCase cases[] = {
       {"JEK_PL_DllInfo", &PluginExports::DllInfo, "Velmora PlayList {Winamp M3U ver. 1.0}"},
       {"JEK_PL_About", &PluginExports::About,
-       JEK_TRADEMARK_LINE + cr2 + JEK_COPYRIGHT_LINE + cr2 + "Library Velmora PlayList Plugin" +
-           cr2 + "Version 1.0"},
+       std::string("\xAE ") + kMaker + cr2 + kCopyright + cr2 + "Library Velmora PlayList Plugin" +
+           cr2 + "Version 1.0",
+       " (the maker, years and author are a packager's fields)"},
       {"JEK_PL_Info", &PluginExports::Info,
        bar + cr2 + kSupportLine + cr2 + kSiteLabel + JEK_WEB_SITE + cr2 + kMailLabel + JEK_EMAIL +
-           cr2 + bar},
+           cr2 + bar,
+       " (the web site and e-mail address are a packager's fields)"},
   };
   const host::Plugin plugin = c.Load();
   for (const TextCase& t : cases) {
     HostText out = CheckContext::Text("replaced");
     plugin.Call(t.fn, out.Var());
-    c.ExpectText(out.View(), t.expected, std::string(t.name) + "'s text");
+    c.ExpectText(out.View(), t.expected, std::string(t.name) + "'s text" + t.configured);
     c.ExpectNumber(out.RefCount(), 1, std::string(t.name) + ": holders of its text");
   }
   HostText out = CheckContext::Var();
@@ -75,10 +97,11 @@ void CheckVersionResource(CheckContext& c) {
   const host::VersionResource version = host::ReadVersionResource(file);
   const VS_FIXEDFILEINFO& f = version.fixed;
   c.ExpectNumber(f.dwSignature, 0xFEEF04BD, "the fixed part's signature");
-  c.ExpectNumber(f.dwFileVersionMS, 0x00010000, "the file version, high word pair");
-  c.ExpectNumber(f.dwFileVersionLS, 0x0000000F, "the file version, low word pair");
-  c.ExpectNumber(f.dwProductVersionMS, 0x00010000, "the product version, high word pair");
-  c.ExpectNumber(f.dwProductVersionLS, 0x0000000F, "the product version, low word pair");
+  const uint32_t high = kVersion[0] << 16 | kVersion[1], low = kVersion[2] << 16 | kVersion[3];
+  c.ExpectNumber(f.dwFileVersionMS, high, "the file version, high word pair");
+  c.ExpectNumber(f.dwFileVersionLS, low, "the file version, low word pair");
+  c.ExpectNumber(f.dwProductVersionMS, high, "the product version, high word pair");
+  c.ExpectNumber(f.dwProductVersionLS, low, "the product version, low word pair");
   c.ExpectNumber(f.dwFileFlagsMask, 0x3F, "the flags mask");
   c.ExpectNumber(f.dwFileFlags, 0, "the flags");
   c.ExpectNumber(f.dwFileOS, VOS__WINDOWS32, "the operating system");
@@ -89,34 +112,40 @@ void CheckVersionResource(CheckContext& c) {
   }
   c.Expect(_wcsicmp(version.table_key.c_str(), L"040904E4") == 0,
            "the string table is " + Narrow(version.table_key) + ", not 040904E4");
-  const std::vector<std::pair<std::wstring, std::wstring>> expected = {
-      {L"CompanyName", host::Widen(JEK_AUTHOR_NAME, 1252)},
+  struct Entry {
+    std::wstring key, value;
+    bool packager_field = false;
+  };
+  const std::vector<Entry> expected = {
+      {L"CompanyName", host::Widen(JEK_AUTHOR_NAME, 1252), true},
       {L"FileDescription", L"PlayList Plugin M3U"},
-      {L"FileVersion", L"1.0.0.15"},
+      {L"FileVersion", VersionText(kVersion[3])},
       {L"InternalName", L"JEK_PL_M3U"},
-      {L"LegalCopyright", host::Widen(JEK_COPYRIGHT_LINE, 1252)},
-      {L"LegalTrademarks", L"\u00AE " + host::Widen(JEK_MAKER_NAME, 1252)},
+      {L"LegalCopyright", host::Widen(kCopyright, 1252), true},
+      {L"LegalTrademarks", L"\u00AE " + host::Widen(kMaker, 1252), true},
       {L"OriginalFilename", L"JEK_PL_M3U.dll"},
-      {L"ProductName", host::Widen(JEK_PRODUCT_ABBREVIATION, 1252)},
-      {L"ProductVersion", L"1.0.0.0"},
+      {L"ProductName", host::Widen(JEK_PRODUCT_ABBREVIATION, 1252), true},
+      {L"ProductVersion", VersionText(0)},
       {L"Comments", L"Velmora PlayList Plugin"},
-      {L"E-mail:", host::Widen(JEK_EMAIL, 1252)},
-      {L"Web-sait:", host::Widen(JEK_WEB_SITE, 1252)},
+      {L"E-mail:", host::Widen(JEK_EMAIL, 1252), true},
+      {L"Web-sait:", host::Widen(JEK_WEB_SITE, 1252), true},
   };
   std::size_t i = 0;
   for (; i < expected.size() && i < version.strings.size(); ++i) {
     const auto& [key, value] = version.strings[i];
-    c.Expect(key == expected[i].first && value == expected[i].second,
+    const Entry& due = expected[i];
+    c.Expect(key == due.key && value == due.value,
              "string entry " + std::to_string(i + 1) + " is " + Narrow(key) + " = " +
-                 Narrow(value) + " where " + Narrow(expected[i].first) + " = " +
-                 Narrow(expected[i].second) + " was due");
+                 Narrow(value) + " where " + Narrow(due.key) + " = " + Narrow(due.value) +
+                 " was due" + (due.packager_field ? kPackagerField : ""));
   }
   c.ExpectNumber(static_cast<int64_t>(version.strings.size()),
                  static_cast<int64_t>(expected.size()), "string entries");
-  for (const auto& [key, value] : expected) {
+  for (const Entry& due : expected) {
     std::wstring found;
-    c.Expect(host::QueryVersionString(file, version.table_key, key, &found) && found == value,
-             "VerQueryValueW does not find " + Narrow(key) + " = " + Narrow(value));
+    c.Expect(
+        host::QueryVersionString(file, version.table_key, due.key, &found) && found == due.value,
+        "VerQueryValueW does not find " + Narrow(due.key) + " = " + Narrow(due.value));
   }
 }
 

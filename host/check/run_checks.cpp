@@ -18,20 +18,39 @@ namespace {
 struct NamedCheck {
   const char* name;
   void (*run)(CheckContext&);
+  const char* description;
 };
 
 constexpr NamedCheck kChecks[] = {
-    {"export-table", &CheckExportTable},
-    {"windows-version", &CheckWindowsVersion},
-    {"calling-convention", &CheckCallingConvention},
-    {"host-strings", &CheckHostStrings},
-    {"golden-reading", &CheckGoldenReading},
-    {"golden-writing", &CheckGoldenWriting},
-    {"raised-errors", &CheckRaisedErrors},
-    {"identity-texts", &CheckIdentityTexts},
-    {"version-resource", &CheckVersionResource},
-    {"failed-requests", &CheckFailedRequests},
-    {"load-cycles", &CheckLoadCycles},
+    {"export-table", &CheckExportTable,
+     "the fourteen names exported undecorated with their ordinals, nothing else"},
+    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem"},
+    {"calling-convention", &CheckCallingConvention,
+     "every export removes exactly its arguments from the stack and keeps EBX, ESI, EDI"},
+    {"host-strings", &CheckHostStrings,
+     "reference counts of the host's records after every call, constants copied, fetched texts "
+     "valid after unload"},
+    {"shared-records", &CheckSharedRecords,
+     "reference counts stay exact while host threads retain and release the records the "
+     "plug-in holds and is passed"},
+    {"fetched-texts", &CheckFetchedTexts,
+     "every text handed out is a whole record with its zero byte after Length, and keeps its "
+     "bytes while later lines are read and after unload"},
+    {"golden-reading", &CheckGoldenReading,
+     "the reader on golden playlists, entry by entry, byte for byte"},
+    {"golden-writing", &CheckGoldenWriting, "the writer on golden entries, byte for byte"},
+    {"raised-errors", &CheckRaisedErrors,
+     "the conversion error, out of memory and a refused free, each raised as the structured "
+     "exception with an error object the host reads and destroys"},
+    {"identity-texts", &CheckIdentityTexts,
+     "the identity texts and the format through the exports"},
+    {"version-resource", &CheckVersionResource,
+     "the version resource as the version API reads it, numbers from the build's version"},
+    {"failed-requests", &CheckFailedRequests,
+     "every memory request of a reading and a writing session failed in turn: one out-of-memory "
+     "error each, nothing leaked"},
+    {"load-cycles", &CheckLoadCycles,
+     "load/unload cycles leave no block, heap, TLS index or handle"},
 };
 
 // At most this many differences are spelled out on a check's line.
@@ -73,6 +92,7 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
   memory.FailRequest(0);
   const int64_t live = memory.LiveBlocks();
   const int64_t refused = memory.RefusedFrees();
+  const int64_t overruns = memory.Overruns();
   CheckContext context(plugin, publication);
   GuardedCheck guarded{&check, &context};
   host::CaughtException fault;
@@ -90,13 +110,18 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
                          "frees refused (blocks freed twice or never handed out)");
+    context.ExpectNumber(memory.Overruns() - overruns, 0,
+                         "blocks written past their end (found when freed)");
   }
   failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
   return failures;
 }
 
-std::string FailureLine(const char* name, const std::vector<std::string>& failures) {
-  std::string line = std::string("FAIL ") + name + ": ";
+}  // namespace
+
+std::string CheckLine(std::string_view name, const std::vector<std::string>& failures) {
+  if (failures.empty()) return "PASS " + std::string(name);
+  std::string line = "FAIL " + std::string(name) + ": ";
   for (std::size_t i = 0; i < failures.size() && i < kShownFailures; ++i) {
     if (i != 0) line += "; ";
     line += failures[i];
@@ -107,7 +132,13 @@ std::string FailureLine(const char* name, const std::vector<std::string>& failur
   return line;
 }
 
-}  // namespace
+std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesystem::path& plugin,
+                        double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f", seconds);
+  return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on " +
+         plugin.string() + " in " + time + " s";
+}
 
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {
   for (const NamedCheck& check : kChecks) {
@@ -116,6 +147,12 @@ std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::
     }
   }
   throw std::invalid_argument("no check is called '" + std::string(name) + "'");
+}
+
+std::vector<CheckInfo> CheckList() {
+  std::vector<CheckInfo> list;
+  for (const NamedCheck& check : kChecks) list.push_back({check.name, check.description});
+  return list;
 }
 
 std::vector<std::string> CheckNames() {
@@ -133,7 +170,7 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
     out << "FAIL publishing the check's memory manager: " << error.what() << "\n";
     return 1;
   }
-  int failed = 0;
+  std::size_t failed = 0;
   for (const NamedCheck& check : kChecks) {
     std::vector<std::string> failures;
     try {
@@ -141,21 +178,13 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
     } catch (const std::exception& error) {
       failures.emplace_back(error.what());  // the check's own bookkeeping ran out of memory
     }
-    if (failures.empty()) {
-      out << "PASS " << check.name << "\n";
-    } else {
-      ++failed;
-      out << FailureLine(check.name, failures) << "\n";
-    }
+    if (!failures.empty()) ++failed;
+    out << CheckLine(check.name, failures) << "\n";
     out.flush();
   }
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const auto count = static_cast<int>(std::size(kChecks));
-  char time[32];
-  std::snprintf(time, sizeof time, "%.1f", seconds);
-  out << count - failed << " of " << count << " checks passed on " << plugin.string() << " in "
-      << time << " s\n";
+  out << SummaryLine(std::size(kChecks) - failed, std::size(kChecks), plugin, seconds) << "\n";
   return failed == 0 ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 // The interface check of a playlist plug-in: proves on the Windows it runs
-// on that a DLL keeps the interface hosts rely on.
+// on that a DLL keeps the interface hosts rely on. Everything here runs the
+// checks in the calling process; check_process.h runs each in a child of its
+// own, which no fault of the plug-in can take down.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +12,15 @@
 
 namespace jek::check {
 
-// The names of the checks, in the order RunChecks runs them.
+// A check's name and a line on what it proves.
+struct CheckInfo {
+  std::string name;
+  std::string description;
+};
+
+// The checks, in the order they run.
+std::vector<CheckInfo> CheckList();
+// Their names, in the same order.
 std::vector<std::string> CheckNames();
 
 // Publishes the check's own memory manager, runs every check on the plug-in
@@ -25,5 +35,13 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out);
 // passed. Throws std::invalid_argument for a name not in CheckNames(), and
 // host::PublishError when a manager is published already.
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin);
+
+// The report line of a check: "PASS name", or "FAIL name: " and the first
+// few of `failures`, joined by "; ".
+std::string CheckLine(std::string_view name, const std::vector<std::string>& failures);
+
+// The line after the checks' lines: "P of N checks passed on FILE in S s".
+std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesystem::path& plugin,
+                        double seconds);
 
 }  // namespace jek::check

@@ -46,9 +46,21 @@ std::string Synopsis() {
     out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + row.name;
     for (const char* file : row.files) out += std::string(" ") + file;
     if (row.command == Command::kWrite) out += " < entries";
+    if (row.command == Command::kCheck) out += " [--list] [NAME...]";
     out += "\n";
   }
   return out;
+}
+
+void AddCheckOptions(CLI::App& check, CheckOptions& options) {
+  check.add_option("NAME", options.names, "run only these checks (--list names them)");
+  check.add_flag("--list", options.list, "name the checks, one a line, with what each proves");
+  check
+      .add_option("--time-limit", options.time_limit_seconds,
+                  "seconds a check may take before it fails (default 30)")
+      ->check(CLI::Range(1, 3600));
+  // Hidden: how each check's own process is started.
+  check.add_flag("--in-process", options.in_process)->group("");
 }
 
 // The parser, filling `options` and `files` (one slot a file operand of each
@@ -83,6 +95,7 @@ struct Parser {
       for (std::size_t f = 0; f < row.files.size(); ++f) {
         sub->add_option(row.files[f], files[i][f])->required();
       }
+      if (row.command == Command::kCheck) AddCheckOptions(*sub, options.check);
     }
   }
 };

@@ -19,6 +19,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What `plhost check` is asked for.
+struct CheckOptions {
+  std::vector<std::string> names;  // the checks to run; empty: all
+  bool list = false;               // name the checks instead of running them
+  bool in_process = false;         // run them in this process (what each child does)
+  int time_limit_seconds = 30;     // for each check's process
+};
+
 struct Options {
   Command command = Command::kInfo;
   std::vector<std::string> files;  // the command's files, UTF-8, in order
@@ -26,6 +34,7 @@ struct Options {
   uint8_t strip_ext = 1;
   uint8_t use_ext_inf = 1;
   bool json = false;
+  CheckOptions check;
 };
 
 // What the command line asks for: a command to run, or the help text to print.

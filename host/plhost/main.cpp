@@ -1,11 +1,15 @@
 // plhost: a reference host for playlist plug-ins. It publishes the process
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does.
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/check/check_process.h"
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
 #include "host/plhost/command_line.h"
@@ -28,6 +32,38 @@ int Fail(const std::string& message) {
   return plhost::kExitFailed;
 }
 
+// plhost check: the checks, each in a process of its own (this program
+// started again with --in-process and one name), or, when asked, here.
+int RunCheck(const plhost::CheckOptions& options, const std::string& plugin_path) {
+  if (options.list) {
+    for (const check::CheckInfo& info : check::CheckList()) {
+      plhost::WriteOut(info.name +
+                       std::string(20 - std::min<std::size_t>(info.name.size(), 19), ' ') +
+                       info.description + "\n");
+    }
+    return plhost::kExitOk;
+  }
+  const std::filesystem::path plugin = std::filesystem::absolute(host::Utf8ToWide(plugin_path));
+  int status = 0;
+  if (options.in_process && options.names.size() == 1) {
+    status = check::RunCheckAsChild(options.names.front(), plugin);
+  } else if (options.in_process) {
+    if (!options.names.empty()) throw plhost::UsageError("--in-process takes one check or none");
+    status = check::RunChecks(plugin, std::cout);
+  } else {
+    std::wstring self(32768, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    const auto command = [&](const std::string& name) {
+      return L"\"" + self + L"\" --plugin \"" + plugin.wstring() + L"\" check --in-process " +
+             host::Utf8ToWide(name);
+    };
+    status = check::RunChecksIsolated(plugin, options.names, command,
+                                      std::chrono::seconds(options.time_limit_seconds), std::cout);
+  }
+  std::cout.flush();
+  return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
+}
+
 int RunCommand(const plhost::Options& options) {
   // A missing input is reported before anything is loaded.
   if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert) {
@@ -37,11 +73,7 @@ int RunCommand(const plhost::Options& options) {
       options.plugin.empty() ? plhost::DefaultPluginPath() : options.plugin;
   // The check publishes a counting manager of its own, so nothing is
   // published here first.
-  if (options.command == plhost::Command::kCheck) {
-    const int status = check::RunChecks(host::Utf8ToWide(plugin_path), std::cout);
-    std::cout.flush();
-    return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
-  }
+  if (options.command == plhost::Command::kCheck) return RunCheck(options.check, plugin_path);
   auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
   const host::Plugin plugin = plhost::LoadPlugin(plugin_path, manager);
   switch (options.command) {

@@ -1,23 +1,10 @@
 // A plug-in with a fault the interface check must survive and report: its
-// fourteen exports keep the calling convention, but JEK_PL_In writes into the
-// line it is given, which faults when the host passes a constant.
+// fourteen exports keep the calling convention (the others are
+// quiet_exports.cpp's), but JEK_PL_In writes into the line it is given, which
+// faults when the host passes a constant.
 #include <cstdint>
 
 extern "C" {
-
-int32_t __stdcall JEK_PL_Time() { return 0; }
-void __stdcall JEK_PL_PlayLitsInfo(uint32_t, int32_t, uint32_t, uint32_t, char*) {}
-void __stdcall JEK_PL_DllInfo(char**) {}
-void __stdcall JEK_PL_OutSave(char**) {}
-void __stdcall JEK_PL_InSave(uint32_t, char*, char*, char*) {}
-void __stdcall JEK_PL_Ext(char**, uint32_t) {}
-void __stdcall JEK_PL_About(char**) {}
-uint32_t __stdcall JEK_PL_Count() { return 1; }
-void __stdcall JEK_PL_ExtInfo(char**, uint32_t) {}
-void __stdcall JEK_PL_Info(char**) {}
-void __stdcall JEK_PL_Clear(uint32_t) {}
-void __stdcall JEK_PL_Out_2(char**) {}
-void __stdcall JEK_PL_Out_1(char**) {}
 
 void __stdcall JEK_PL_In(uint32_t, char* line, char*, uint32_t, uint32_t) {
   // volatile: the store must happen although nothing reads it.

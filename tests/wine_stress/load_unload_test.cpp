@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "host/check/process_memory.h"
+#include "host/check/load_cycles.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
 #include "tests/wine_stress/stress_options.h"
@@ -18,36 +17,14 @@
 namespace jek::stress {
 namespace {
 
-using check::MeasureProcessMemory;
+using check::CycleGrowth;
+using check::kCommittedSlackBytes;
+using check::kHandleSlack;
+using check::kHeapSlackBytes;
+using check::kTlsSlack;
 using check::ProcessMemory;
+using check::RunCycles;
 using host::PluginExports;
-
-// Growth from the first decile of cycles to the last that is still taken for
-// noise: heap and address-space bookkeeping settle in steps. A leak of one
-// small block a cycle exceeds the heap slack within a few hundred cycles, one
-// of a page the committed slack within a few dozen. TLS indexes and handles
-// are tables with a lowest free entry: any leak moves it every cycle.
-constexpr uint64_t kHeapSlackBytes = uint64_t{8} * 1024;
-constexpr uint64_t kCommittedSlackBytes = uint64_t{256} * 1024;
-constexpr uint64_t kTableSlack = 4;
-
-struct Decile {
-  ProcessMemory sum;
-  uint64_t samples = 0;
-
-  void Add(const ProcessMemory& m) {
-    sum.committed_private += m.committed_private;
-    sum.heap_in_use += m.heap_in_use;
-    sum.next_tls_index = std::max(sum.next_tls_index, m.next_tls_index);
-    sum.next_handle = std::max(sum.next_handle, m.next_handle);
-    ++samples;
-  }
-  // Means of the memory figures, the highest of the table probes.
-  ProcessMemory Summary() const {
-    const uint64_t n = std::max<uint64_t>(samples, 1);
-    return {sum.committed_private / n, sum.heap_in_use / n, sum.next_tls_index, sum.next_handle};
-  }
-};
 
 // One cycle; gives the fetched texts, read after the unload.
 void Cycle(std::string* path, std::string* save, std::string* about) {
@@ -74,27 +51,28 @@ std::string Kib(uint64_t bytes) { return std::to_string(bytes / 1024) + " KiB"; 
 
 TEST(LoadUnload, CyclesLeaveNothingBehind) {
   const int64_t cycles = Options().cycles;
-  const int64_t decile = std::max<int64_t>(cycles / 10, 1);
   const BlockBalance balance;
-  Decile first, last;
   std::string first_about;
 
-  for (int64_t i = 0; i < cycles; ++i) {
-    std::string path, save, about;
-    Cycle(&path, &save, &about);
-    ASSERT_EQ(path, "C:\\Music\\song.mp3") << "cycle " << i;
-    ASSERT_EQ(save, "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3\r\n")
-        << "cycle " << i;
-    if (i == 0) first_about = about;
-    ASSERT_EQ(about, first_about) << "cycle " << i;
-    ASSERT_FALSE(about.empty());
-    ASSERT_EQ(Memory().LiveBlocks(), balance.Baseline()) << "blocks left alive after cycle " << i;
-    if (i < decile) first.Add(MeasureProcessMemory());
-    if (i >= cycles - decile) last.Add(MeasureProcessMemory());
-  }
+  const CycleGrowth growth = RunCycles(cycles, std::max<int64_t>(cycles / 10, 1), [&](int64_t i) {
+    [&] {
+      std::string path, save, about;
+      Cycle(&path, &save, &about);
+      ASSERT_EQ(path, "C:\\Music\\song.mp3") << "cycle " << i;
+      ASSERT_EQ(save, "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3\r\n")
+          << "cycle " << i;
+      if (i == 0) first_about = about;
+      ASSERT_EQ(about, first_about) << "cycle " << i;
+      ASSERT_FALSE(about.empty());
+      ASSERT_EQ(Memory().LiveBlocks(), balance.Baseline()) << "blocks left alive after cycle " << i;
+    }();
+    return !::testing::Test::HasFatalFailure();
+  });
+  ASSERT_EQ(growth.cycles, cycles);
   balance.Expect();
 
-  const ProcessMemory a = first.Summary(), b = last.Summary();
+  const ProcessMemory& a = growth.first;
+  const ProcessMemory& b = growth.last;
   Figure("load/unload cycles " + std::to_string(cycles) + "; live blocks after each " +
          std::to_string(balance.Baseline()));
   Figure("committed private first decile " + Kib(a.committed_private) + ", last " +
@@ -106,8 +84,8 @@ TEST(LoadUnload, CyclesLeaveNothingBehind) {
          ", last " + std::to_string(b.next_handle));
   EXPECT_LE(b.heap_in_use, a.heap_in_use + kHeapSlackBytes);
   EXPECT_LE(b.committed_private, a.committed_private + kCommittedSlackBytes);
-  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTableSlack) << "TLS indexes leak";
-  EXPECT_LE(b.next_handle, a.next_handle + 4 * kTableSlack) << "handles leak";
+  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTlsSlack) << "TLS indexes leak";
+  EXPECT_LE(b.next_handle, a.next_handle + kHandleSlack) << "handles leak";
 }
 
 // Threads that call the plug-in, have an error raised inside it, and end: the
@@ -115,29 +93,29 @@ TEST(LoadUnload, CyclesLeaveNothingBehind) {
 // the thread. One thread at a time, as the host calls one at a time.
 TEST(LoadUnload, ThreadsEndingAfterAnErrorLeaveNothingBehind) {
   const int64_t threads = Options().cycles;
-  const int64_t decile = std::max<int64_t>(threads / 10, 1);
   const BlockBalance balance;
-  Decile first, last;
+  CycleGrowth growth;
   {
     const Session s;
     const host::HostText bad = Text("#EXTINF:x,Title");
-    for (int64_t i = 0; i < threads; ++i) {
+    growth = RunCycles(threads, std::max<int64_t>(threads / 10, 1), [&](int64_t) {
       Outcome outcome;
       std::thread([&] { outcome = Attempt([&] { s.In(bad.Get()); }); }).join();
-      ASSERT_EQ(outcome, Raised("EConvertError", "'x' is not a valid integer value"));
-      if (i < decile) first.Add(MeasureProcessMemory());
-      if (i >= threads - decile) last.Add(MeasureProcessMemory());
-    }
+      EXPECT_EQ(outcome, Raised("EConvertError", "'x' is not a valid integer value"));
+      return outcome == Raised("EConvertError", "'x' is not a valid integer value");
+    });
   }
+  ASSERT_EQ(growth.cycles, threads);
   balance.Expect();
-  const ProcessMemory a = first.Summary(), b = last.Summary();
+  const ProcessMemory& a = growth.first;
+  const ProcessMemory& b = growth.last;
   Figure("threads ended after an error " + std::to_string(threads) + "; heap in use first decile " +
          std::to_string(a.heap_in_use) + " bytes, last " + std::to_string(b.heap_in_use) +
          " bytes; next TLS index " + std::to_string(a.next_tls_index) + ", last " +
          std::to_string(b.next_tls_index));
   EXPECT_LE(b.heap_in_use, a.heap_in_use + kHeapSlackBytes);
-  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTableSlack) << "TLS indexes leak";
-  EXPECT_LE(b.next_handle, a.next_handle + 4 * kTableSlack) << "handles leak";
+  EXPECT_LE(b.next_tls_index, a.next_tls_index + kTlsSlack) << "TLS indexes leak";
+  EXPECT_LE(b.next_handle, a.next_handle + kHandleSlack) << "handles leak";
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/check/failure_sweep.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
 #include "tests/wine_stress/stress_options.h"
@@ -84,54 +86,63 @@ SessionRun RunSession(const Session& s, const Playlist& p) {
   return run;
 }
 
+// One session on a freshly loaded library, for the sweep.
+struct SweptPlaylistSession : check::SweptSession {
+  explicit SweptPlaylistSession(const Playlist& p) : playlist(p) {}
+  void Run() override { run = RunSession(s, playlist); }
+
+  const Playlist& playlist;
+  const Session s;
+  SessionRun run;
+  const int64_t failures_before = Memory().FailedRequests();
+};
+
 TEST(SessionFailure, EveryRequestOfAPlaylistSessionFailedInTurn) {
   // Two entries at least, so that the header is written whichever request fails.
   const int32_t entries = std::max(Options().session_entries, 2);
   const Playlist playlist(entries);
   const BlockBalance balance;  // the playlist's own records stay live throughout
 
-  int64_t requests = 0;
   std::string clean_save;  // what the clean session leaves in SaveText
-  {
-    const Session s;
-    const int64_t start = Memory().Requests();
-    const SessionRun clean = RunSession(s, playlist);
-    requests = Memory().Requests() - start;
-    clean_save = s.Observe().save;
-    EXPECT_EQ(clean.out_of_memory, 0);
-  }
-  balance.Expect();
-  ASSERT_GT(requests, 0);
-
   int64_t calls = 0;
-  for (int64_t n = 1; n <= requests; ++n) {
+  check::SweepSteps steps;
+  steps.load = [&] { return std::make_unique<SweptPlaylistSession>(playlist); };
+  steps.clean = [&](check::SweptSession& swept) {
+    const auto& clean = static_cast<SweptPlaylistSession&>(swept);
+    clean_save = clean.s.Observe().save;
+    EXPECT_EQ(clean.run.out_of_memory, 0);
+  };
+  steps.failed = [&](int64_t n, int64_t requests, check::SweptSession& swept) {
     SCOPED_TRACE("request " + std::to_string(n) + " of " + std::to_string(requests) + " failed");
-    {
-      const Session s;
-      const int64_t failures = Memory().FailedRequests();
-      Memory().FailRequest(n);
-      const SessionRun run = RunSession(s, playlist);
-      Memory().FailRequest(0);
-      calls += run.calls;
-      EXPECT_EQ(Memory().FailedRequests(), failures + 1);
-      if (run.out_of_memory == 0) {
-        // A growing append asked for the exact size after a larger block
-        // was refused: the session wrote what a session without a failure writes.
-        EXPECT_EQ(s.Observe().save, clean_save) << "a failed request went unreported";
-      } else {
-        EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
-      }
-
-      // Still usable: one more entry is written and fetched whole.
-      s.Clear();
-      s.PlayLitsInfo(7);
-      s.InSave(playlist.last_path.Get(), playlist.last_title.Get());
-      const Observed seen = s.Observe();
-      EXPECT_EQ(seen.save, "#EXTINF:7,Last \r\nC:\\last.mp3\r\n");
+    const auto& failed = static_cast<SweptPlaylistSession&>(swept);
+    const Session& s = failed.s;
+    const SessionRun& run = failed.run;
+    calls += run.calls;
+    EXPECT_EQ(Memory().FailedRequests(), failed.failures_before + 1);
+    if (run.out_of_memory == 0) {
+      // A growing append asked for the exact size after a larger block
+      // was refused: the session wrote what a session without a failure writes.
+      EXPECT_EQ(s.Observe().save, clean_save) << "a failed request went unreported";
+    } else {
+      EXPECT_EQ(run.out_of_memory, 1) << "one failed request, one error";
     }
+
+    // Still usable: one more entry is written and fetched whole.
+    s.Clear();
+    s.PlayLitsInfo(7);
+    s.InSave(playlist.last_path.Get(), playlist.last_title.Get());
+    const Observed seen = s.Observe();
+    EXPECT_EQ(seen.save, "#EXTINF:7,Last \r\nC:\\last.mp3\r\n");
+  };
+  steps.unloaded = [&](int64_t n) {
+    SCOPED_TRACE(n == 0 ? "with memory" : "request " + std::to_string(n) + " failed");
     balance.Expect();
-    if (::testing::Test::HasFailure()) break;
-  }
+    return !::testing::Test::HasFailure();
+  };
+  const check::SweptManager manager{[] { return Memory().Requests(); },
+                                    [](int64_t nth) { Memory().FailRequest(nth); }};
+  const int64_t requests = check::SweepRequests(manager, steps);
+  ASSERT_GT(requests, 0);
   Figure("session of " + std::to_string(entries) + " entries: " + std::to_string(requests) +
          " allocation requests, each failed in turn; " + std::to_string(calls) +
          " plug-in calls in all");

@@ -1,0 +1,29 @@
+// Whether a file can be loaded as a plug-in at all, told before any check
+// runs: a missing file, a folder, an empty file or one that is no 32-bit
+// Windows DLL is one short message, not a failure of every check.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace jek::check {
+
+// The file cannot be loaded; what() names it (UTF-8) and says why in words.
+class PluginFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Why Windows refused to load a file with the error `code`, in words: the
+// common reasons written out, others by number with their system text, its
+// inserts ("%1") named rather than left unfilled.
+std::string LoadFailureReason(uint32_t code);
+
+// Maps the file as an image without running any of its code (no entry
+// point, no imports) and lets it go again. Throws PluginFileError when it is
+// missing, a folder, empty, or no image this process can load.
+void RequireLoadableImage(const std::filesystem::path& plugin);
+
+}  // namespace jek::check
