@@ -4,9 +4,9 @@
 #include <string>
 
 #include "host/check/checks.h"
+#include "host/check/expected_exports.h"
 #include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
-#include "host/plugin_exports.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"
 
@@ -18,7 +18,7 @@ void CheckCallingConvention(CheckContext& c) {
   const host::HostText title = CheckContext::Text("A ");
   const host::HostText ext = CheckContext::Text(".m3u");
   const host::Plugin plugin = c.Load();
-  for (const host::ExportSlot& slot : host::kExportTable) {
+  for (const host::ExportSlot& slot : kExpectedExports) {
     const std::string name = slot.name;
     // Arguments valid for every export: out texts point at the host's
     // variable, texts are records, flags and numbers are 1.

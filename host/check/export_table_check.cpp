@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/check/checks.h"
+#include "host/check/expected_exports.h"
 #include "host/windows_api.h"
 
 namespace jek::check {
@@ -36,11 +37,11 @@ bool CompareExports(CheckContext& c, const PeExports& exports,
 }
 
 void CheckExportTable(CheckContext& c) {
-  if (!CompareExports(c, ReadExports(ReadFileBytes(c.PluginFile())), host::kExportTable)) return;
+  if (!CompareExports(c, ReadExports(ReadFileBytes(c.PluginFile())), kExpectedExports)) return;
 
   // Windows' own lookup agrees: by ordinal the same function as by name.
   const host::Plugin plugin = c.Load();
-  for (const host::ExportSlot& slot : host::kExportTable) {
+  for (const host::ExportSlot& slot : kExpectedExports) {
     const FARPROC by_name = GetProcAddress(plugin.Module(), slot.name);
     const FARPROC by_ordinal = GetProcAddress(plugin.Module(), MAKEINTRESOURCEA(slot.ordinal));
     c.Expect(by_name != nullptr && by_name == by_ordinal,

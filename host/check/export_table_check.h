@@ -1,5 +1,5 @@
 // The comparison behind the export-table check, for any expected table: the
-// check gives it the host's table, the tests a table of their own.
+// check gives it its own table (expected_exports.h), the tests theirs.
 #pragma once
 
 #include <span>

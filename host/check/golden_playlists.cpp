@@ -79,8 +79,9 @@ const std::vector<GoldenEntry> kLineKindsEntries = {
 };
 
 // A line that is no path right after an info line (a URL) takes the waiting
-// title's place with one made from its own text, so the next path gets a
-// title from its file name; a drive path after leading spaces is no path;
+// title's place with one made from its own text and takes its duration
+// along, so the next path gets a title from its file name and duration -1;
+// a drive path after leading spaces is no path;
 // the next info line's title waits for the next path as usual.
 constexpr std::string_view kApart =
     "#EXTINF:120,Stream Title\r\n"
@@ -91,7 +92,7 @@ constexpr std::string_view kApart =
     "D:\\Music\\replaced.mp3\r\n";
 
 const std::vector<GoldenEntry> kApartEntries = {
-    {"D:\\Music\\after.mp3", "after", 120},
+    {"D:\\Music\\after.mp3", "after", -1},
     {"D:\\Music\\replaced.mp3", "Replaced ", 130},
 };
 
