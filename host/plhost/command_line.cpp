@@ -1,6 +1,7 @@
 #include "host/plhost/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <vector>
 
 namespace jek::plhost {
@@ -57,11 +58,13 @@ struct Parser {
   CLI::App app{"plhost: a reference host that loads the playlist plug-in and calls it", "plhost"};
   int strip_ext = 1;
   int use_ext_inf = 1;
+  bool version = false;
   std::vector<std::vector<std::string>> files;
 
   explicit Parser(Options& options) {
     app.footer(Synopsis() + kExitStatuses);
-    app.require_subcommand(1);
+    // At most one command; none only with --version (checked after parsing).
+    app.require_subcommand(0, 1);
     // Under Windows CLI11 would take "/name" for an option; here it is a
     // root-relative file name (Wine maps Unix paths that way).
     app.allow_windows_style_options(false);
@@ -74,6 +77,7 @@ struct Parser {
                    "take titles and durations from #EXTINF: lines (default 1)")
         ->check(CLI::IsMember({0, 1}));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
+    app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
     files.resize(Commands().size());
     for (std::size_t i = 0; i < Commands().size(); ++i) {
       const CommandRow& row = Commands()[i];
@@ -88,6 +92,41 @@ struct Parser {
 };
 
 uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
+
+// The options that only some commands take, and those commands; an option
+// given to any other command is an error.
+struct OptionScope {
+  const char* option;
+  std::vector<Command> commands;
+  const char* commands_text;
+};
+
+const std::vector<OptionScope>& OptionScopes() {
+  static const std::vector<OptionScope> kScopes{
+      {"--json", {Command::kRead}, "read"},
+      {"--strip-ext", {Command::kRead, Command::kConvert}, "read and convert"},
+      {"--use-extinf", {Command::kRead, Command::kConvert}, "read and convert"},
+  };
+  return kScopes;
+}
+
+const char* CommandName(Command command) {
+  for (const CommandRow& row : Commands()) {
+    if (row.command == command) return row.name;
+  }
+  return "?";
+}
+
+void CheckOptionScopes(const CLI::App& app, Command command) {
+  for (const OptionScope& scope : OptionScopes()) {
+    if (app.count(scope.option) == 0) continue;
+    if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
+      continue;
+    }
+    throw UsageError(std::string(scope.option) + " does not apply to " + CommandName(command) +
+                     "; it is an option of " + scope.commands_text);
+  }
+}
 
 }  // namespace
 
@@ -115,6 +154,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw UsageError(error.what());
   }
   Options& options = result.options;
+  if (parser.version) {
+    result.version = true;
+    return result;
+  }
+  if (parser.app.get_subcommands().empty()) throw UsageError("a command is required");
   options.strip_ext = Flag(parser.strip_ext);
   options.use_ext_inf = Flag(parser.use_ext_inf);
   for (std::size_t i = 0; i < Commands().size(); ++i) {
@@ -123,6 +167,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.files = parser.files[i];
     }
   }
+  CheckOptionScopes(parser.app, options.command);
   return result;
 }
 

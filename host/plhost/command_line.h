@@ -28,14 +28,18 @@ struct Options {
   bool json = false;
 };
 
-// What the command line asks for: a command to run, or the help text to print.
+// What the command line asks for: a command to run, the help text to print,
+// or the versions.
 struct CommandLine {
+  bool version = false;  // --version: the versions of plhost and the plug-in, nothing else
   bool help = false;
   std::string help_text;  // when help: the usage of plhost or of the command asked about
   Options options;
 };
 
-// Parses the arguments after the program name (UTF-8). Throws UsageError.
+// Parses the arguments after the program name (UTF-8). Throws UsageError,
+// also for an option that the command does not take (--json other than with
+// read; --strip-ext and --use-extinf other than with read and convert).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

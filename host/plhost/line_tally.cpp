@@ -5,7 +5,7 @@
 namespace jek::plhost {
 namespace {
 
-std::string Count(int n, const char* one, const char* many) {
+std::string Count(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
@@ -32,29 +32,35 @@ LineKind KindOf(std::string_view line) noexcept {
 
 }  // namespace
 
+void LineTally::Count(std::string_view line, bool taken) noexcept {
+  if (taken) {
+    ++entries;
+    return;
+  }
+  switch (KindOf(line)) {
+    case LineKind::kNone:
+      break;
+    case LineKind::kForwardSlashPath:
+      ++forward_slash_paths;
+      break;
+    case LineKind::kBareName:
+      ++bare_names;
+      break;
+    case LineKind::kUrl:
+      ++urls;
+      break;
+    case LineKind::kOther:
+      ++other;
+      break;
+  }
+}
+
 LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
   std::unordered_set<int64_t> taken;
   for (const Entry& entry : entries) taken.insert(entry.line);
   LineTally tally;
-  tally.entries = static_cast<int>(taken.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (taken.contains(static_cast<int>(i + 1))) continue;
-    switch (KindOf(lines[i])) {
-      case LineKind::kNone:
-        break;
-      case LineKind::kForwardSlashPath:
-        ++tally.forward_slash_paths;
-        break;
-      case LineKind::kBareName:
-        ++tally.bare_names;
-        break;
-      case LineKind::kUrl:
-        ++tally.urls;
-        break;
-      case LineKind::kOther:
-        ++tally.other;
-        break;
-    }
+    tally.Count(lines[i], taken.contains(static_cast<int64_t>(i + 1)));
   }
   return tally;
 }

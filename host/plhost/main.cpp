@@ -2,6 +2,8 @@
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does.
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +12,10 @@
 #include "host/memory_functions.h"
 #include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
+#include "host/plhost/activity.h"
+#include "host/plhost/buffered_output.h"
 #include "host/plhost/console_output.h"
+#include "host/plhost/interruption.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/plugin_path.h"
 #include "host/plugin.h"
@@ -67,17 +72,38 @@ int Run(const std::vector<std::string>& args) {
     plhost::WriteErr(std::string("plhost: ") + error.what() + "\n" + plhost::UsageText());
     return plhost::kExitFailed;
   }
-  if (command_line.help) {
-    plhost::WriteOut(command_line.help_text);
-    return plhost::kExitOk;
-  }
   try {
+    if (command_line.help) {
+      plhost::StandardOutput().Append(command_line.help_text);
+      plhost::StandardOutput().Flush();
+      return plhost::kExitOk;
+    }
+    if (command_line.version) {
+      const std::string& plugin = command_line.options.plugin;
+      return plhost::RunVersion(plugin.empty() ? plhost::DefaultPluginPath() : plugin);
+    }
+    plhost::CatchInterruptions();
     return RunCommand(command_line.options);
+  } catch (const plhost::Interrupted& error) {
+    plhost::WriteErr(std::string("plhost: ") + error.what() + "\n");
+    return plhost::kExitInterrupted;
   } catch (const host::PluginException& error) {
     // The plug-in's message is in the ANSI code page.
     return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
-  } catch (const std::exception& error) {
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while " + plhost::Activity());
+  } catch (const std::length_error&) {
+    return Fail("out of memory while " + plhost::Activity() + ": a text too long to hold");
+  } catch (const std::runtime_error& error) {
+    // plhost's and the host library's own messages: files, the plug-in's
+    // loading, the command line.
     return Fail(error.what());
+  } catch (const host::CallingConventionError& error) {
+    return Fail(error.what());
+  } catch (const std::exception&) {
+    // A fault of plhost itself; the standard library's words would mean
+    // nothing to a user.
+    return Fail("internal error while " + plhost::Activity());
   }
 }
 

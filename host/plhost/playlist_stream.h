@@ -1,0 +1,39 @@
+// plhost's reading loop: a playlist file read block by block, decoded, and
+// passed to the plug-in line by line, each line and entry handed on as it
+// comes, so that memory does not grow with the playlist.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/playlist_loops.h"
+#include "host/plhost/line_tally.h"
+
+namespace jek::plhost {
+
+// One line as the loop saw it.
+struct ReadLine {
+  int64_t number = 0;         // from 1, as the decoder counts them
+  std::string_view ansi;      // the bytes the plug-in was given (ANSI code page)
+  const host::Entry* entry;   // the entry the plug-in made of it; null for none
+};
+
+// Called for every line, in order; the views last until it returns.
+using ReadLineHook = std::function<void(const ReadLine& line)>;
+
+// Reads `file` (UTF-8 name; its extension passed to the plug-in) through
+// `plugin` with `flags`, calling `on_line` for each line. Lines that did not
+// convert exactly and lines whose call raised are reported on standard error
+// as FILE:LINE: message and set *failed; so are the notices about the text
+// (NUL bytes without a byte order mark, half a UTF-16 character). Shows
+// progress on a console, stops at Ctrl-C. Returns the tally of lines.
+// Throws FileError, Interrupted and what Plugin::Call and `on_line` throw.
+LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,
+                         const ReadLineHook& on_line, bool* failed);
+
+// One "FILE:LINE: message" line on standard error.
+void ReportLineError(const std::string& file, int64_t line, const std::string& utf8);
+
+}  // namespace jek::plhost
