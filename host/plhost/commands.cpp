@@ -305,8 +305,9 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     return kExitSomeFailed;
   }
   SetActivity("converting " + Quoted(in) + " into " + Quoted(out));
+  // Its refusals say themselves that OUT was left as it is.
+  FileReplacement replacement(out);
   try {
-    FileReplacement replacement(out);
     host::PlaylistWriter writer(plugin, ExtensionOf(out));
     std::string piece;
     bool failed = false;
@@ -332,7 +333,8 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
       return kExitSomeFailed;
     }
     if (replacement.output().appended() == 0) {
-      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) + "; it was left as it was\n");
+      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) +
+               "; it was left as it was\n");
       return kExitSomeFailed;
     }
     replacement.Commit();

@@ -74,12 +74,14 @@ std::string ShownText(std::string_view ansi) {
   return out;
 }
 
-std::string JsonString(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + 2);
+void AppendJsonString(std::string& out, std::string_view utf8) {
   out += '"';
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // the start of the characters that need no escape
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(utf8.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -103,18 +105,34 @@ std::string JsonString(std::string_view utf8) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kLowerHex[c >> 4];
-          out += kLowerHex[c & 0xF];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += kLowerHex[c >> 4];
+        out += kLowerHex[c & 0xF];
     }
   }
+  out.append(utf8.data() + plain, utf8.size() - plain);
   out += '"';
+}
+
+std::string JsonString(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + 2);
+  AppendJsonString(out, utf8);
   return out;
 }
+
+namespace {
+
+// Most texts are ASCII, which needs no conversion (nor its copy).
+void AppendAnsiAsJson(std::string& out, std::string_view ansi) {
+  if (IsAscii(ansi)) {
+    AppendJsonString(out, ansi);
+  } else {
+    AppendJsonString(out, host::ToUtf8(ansi, CP_ACP));
+  }
+}
+
+}  // namespace
 
 TableWriter::TableWriter(BufferedOutput& out) : out_(&out) { held_.reserve(kSizingRows); }
 
@@ -177,9 +195,9 @@ void JsonWriter::Add(const Entry& entry) {
   first_ = false;
   AppendNumber(text_, entry.line);
   text_ += ", \"path\": ";
-  text_ += JsonString(Utf8Of(entry.path));
+  AppendAnsiAsJson(text_, entry.path);
   text_ += ", \"title\": ";
-  text_ += JsonString(Utf8Of(entry.title));
+  AppendAnsiAsJson(text_, entry.title);
   text_ += ", \"duration\": ";
   AppendNumber(text_, entry.duration);
   text_ += '}';

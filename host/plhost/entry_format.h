@@ -24,6 +24,8 @@ std::string ShownText(std::string_view ansi);
 // escaped as JSON requires (\b \f \n \r \t, others \u00hh). Throws
 // std::bad_alloc.
 std::string JsonString(std::string_view utf8);
+// The same appended to `out`. Throws std::bad_alloc.
+void AppendJsonString(std::string& out, std::string_view utf8);
 
 // A header, then one row an entry: line, duration, title, path (the texts as
 // ShownText). The columns are as wide as the widest value among the first

@@ -29,10 +29,10 @@ void RequireFile(const std::string& path) {
 
 InputFile::InputFile(const std::string& path) : name_(path) {
   RequireFile(path);
-  handle_ = host::UniqueHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                           nullptr));
+  handle_ =
+      host::UniqueHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!handle_.valid()) ThrowFileError("cannot open '" + path + "'");
   LARGE_INTEGER size{};
   if (GetFileSizeEx(handle_.get(), &size)) size_ = static_cast<uint64_t>(size.QuadPart);

@@ -24,25 +24,27 @@ std::size_t NameStart(const std::wstring& path) {
   return path.size() >= 2 && path[1] == L':' ? 2 : 0;
 }
 
-// A path for messages: without the "\\?\" prefix of the long form.
-std::string Shown(const std::wstring& path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + host::WideToUtf8(path.substr(8));
-  if (path.starts_with(L"\\\\?\\")) return host::WideToUtf8(path.substr(4));
-  return host::WideToUtf8(path);
+// `path` without the "\\?\" prefix of the long form.
+std::wstring Plain(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
 }
+
+// A path for messages.
+std::string Shown(const std::wstring& path) { return host::WideToUtf8(Plain(path)); }
 
 // The file a symbolic link at `path` leads to, as a full path; empty when
 // it leads nowhere.
 std::wstring LinkTarget(const std::wstring& path) {
-  const host::UniqueHandle file(CreateFileW(path.c_str(), 0,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                            nullptr));
+  const host::UniqueHandle file(
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return {};
   std::wstring target(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFinalPathNameByHandleW(file.get(), target.data(),
-                                                   static_cast<DWORD>(target.size()), 0);
+    const DWORD length =
+        GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()), 0);
     if (length == 0) return {};
     if (length < target.size()) {
       target.resize(length);
@@ -95,7 +97,8 @@ struct FindTraits {
 // (the file API's form, ending in a separator or empty), each told.
 void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_folder) {
   WIN32_FIND_DATAW found{};
-  const std::wstring pattern = folder + L".*" + std::wstring(kTempMark) + L"*" + std::wstring(kTempEnd);
+  const std::wstring pattern =
+      folder + L".*" + std::wstring(kTempMark) + L"*" + std::wstring(kTempEnd);
   const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   do {
@@ -109,7 +112,8 @@ void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_
     } else if (DeleteFileW((folder + name).c_str())) {
       WriteErr("plhost: removed " + shown + ", left by a plhost run that was stopped\n");
     } else {
-      WriteErr("plhost: " + shown + " was left by a plhost run that was stopped and cannot be removed: " +
+      WriteErr("plhost: " + shown +
+               " was left by a plhost run that was stopped and cannot be removed: " +
                host::SystemErrorText(GetLastError()) + "\n");
     }
   } while (FindNextFileW(find.get(), &found));
@@ -126,17 +130,32 @@ std::wstring TemporaryName(std::wstring_view name, unsigned long pid) {
 }
 
 FileReplacement::FileReplacement(const std::string& path) : path_(path) {
-  std::wstring target = host::Utf8ToWide(path);
+  std::wstring target = host::FullPath(host::Utf8ToWide(path));
+  bool linked = false;
   DWORD attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    target = LinkTarget(host::LongPathForm(target));
-    if (target.empty()) {
-      throw FileError(Quoted(path) + " is a link to a file that does not exist; it was left as it is");
+  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // A link (a reparse point on Windows, a symbolic link that Wine shows
+    // as a plain file) is replaced at its target, so that it stays a link.
+    const std::wstring final_path = LinkTarget(host::LongPathForm(target));
+    if (final_path.empty() && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      throw FileError(Quoted(path) +
+                      " is a link whose target cannot be found; it was left as it is");
     }
-    attributes = GetFileAttributesW(target.c_str());
+    if (!final_path.empty()) {
+      const std::wstring plain = host::FullPath(Plain(final_path));
+      if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
+                               static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
+        target = plain;
+        linked = true;
+        attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
+      }
+    }
+  } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
+             GetLastError() != ERROR_PATH_NOT_FOUND) {
+    ThrowFileError("cannot replace " + Quoted(path));
   }
   // ReplaceFileW wants full paths (Wine's refuses relative ones).
-  target_ = host::LongPathForm(host::FullPath(target));
+  target_ = host::LongPathForm(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       throw FileError(Quoted(path) + " is a folder; it cannot be replaced by a playlist");
@@ -144,9 +163,10 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       throw FileError(Quoted(path) + " is read-only; it was left as it is");
     }
-    const host::UniqueHandle file(CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                              nullptr, OPEN_EXISTING, 0, nullptr));
+    const host::UniqueHandle file(
+        CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    0, nullptr));
     BY_HANDLE_FILE_INFORMATION information{};
     if (file.valid() && GetFileInformationByHandle(file.get(), &information) &&
         information.nNumberOfLinks > 1) {
@@ -158,11 +178,14 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
 
   const std::size_t name_start = NameStart(target);
   const std::wstring folder = target.substr(0, name_start);
-  const std::string shown_folder = Shown(folder);
-  RemoveLeftTemporaries(folder.empty() ? std::wstring() : host::LongPathForm(folder), shown_folder);
-  const std::wstring temp = folder + TemporaryName(target.substr(name_start), GetCurrentProcessId());
-  temp_ = host::LongPathForm(host::FullPath(temp));
-  temp_name_ = Shown(temp);
+  const std::wstring name = TemporaryName(target.substr(name_start), GetCurrentProcessId());
+  // Messages name the folder as given, or the link target's.
+  const std::wstring given = host::Utf8ToWide(path);
+  const std::string shown_folder =
+      linked ? Shown(folder) : host::WideToUtf8(given.substr(0, NameStart(given)));
+  RemoveLeftTemporaries(host::LongPathForm(folder), shown_folder);
+  temp_ = host::LongPathForm(folder + name);
+  temp_name_ = shown_folder + host::WideToUtf8(name);
   file_ = host::UniqueHandle(CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file_.valid()) {
@@ -181,7 +204,8 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::Commit() {
-  const std::string what = "the new " + Quoted(path_) + " (temporary file " + Quoted(temp_name_) + ")";
+  const std::string what =
+      "the new " + Quoted(path_) + " (temporary file " + Quoted(temp_name_) + ")";
   output_->Flush();
   if (!FlushFileBuffers(file_.get())) ThrowFileError("cannot flush " + what);
   if (!file_.Close()) ThrowFileError("cannot close " + what);

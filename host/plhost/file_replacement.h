@@ -43,11 +43,11 @@ class FileReplacement {
   void Commit();
 
  private:
-  std::string path_;           // as given, for messages
-  std::wstring target_;        // the file replaced, in the file API's form
-  std::wstring temp_;          // the temporary file, in the file API's form
-  std::string temp_name_;      // the temporary file, for messages
-  unsigned long attributes_;   // the target's, or INVALID_FILE_ATTRIBUTES when it is new
+  std::string path_;          // as given, for messages
+  std::wstring target_;       // the file replaced, in the file API's form
+  std::wstring temp_;         // the temporary file, in the file API's form
+  std::string temp_name_;     // the temporary file, for messages
+  unsigned long attributes_;  // the target's, or INVALID_FILE_ATTRIBUTES when it is new
   host::UniqueHandle file_;
   std::unique_ptr<BufferedOutput> output_;
   bool committed_ = false;

@@ -3,20 +3,20 @@
 // converts playlists through it the way a media host does.
 #include <iostream>
 #include <new>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
-#include "host/plhost/command_line.h"
-#include "host/plhost/commands.h"
 #include "host/plhost/activity.h"
 #include "host/plhost/buffered_output.h"
+#include "host/plhost/command_line.h"
+#include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
-#include "host/plhost/interruption.h"
 #include "host/plhost/file_io.h"
+#include "host/plhost/interruption.h"
 #include "host/plhost/plugin_path.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"

@@ -15,9 +15,9 @@ namespace jek::plhost {
 
 // One line as the loop saw it.
 struct ReadLine {
-  int64_t number = 0;         // from 1, as the decoder counts them
-  std::string_view ansi;      // the bytes the plug-in was given (ANSI code page)
-  const host::Entry* entry;   // the entry the plug-in made of it; null for none
+  int64_t number = 0;        // from 1, as the decoder counts them
+  std::string_view ansi;     // the bytes the plug-in was given (ANSI code page)
+  const host::Entry* entry;  // the entry the plug-in made of it; null for none
 };
 
 // Called for every line, in order; the views last until it returns.

@@ -99,8 +99,8 @@ void PlaylistDecoder::Decode(std::string_view bytes) {
     return static_cast<wchar_t>(big_endian ? first << 8 | second : second << 8 | first);
   };
   if (!odd_byte_.empty() && !bytes.empty()) {
-    units_.push_back(unit(static_cast<unsigned char>(odd_byte_[0]),
-                          static_cast<unsigned char>(bytes[0])));
+    units_.push_back(
+        unit(static_cast<unsigned char>(odd_byte_[0]), static_cast<unsigned char>(bytes[0])));
     odd_byte_.clear();
     i = 1;
   }
@@ -140,10 +140,12 @@ PlaylistText DecodePlaylist(std::string_view bytes) {
   PlaylistDecoder decoder(
       [&](int64_t number, std::string_view ansi, std::string_view problem) {
         text.lines.emplace_back(ansi);
-        if (!problem.empty()) text.problems.push_back({static_cast<int>(number), std::string(problem)});
+        if (!problem.empty())
+          text.problems.push_back({static_cast<int>(number), std::string(problem)});
       },
       [&](TextNotice notice) {
-        (notice == TextNotice::kNulWithoutBom ? text.nul_without_bom : text.odd_utf16_length) = true;
+        (notice == TextNotice::kNulWithoutBom ? text.nul_without_bom : text.odd_utf16_length) =
+            true;
       });
   decoder.Feed(bytes);
   decoder.Finish();

@@ -35,7 +35,8 @@ class PlaylistDecoder {
   // Called for every line in order: its number (from 1), its ANSI bytes
   // without the break (valid during the call) and why it did not convert
   // exactly (empty when it did).
-  using LineSink = std::function<void(int64_t number, std::string_view ansi, std::string_view problem)>;
+  using LineSink =
+      std::function<void(int64_t number, std::string_view ansi, std::string_view problem)>;
   using NoticeSink = std::function<void(TextNotice notice)>;
 
   PlaylistDecoder(LineSink on_line, NoticeSink on_notice);
