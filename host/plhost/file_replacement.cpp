@@ -119,6 +119,22 @@ void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_
   } while (FindNextFileW(find.get(), &found));
 }
 
+// Throws FileError unless a new file can be made at `target`, where the file
+// API sees none: a symbolic link to a missing file looks like nothing to it
+// (under Wine), and moving a file there would cut the link. The probe file
+// goes at once.
+void RequireNothingAt(const std::wstring& target, const std::string& path) {
+  host::UniqueHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (probe.valid()) return;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+    throw FileError(Quoted(path) + " is a link to a file that does not exist; it was left as it is");
+  }
+  SetLastError(error);
+  ThrowFileError("cannot create " + Quoted(path));
+}
+
 }  // namespace
 
 std::wstring TemporaryName(std::wstring_view name, unsigned long pid) {
@@ -174,6 +190,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
                       " names (hard links), which replacing it would part; it was left as it is");
     }
   }
+  if (attributes == INVALID_FILE_ATTRIBUTES) RequireNothingAt(target_, path);
   attributes_ = attributes;
 
   const std::size_t name_start = NameStart(target);

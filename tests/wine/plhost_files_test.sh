@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# plhost_files_test.sh CASE: what plhost does with the files and streams that
+# a plhost_case cannot set up: long folder paths, outputs that fail (a full
+# device, a closed pipe, a file size limit standing in for a full disk),
+# protected and linked OUT files, Ctrl-C and a killed run, and the progress
+# line. The environment gives EMULATOR (the Wine runner and its prefix,
+# joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
+# (a folder of the case's own). Exits non-zero, saying why, when plhost did
+# something else.
+set -uo pipefail
+case_name=$1
+IFS='|' read -r -a emulator <<<"$EMULATOR"
+golden=$SOURCE/tests/wine/golden
+mixtape=$SOURCE/examples/mixtape.m3u
+rm -rf "$SCRATCH"
+mkdir -p "$SCRATCH"
+cd "$SCRATCH" || exit 2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
+
+# expect_status WANT GOT WHAT
+expect_status() { [ "$2" = "$1" ] || fail "$3: exit status $2, expected $1"; }
+# expect_one_line FILE PATTERN WHAT: FILE is one line matching PATTERN (ERE).
+expect_one_line() {
+  local lines
+  lines=$(wc -l <"$1")
+  [ "$lines" = 1 ] || fail "$3: $lines lines on standard error, expected one: $(cat "$1")"
+  grep -Eq -- "$2" "$1" || fail "$3: standard error does not match '$2': $(cat "$1")"
+}
+expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+expect_no_temporary() {
+  local left
+  left=$(find "${1:-.}" -name '*.plhost-*.tmp')
+  [ -z "$left" ] || fail "$2: temporary files left: $left"
+}
+
+# A playlist of N entries shaped like the generated benchmark playlists:
+# three of four with an #EXTINF: line.
+make_playlist() {
+  awk -v n="$1" 'BEGIN {
+    printf "#EXTM3U\r\n"
+    for (i = 0; i < n; i++) {
+      if (i % 4 != 0) printf "#EXTINF:%d,Artist %d - Track %06d\r\n", 100 + i % 400, i % 977, i
+      printf "C:\\Music\\Artist %d\\Album %d\\%02d Track %06d.mp3\r\n", i % 977, i % 61, i % 20, i
+    }
+  }' >"$2"
+}
+
+# A folder path of LENGTH characters (absolute, from the scratch folder),
+# made of components of at most 200 characters.
+make_folder() {
+  local want=$1 path=$SCRATCH/d
+  while [ ${#path} -lt "$want" ]; do
+    local room=$((want - ${#path} - 1))
+    [ $room -gt 200 ] && room=200
+    [ $room -lt 1 ] && room=1
+    path=$path/$(printf '%*s' "$room" '' | tr ' ' 'f')
+  done
+  mkdir -p "$path" && echo "$path"
+}
+
+case $case_name in
+  long_folder)
+    # 19.1: a folder path of more than 300 characters, and one at the
+    # system's limit, where OUT's temporary name (longer than OUT's) still
+    # fits; one character more and it does not: refused in one line, nothing
+    # written.
+    folder=$(make_folder 320)
+    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    expect_status 0 $? "a 320-character folder"
+    expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a 320-character folder"
+    # Linux takes paths of up to 4095 bytes; the temporary name is
+    # ".out.m3u.plhost-PID.tmp", PID of up to 7 digits here.
+    limit=$((4095 - 1 - ${#".out.m3u.plhost-1234567.tmp"}))
+    folder=$(make_folder $limit)
+    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    expect_status 0 $? "a folder at the limit"
+    expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a folder at the limit"
+    folder=$(make_folder $((4095 - 1 - ${#"out.m3u"})))
+    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    expect_status 2 $? "a folder where only OUT's name fits"
+    expect_one_line err.txt "^plhost: cannot create the temporary file '.*[.]out[.]m3u[.]plhost-[0-9]+[.]tmp' for '.*out[.]m3u': " \
+      "a folder where only OUT's name fits"
+    [ -e "$folder/out.m3u" ] && fail "a folder where only OUT's name fits: out.m3u was written"
+    expect_no_temporary "$SCRATCH" "long folders"
+    ;;
+  failed_output)
+    # 19.2: every command's output to a device that fails; the write into a
+    # closed pipe; the same for a file that cannot grow (ulimit -f, with
+    # SIGXFSZ ignored, stands in for a full disk).
+    make_playlist 20000 big.m3u
+    printf '215\tArtist - Song\tC:\\a.mp3\n' >entries.tsv
+    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help"; do
+      # shellcheck disable=SC2086
+      plhost $command <entries.tsv >/dev/full 2>err.txt
+      status=$?
+      expect_status 2 $status "$command > /dev/full"
+      expect_one_line err.txt "^plhost: cannot write standard output: " "$command > /dev/full"
+    done
+    plhost read --json big.m3u 2>err.txt | head -c 10 >/dev/null
+    expect_status 2 "${PIPESTATUS[0]}" "read --json into a closed pipe"
+    expect_one_line err.txt "^plhost: cannot write standard output: " "read --json into a closed pipe"
+    cp "$mixtape" out.m3u
+    (
+      ulimit -f 64
+      trap '' XFSZ
+      plhost convert big.m3u out.m3u 2>err.txt
+      echo $? >status.txt
+      for i in $(seq 3000); do cat entries.tsv; done | plhost write >written.m3u 2>werr.txt
+      echo ${PIPESTATUS[1]} >wstatus.txt
+    )
+    expect_status 2 "$(cat status.txt)" "convert onto a file that cannot grow"
+    expect_one_line err.txt "^plhost: cannot write the new 'out[.]m3u' [(]temporary file '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp'[)]: .*; 'out[.]m3u' left as it was$" \
+      "convert onto a file that cannot grow"
+    expect_same out.m3u "$mixtape" "convert onto a file that cannot grow"
+    expect_status 2 "$(cat wstatus.txt)" "write into a file that cannot grow"
+    expect_one_line werr.txt "^plhost: cannot write standard output: " "write into a file that cannot grow"
+    expect_no_temporary . "failed output"
+    ;;
+  protected_out)
+    # 19.4: a read-only OUT and one with two names are refused, a link is
+    # replaced at its target, a link to nothing is refused, and the system
+    # attribute stays.
+    cp "$mixtape" readonly.m3u && chmod a-w readonly.m3u
+    plhost convert "$mixtape" readonly.m3u 2>err.txt
+    expect_status 2 $? "a read-only OUT"
+    expect_one_line err.txt "^plhost: 'readonly[.]m3u' is read-only; it was left as it is$" "a read-only OUT"
+    expect_same readonly.m3u "$mixtape" "a read-only OUT"
+    cp "$mixtape" first.m3u && ln first.m3u second.m3u
+    plhost convert "$mixtape" first.m3u 2>err.txt
+    expect_status 2 $? "an OUT with two names"
+    expect_one_line err.txt "^plhost: 'first[.]m3u' has 2 names [(]hard links[)], which replacing it would part; it was left as it is$" \
+      "an OUT with two names"
+    expect_same second.m3u "$mixtape" "an OUT with two names"
+    cp "$mixtape" target.m3u && ln -s target.m3u link.m3u
+    plhost convert "$mixtape" link.m3u 2>err.txt
+    expect_status 0 $? "a symbolic link OUT"
+    [ -L link.m3u ] || fail "a symbolic link OUT: link.m3u is no link any more"
+    expect_same target.m3u "$golden/mixtape.converted.m3u" "a symbolic link OUT"
+    ln -s nowhere.m3u dangling.m3u
+    plhost convert "$mixtape" dangling.m3u 2>err.txt
+    expect_status 2 $? "a link to nothing"
+    expect_one_line err.txt "^plhost: 'dangling[.]m3u' is a link to a file that does not exist; it was left as it is$" \
+      "a link to nothing"
+    [ -L dangling.m3u ] || fail "a link to nothing: dangling.m3u is no link any more"
+    cp "$mixtape" system.m3u
+    "${emulator[@]}" attrib +s system.m3u
+    plhost convert "$mixtape" system.m3u 2>err.txt
+    expect_status 0 $? "an OUT with the system attribute"
+    "${emulator[@]}" attrib system.m3u | grep -q '^[A-Z ]*S[A-Z ]* .*system[.]m3u' ||
+      fail "an OUT with the system attribute: $("${emulator[@]}" attrib system.m3u)"
+    expect_no_temporary . "protected OUT"
+    ;;
+  interrupted)
+    # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
+    # event) during convert: exit 130, one line, OUT as it was, no temporary
+    # file. A run killed outright leaves its temporary file, which the next
+    # convert into the folder removes and says so.
+    make_playlist 1500000 big.m3u
+    cp "$mixtape" out.m3u
+    for signal in INT KILL; do
+      # Started directly, so that $! is the process that becomes Wine's.
+      "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
+      pid=$!
+      for _ in $(seq 200); do
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
+        sleep 0.05
+      done
+      [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: no temporary file appeared"
+      kill -s "$signal" $pid
+      wait $pid
+      status=$?
+      expect_same out.m3u "$mixtape" "SIG$signal during convert"
+      if [ $signal = INT ]; then
+        expect_status 130 $status "SIGINT during convert"
+        expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during convert"
+        expect_no_temporary . "SIGINT during convert"
+      else
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
+      fi
+    done
+    plhost convert "$mixtape" out.m3u 2>err.txt
+    expect_status 0 $? "convert after a killed run"
+    grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
+      fail "convert after a killed run does not say what it removed: $(cat err.txt)"
+    expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
+    expect_no_temporary . "convert after a killed run"
+    ;;
+  progress)
+    # 17.4: a job of more than a second shows its progress on a terminal,
+    # on one line rewritten in place and cleared at the end; nothing of it
+    # when standard error is a file.
+    make_playlist 1500000 big.m3u
+    plhost convert big.m3u out.m3u 2>err.txt
+    expect_status 0 $? "convert with standard error in a file"
+    expect_one_line err.txt "^plhost: big[.]m3u: 1500000 lines taken as entries$" "convert with standard error in a file"
+    printf -v command '%q ' "${emulator[@]}" "$PLHOST" convert big.m3u out2.m3u
+    script -qec "$command" /dev/null >tty.txt 2>&1
+    grep -Eq $'\r''plhost: reading .big[.]m3u.: [0-9]+ lines, [0-9]+ MB of [0-9]+ MB [(][0-9]+%[)]' tty.txt ||
+      fail "convert on a terminal shows no progress: $(head -c 300 tty.txt | od -c | head)"
+    # Wine's console draws the cleared line as CR and "erase to the end of
+    # the line", and hides the cursor while it draws.
+    grep -Eq $'\r(\e\\[K| +\r)(\e\\[[?]25[hl])*plhost: big[.]m3u: 1500000 lines' tty.txt ||
+      fail "convert on a terminal does not clear its progress line"
+    expect_same out.m3u out2.m3u "convert on a terminal"
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+[ $failures = 0 ] || exit 1
