@@ -129,7 +129,8 @@ void RequireNothingAt(const std::wstring& target, const std::string& path) {
   if (probe.valid()) return;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-    throw FileError(Quoted(path) + " is a link to a file that does not exist; it was left as it is");
+    throw FileError(Quoted(path) +
+                    " is a link to a file that does not exist; it was left as it is");
   }
   SetLastError(error);
   ThrowFileError("cannot create " + Quoted(path));
