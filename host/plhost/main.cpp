@@ -1,4 +1,4 @@
-// plhost: a reference host for playlist plug-ins. It publishes the process
+// plhost: a reference host for playlist plug-ins. It publishes a size-class
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does.
 #include <iostream>
@@ -47,7 +47,9 @@ int RunCommand(const plhost::Options& options) {
     std::cout.flush();
     return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
   }
-  auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
+  // A size-class heap, as fast as a host application's own manager: the
+  // process heap of Windows (and of Wine) costs several times more a block.
+  auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
   const host::Plugin plugin = plhost::LoadPlugin(plugin_path, manager);
   switch (options.command) {
     case plhost::Command::kInfo:
