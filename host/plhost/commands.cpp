@@ -153,6 +153,21 @@ host::ReadFlags FlagsOf(const Options& options) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Streams the entries of `file` into `writer` (a JsonWriter or a
+// TableWriter) and finishes it; the tally of lines.
+template <class Writer>
+LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const std::string& file,
+                       Writer& writer, bool* failed) {
+  const LineTally tally = StreamPlaylist(
+      plugin, FlagsOf(options), file,
+      [&](const ReadLine& line) {
+        if (line.entry != nullptr) writer.Add(*line.entry);
+      },
+      failed);
+  writer.Finish();
+  return tally;
+}
+
 }  // namespace
 
 int RunVersion(const std::string& plugin_path) {
@@ -200,22 +215,10 @@ int RunRead(const host::Plugin& plugin, const Options& options) {
   LineTally tally;
   if (options.json) {
     JsonWriter json(out, file);
-    tally = StreamPlaylist(
-        plugin, FlagsOf(options), file,
-        [&](const ReadLine& line) {
-          if (line.entry != nullptr) json.Add(*line.entry);
-        },
-        &failed);
-    json.Finish();
+    tally = PrintEntries(plugin, options, file, json, &failed);
   } else {
     TableWriter table(out);
-    tally = StreamPlaylist(
-        plugin, FlagsOf(options), file,
-        [&](const ReadLine& line) {
-          if (line.entry != nullptr) table.Add(*line.entry);
-        },
-        &failed);
-    table.Finish();
+    tally = PrintEntries(plugin, options, file, table, &failed);
   }
   out.Flush();
   WriteErr(TallyReport(file, tally));

@@ -1,7 +1,9 @@
 #include "host/plhost/entry_format.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 #include "host/text_codes.h"
 #include "host/windows_api.h"
@@ -40,13 +42,6 @@ void PadLeft(std::string& out, const std::string& text, std::size_t width) {
   out += text;
 }
 
-template <class Number>
-void AppendNumber(std::string& out, Number value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
-}
-
 }  // namespace
 
 std::string ShownText(std::string_view ansi) {
@@ -74,44 +69,62 @@ std::string ShownText(std::string_view ansi) {
   return out;
 }
 
-void AppendJsonString(std::string& out, std::string_view utf8) {
-  out += '"';
-  std::size_t plain = 0;  // the start of the characters that need no escape
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(utf8.data() + plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += kLowerHex[c >> 4];
-        out += kLowerHex[c & 0xF];
+namespace {
+
+// How JSON writes each ASCII character: 0 as it is, 'u' as \u00hh, any other
+// as a backslash and that letter.
+constexpr std::array<char, 128> kJsonEscapes = [] {
+  std::array<char, 128> escapes{};
+  for (int c = 0; c < 0x20; ++c) escapes[c] = 'u';
+  escapes['\b'] = 'b';
+  escapes['\f'] = 'f';
+  escapes['\n'] = 'n';
+  escapes['\r'] = 'r';
+  escapes['\t'] = 't';
+  escapes['"'] = '"';
+  escapes['\\'] = '\\';
+  return escapes;
+}();
+
+// The most bytes that EscapeJson writes for `size` bytes.
+constexpr std::size_t EscapedSize(std::size_t size) noexcept { return 6 * size + 2; }
+
+// Writes `utf8` as a JSON string with its quotes at `out`, which has room
+// for EscapedSize(utf8.size()) bytes; gives the end.
+char* EscapeJson(char* out, std::string_view utf8) noexcept {
+  *out++ = '"';
+  for (const char ch : utf8) {
+    const auto c = static_cast<unsigned char>(ch);
+    const char escape = c < 0x80 ? kJsonEscapes[c] : 0;
+    if (escape == 0) {
+      *out++ = ch;
+    } else if (escape != 'u') {
+      *out++ = '\\';
+      *out++ = escape;
+    } else {
+      *out++ = '\\';
+      *out++ = 'u';
+      *out++ = '0';
+      *out++ = '0';
+      *out++ = kLowerHex[c >> 4];
+      *out++ = kLowerHex[c & 0xF];
     }
   }
-  out.append(utf8.data() + plain, utf8.size() - plain);
-  out += '"';
+  *out++ = '"';
+  return out;
+}
+
+char* Copy(char* out, std::string_view text) noexcept {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view utf8) {
+  const std::size_t start = out.size();
+  out.resize(start + EscapedSize(utf8.size()));
+  out.resize(static_cast<std::size_t>(EscapeJson(out.data() + start, utf8) - out.data()));
 }
 
 std::string JsonString(std::string_view utf8) {
@@ -121,26 +134,13 @@ std::string JsonString(std::string_view utf8) {
   return out;
 }
 
-namespace {
-
-// Most texts are ASCII, which needs no conversion (nor its copy).
-void AppendAnsiAsJson(std::string& out, std::string_view ansi) {
-  if (IsAscii(ansi)) {
-    AppendJsonString(out, ansi);
-  } else {
-    AppendJsonString(out, host::ToUtf8(ansi, CP_ACP));
-  }
-}
-
-}  // namespace
-
 TableWriter::TableWriter(BufferedOutput& out) : out_(&out) { held_.reserve(kSizingRows); }
 
 void TableWriter::Add(const Entry& entry) {
   Row row{std::to_string(entry.line), std::to_string(entry.duration), ShownText(entry.title),
           ShownText(entry.path)};
   if (sized_) {
-    Write(row);
+    Write(row, true);
     return;
   }
   held_.push_back(std::move(row));
@@ -162,24 +162,18 @@ void TableWriter::Size() {
     title_width_ = std::max(title_width_, Width(row.title));
   }
   sized_ = true;
-  std::string text;
-  PadRight(text, header.line, line_width_);
-  text += "  ";
-  PadRight(text, header.duration, duration_width_);
-  text += "  ";
-  PadRight(text, header.title, title_width_);
-  text += "  " + header.path + "\n";
-  out_->Append(text);
-  for (const Row& row : held_) Write(row);
+  Write(header, false);
+  for (const Row& row : held_) Write(row, true);
   held_.clear();
   held_.shrink_to_fit();
 }
 
-void TableWriter::Write(const Row& row) {
+void TableWriter::Write(const Row& row, bool numbers_right) {
+  auto pad_number = numbers_right ? PadLeft : PadRight;
   std::string text;
-  PadLeft(text, row.line, line_width_);
+  pad_number(text, row.line, line_width_);
   text += "  ";
-  PadLeft(text, row.duration, duration_width_);
+  pad_number(text, row.duration, duration_width_);
   text += "  ";
   PadRight(text, row.title, title_width_);
   text += "  " + row.path + "\n";
@@ -190,18 +184,31 @@ JsonWriter::JsonWriter(BufferedOutput& out, const std::string& playlist) : out_(
   out_->Append("{\n  \"playlist\": " + JsonString(playlist) + ",\n  \"entries\": [");
 }
 
+std::string_view JsonWriter::Utf8(const std::string& ansi, std::string& converted) {
+  // Most texts are ASCII, which needs no conversion (nor its copy).
+  if (IsAscii(ansi)) return ansi;
+  converted = host::ToUtf8(ansi, CP_ACP);
+  return converted;
+}
+
 void JsonWriter::Add(const Entry& entry) {
-  text_.assign(first_ ? "\n    {\"line\": " : ",\n    {\"line\": ");
+  const std::string_view path = Utf8(entry.path, path_utf8_);
+  const std::string_view title = Utf8(entry.title, title_utf8_);
+  constexpr std::string_view kFirst = "\n    {\"line\": ", kNext = ",\n    {\"line\": ";
+  constexpr std::size_t kNumbers = 2 * 24;  // room for the line and the duration
+  const std::size_t most =
+      kNext.size() + kNumbers + 48 + EscapedSize(path.size()) + EscapedSize(title.size());
+  if (text_.size() < most) text_.resize(2 * most);
+  char* const start = text_.data();
+  char* out = Copy(start, first_ ? kFirst : kNext);
   first_ = false;
-  AppendNumber(text_, entry.line);
-  text_ += ", \"path\": ";
-  AppendAnsiAsJson(text_, entry.path);
-  text_ += ", \"title\": ";
-  AppendAnsiAsJson(text_, entry.title);
-  text_ += ", \"duration\": ";
-  AppendNumber(text_, entry.duration);
-  text_ += '}';
-  out_->Append(text_);
+  out = std::to_chars(out, out + 24, entry.line).ptr;
+  out = EscapeJson(Copy(out, ", \"path\": "), path);
+  out = EscapeJson(Copy(out, ", \"title\": "), title);
+  out = Copy(out, ", \"duration\": ");
+  out = std::to_chars(out, out + 24, entry.duration).ptr;
+  *out++ = '}';
+  out_->Append(std::string_view(start, static_cast<std::size_t>(out - start)));
 }
 
 void JsonWriter::Finish() { out_->Append(first_ ? "]\n}\n" : "\n  ]\n}\n"); }

@@ -47,7 +47,8 @@ class TableWriter {
   struct Row {
     std::string line, duration, title, path;
   };
-  void Write(const Row& row);
+  // One line: the numbers right-aligned (a row) or not (the header).
+  void Write(const Row& row, bool numbers_right);
   void Size();
 
   BufferedOutput* out_;
@@ -69,8 +70,12 @@ class JsonWriter {
   void Finish();
 
  private:
+  // `ansi` as UTF-8: itself when it is ASCII, else converted into `converted`.
+  static std::string_view Utf8(const std::string& ansi, std::string& converted);
+
   BufferedOutput* out_;
-  std::string text_;  // one entry's text, kept to reuse its memory
+  std::string text_;  // room for one entry's text, kept to reuse its memory
+  std::string path_utf8_, title_utf8_;
   bool first_ = true;
 };
 
