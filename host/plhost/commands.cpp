@@ -201,8 +201,7 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
   out += "about:\n" + Paragraphs(IdentityText(plugin, &PluginExports::About));
   out += "info:\n" + Paragraphs(IdentityText(plugin, &PluginExports::Info));
   out += VersionSection(plugin_path);
-  StandardOutput().Append(out);
-  StandardOutput().Flush();
+  WriteOut(out);
   return kExitOk;
 }
 

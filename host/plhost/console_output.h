@@ -6,14 +6,18 @@
 
 namespace jek::plhost {
 
-// Writes UTF-8 text to standard output (or error): through WriteConsoleW when
-// it is a console, as the bytes themselves otherwise. Never throws but
-// std::bad_alloc; a failed write is not reported.
+// Writes UTF-8 text to standard output through StandardOutput() and flushes
+// it. Throws FileError when the write fails, and std::bad_alloc.
 void WriteOut(std::string_view utf8);
+
+// Writes UTF-8 text to standard error: through WriteConsoleW when it is a
+// console, as the bytes themselves otherwise. Never throws but
+// std::bad_alloc; a failed write is not reported (there is nowhere left to
+// report it).
 void WriteErr(std::string_view utf8);
 
 // Writes data bytes in the ANSI code page (M3U text) to standard output:
-// unchanged to a file or a pipe, converted for a console.
+// unchanged to a file or a pipe, converted for a console. Throws as WriteOut.
 void WriteData(std::string_view bytes);
 
 }  // namespace jek::plhost

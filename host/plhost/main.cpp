@@ -11,7 +11,6 @@
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
 #include "host/plhost/activity.h"
-#include "host/plhost/buffered_output.h"
 #include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
@@ -76,8 +75,7 @@ int Run(const std::vector<std::string>& args) {
   }
   try {
     if (command_line.help) {
-      plhost::StandardOutput().Append(command_line.help_text);
-      plhost::StandardOutput().Flush();
+      plhost::WriteOut(command_line.help_text);
       return plhost::kExitOk;
     }
     if (command_line.version) {

@@ -2,8 +2,8 @@
 # plhost_files_test.sh CASE: what plhost does with the files and streams that
 # a plhost_case cannot set up: long folder paths, outputs that fail (a full
 # device, a closed pipe, a file size limit standing in for a full disk),
-# protected and linked OUT files, Ctrl-C and a killed run, and the progress
-# line. The environment gives EMULATOR (the Wine runner and its prefix,
+# protected and linked OUT files, Ctrl-C and a killed run, the progress
+# line, and memory running out. The environment gives EMULATOR (the Wine runner and its prefix,
 # joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
 # (a folder of the case's own). Exits non-zero, saying why, when plhost did
 # something else.
@@ -208,6 +208,29 @@ case $case_name in
     grep -Eq $'\r(\e\\[K| +\r)(\e\\[[?]25[hl])*plhost: big[.]m3u: 1500000 lines' tty.txt ||
       fail "convert on a terminal does not clear its progress line"
     expect_same out.m3u out2.m3u "convert on a terminal"
+    ;;
+  out_of_memory)
+    # 17.3: a line longer than a 32-bit process can hold (a sparse file of
+    # 1.5 GB of NUL bytes, no line break): one line saying what plhost was
+    # doing, exit 2, OUT as it was and no temporary file.
+    truncate -s 1500M huge.m3u
+    cp "$mixtape" out.m3u
+    nul_warning="^plhost: warning: 'huge[.]m3u' holds NUL bytes and no byte order mark; it does not look like a text playlist$"
+    for command in read convert; do
+      args=(read huge.m3u)
+      activity="reading 'huge[.]m3u'"
+      if [ $command = convert ]; then
+        args=(convert huge.m3u out.m3u)
+        activity="converting 'huge[.]m3u' into 'out[.]m3u'"
+      fi
+      plhost "${args[@]}" >/dev/null 2>err.txt
+      expect_status 2 $? "$command of a 1.5 GB line"
+      grep -Ev "$nul_warning" err.txt >err1.txt
+      expect_one_line err1.txt "^plhost: out of memory while $activity$" "$command of a 1.5 GB line"
+      grep -q 'std::' err.txt && fail "$command of a 1.5 GB line: std:: text shown"
+    done
+    expect_same out.m3u "$mixtape" "convert of a 1.5 GB line"
+    expect_no_temporary . "out of memory"
     ;;
   *)
     echo "unknown case $case_name" >&2
