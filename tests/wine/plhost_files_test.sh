@@ -74,20 +74,26 @@ case $case_name in
     plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
     expect_status 0 $? "a 320-character folder"
     expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a 320-character folder"
-    # Linux takes paths of up to 4095 bytes; the temporary name is
-    # ".out.m3u.plhost-PID.tmp", PID of up to 7 digits here.
-    limit=$((4095 - 1 - ${#".out.m3u.plhost-1234567.tmp"}))
+    # Linux takes paths of up to 4095 bytes, and Wine reaches drive Z: as
+    # PREFIX/dosdevices/z:, so that is what a folder's Unix path may add up
+    # to. The temporary name is ".out.m3u.plhost-PID.tmp", PID of up to 7
+    # digits here.
+    unix_base=${emulator[1]}/dosdevices/z:
+    temp_name=.out.m3u.plhost-1234567.tmp
+    limit=$((4095 - ${#unix_base} - 1 - ${#temp_name}))
     folder=$(make_folder $limit)
     plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
     expect_status 0 $? "a folder at the limit"
     expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a folder at the limit"
-    folder=$(make_folder $((4095 - 1 - ${#"out.m3u"})))
+    out_name=out.m3u
+    folder=$(make_folder $((4095 - ${#unix_base} - 1 - ${#out_name})))
     plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
     expect_status 2 $? "a folder where only OUT's name fits"
     expect_one_line err.txt "^plhost: cannot create the temporary file '.*[.]out[.]m3u[.]plhost-[0-9]+[.]tmp' for '.*out[.]m3u': " \
       "a folder where only OUT's name fits"
     [ -e "$folder/out.m3u" ] && fail "a folder where only OUT's name fits: out.m3u was written"
     expect_no_temporary "$SCRATCH" "long folders"
+    completed=1
     ;;
   failed_output)
     # 19.2: every command's output to a device that fails; the write into a
@@ -121,6 +127,7 @@ case $case_name in
     expect_status 2 "$(cat wstatus.txt)" "write into a file that cannot grow"
     expect_one_line werr.txt "^plhost: cannot write standard output: " "write into a file that cannot grow"
     expect_no_temporary . "failed output"
+    completed=1
     ;;
   protected_out)
     # 19.4: a read-only OUT and one with two names are refused, a link is
@@ -155,6 +162,7 @@ case $case_name in
     "${emulator[@]}" attrib system.m3u | grep -q '^[A-Z ]*S[A-Z ]* .*system[.]m3u' ||
       fail "an OUT with the system attribute: $("${emulator[@]}" attrib system.m3u)"
     expect_no_temporary . "protected OUT"
+    completed=1
     ;;
   interrupted)
     # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
@@ -190,6 +198,7 @@ case $case_name in
       fail "convert after a killed run does not say what it removed: $(cat err.txt)"
     expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
     expect_no_temporary . "convert after a killed run"
+    completed=1
     ;;
   progress)
     # 17.4: a job of more than a second shows its progress on a terminal,
@@ -208,6 +217,7 @@ case $case_name in
     grep -Eq $'\r(\e\\[K| +\r)(\e\\[[?]25[hl])*plhost: big[.]m3u: 1500000 lines' tty.txt ||
       fail "convert on a terminal does not clear its progress line"
     expect_same out.m3u out2.m3u "convert on a terminal"
+    completed=1
     ;;
   out_of_memory)
     # 17.3: a line longer than a 32-bit process can hold (a sparse file of
@@ -231,10 +241,13 @@ case $case_name in
     done
     expect_same out.m3u "$mixtape" "convert of a 1.5 GB line"
     expect_no_temporary . "out of memory"
+    completed=1
     ;;
   *)
     echo "unknown case $case_name" >&2
     exit 2
     ;;
 esac
+# A case that stopped on a fault of this script never gets here.
+[ "${completed:-}" = 1 ] || { echo "FAIL: the case $case_name stopped before its end" >&2; exit 2; }
 [ $failures = 0 ] || exit 1
