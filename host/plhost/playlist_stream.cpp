@@ -39,14 +39,16 @@ LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, cons
           *failed = true;
         }
         bool taken = false;
+        bool raised = false;
         try {
           taken = reader.Feed(ansi, number, entry);
         } catch (const host::PluginException& error) {
           ReportLineError(file, number, host::ToUtf8(error.Message(), CP_ACP));
           *failed = true;
+          raised = true;
         }
         tally.Count(ansi, taken);
-        on_line(ReadLine{number, ansi, taken ? &entry : nullptr});
+        on_line(ReadLine{number, ansi, taken ? &entry : nullptr, problem, raised});
       },
       [&](TextNotice notice) {
         if (notice == TextNotice::kNulWithoutBom) {

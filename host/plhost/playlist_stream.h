@@ -13,11 +13,14 @@
 
 namespace jek::plhost {
 
-// One line as the loop saw it.
+// One line as the loop saw it, with all that a check of the conversion
+// needs to know about it.
 struct ReadLine {
-  int64_t number = 0;        // from 1, as the decoder counts them
-  std::string_view ansi;     // the bytes the plug-in was given (ANSI code page)
-  const host::Entry* entry;  // the entry the plug-in made of it; null for none
+  int64_t number = 0;                  // from 1, as the decoder counts them
+  std::string_view ansi;               // the bytes the plug-in was given (ANSI code page)
+  const host::Entry* entry = nullptr;  // the entry the plug-in made of it; null for none
+  std::string_view problem;            // why its text did not convert exactly; empty when it did
+  bool raised = false;                 // the plug-in raised on it (reported)
 };
 
 // Called for every line, in order; the views last until it returns.
