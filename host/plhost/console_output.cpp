@@ -14,7 +14,11 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != FALSE;
 }
 
+std::size_t transient_width = 0;
+
 }  // namespace
+
+void SetTransientLine(std::size_t width) noexcept { transient_width = width; }
 
 void WriteOut(std::string_view utf8) {
   StandardOutput().Append(utf8);
@@ -25,7 +29,12 @@ void WriteErr(std::string_view utf8) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (IsConsole(handle)) {
-    const std::wstring wide = host::Utf8ToWide(utf8);
+    std::wstring wide;
+    if (transient_width != 0) {
+      wide = L"\r" + std::wstring(transient_width, L' ') + L"\r";
+      transient_width = 0;
+    }
+    wide += host::Utf8ToWide(utf8);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }

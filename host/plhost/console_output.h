@@ -2,6 +2,7 @@
 // written as it is where the output is a file or a pipe.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace jek::plhost {
@@ -15,6 +16,11 @@ void WriteOut(std::string_view utf8);
 // std::bad_alloc; a failed write is not reported (there is nowhere left to
 // report it).
 void WriteErr(std::string_view utf8);
+
+// Notes that a line of `width` characters (the progress line) stands
+// unfinished on the console of standard error; the next WriteErr clears it
+// first, so that a message never lands at its end. 0: none stands.
+void SetTransientLine(std::size_t width) noexcept;
 
 // Writes data bytes in the ANSI code page (M3U text) to standard output:
 // unchanged to a file or a pipe, converted for a console. Throws as WriteOut.

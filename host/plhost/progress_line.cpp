@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "host/plhost/console_output.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
 
@@ -36,6 +37,7 @@ ProgressLine::ProgressLine(std::string what, uint64_t total)
 ProgressLine::~ProgressLine() {
   if (shown_width_ == 0) return;
   Show(L"\r" + std::wstring(shown_width_, L' ') + L"\r");
+  SetTransientLine(0);
 }
 
 void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
@@ -54,6 +56,7 @@ void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
     if (width < shown_width_) wide.append(shown_width_ - width, L' ');
     Show(L"\r" + wide);
     shown_width_ = std::max(shown_width_, width);
+    SetTransientLine(shown_width_);
   } catch (...) {
     // Progress is a courtesy: without memory for it, the work goes on.
   }

@@ -166,8 +166,8 @@ case $case_name in
     ;;
   interrupted)
     # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
-    # event) during convert: exit 130, one line, OUT as it was, no temporary
-    # file. A run killed outright leaves its temporary file, which the next
+    # event) during convert and read: exit 130, one line, OUT as it was, no
+    # temporary file. A run killed outright leaves its temporary file, which the next
     # convert into the folder removes and says so.
     make_playlist 1500000 big.m3u
     cp "$mixtape" out.m3u
@@ -192,6 +192,18 @@ case $case_name in
         [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
       fi
     done
+    # Ctrl-C during read: the same line and status, nothing more.
+    "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
+    pid=$!
+    # Its first megabyte of JSON shows that it reads.
+    for _ in $(seq 200); do
+      [ -s big.json ] && break
+      sleep 0.05
+    done
+    kill -s INT $pid
+    wait $pid
+    expect_status 130 $? "SIGINT during read"
+    expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
     plhost convert "$mixtape" out.m3u 2>err.txt
     expect_status 0 $? "convert after a killed run"
     grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
