@@ -79,10 +79,16 @@ bool IsRunningPlhost(unsigned long pid) {
   DWORD code = 0;
   if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return false;
   std::wstring image(MAX_PATH, L'\0');
-  DWORD length = static_cast<DWORD>(image.size());
-  // A process whose image cannot be told may be a plhost: it is left alone.
-  if (!QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) return true;
-  image.resize(length);
+  for (;;) {
+    DWORD length = static_cast<DWORD>(image.size());
+    if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) {
+      image.resize(length);
+      break;
+    }
+    // A process whose image cannot be told may be a plhost: it is left alone.
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || image.size() >= 32768) return true;
+    image.resize(image.size() * 2);
+  }
   for (wchar_t& c : image) c = static_cast<wchar_t>(towlower(c));
   return image.ends_with(L"plhost.exe");
 }
