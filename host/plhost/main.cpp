@@ -46,6 +46,9 @@ int RunCommand(const plhost::Options& options) {
     std::cout.flush();
     return status == 0 ? plhost::kExitOk : plhost::kExitSomeFailed;
   }
+  // Ctrl-C stops the commands below through their loops (check keeps the
+  // default: it ends the process).
+  plhost::CatchInterruptions();
   // A size-class heap, as fast as a host application's own manager: the
   // process heap of Windows (and of Wine) costs several times more a block.
   auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
@@ -82,7 +85,6 @@ int Run(const std::vector<std::string>& args) {
       const std::string& plugin = command_line.options.plugin;
       return plhost::RunVersion(plugin.empty() ? plhost::DefaultPluginPath() : plugin);
     }
-    plhost::CatchInterruptions();
     return RunCommand(command_line.options);
   } catch (const plhost::Interrupted& error) {
     plhost::WriteErr(std::string("plhost: ") + error.what() + "\n");
