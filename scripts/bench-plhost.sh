@@ -18,7 +18,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/npm-peer.sh
-. scripts/wine-env.sh
 
 sizes=(1000000 4000000 12000000)
 [ "${1:-}" = --quick ] && sizes=(1000000 4000000)
@@ -52,7 +51,7 @@ fastest() {
   for _ in $(seq "$n"); do
     read -r seconds kb < <(run "$out" "$@")
     if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$seconds; fi
-    [ "$kb" -gt $peak ] && peak=$kb
+    [ "$kb" -gt "$peak" ] && peak=$kb
   done
   echo "$best $peak"
 }

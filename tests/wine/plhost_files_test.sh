@@ -117,7 +117,7 @@ case $case_name in
       trap '' XFSZ
       plhost convert big.m3u out.m3u 2>err.txt
       echo $? >status.txt
-      for i in $(seq 3000); do cat entries.tsv; done | plhost write >written.m3u 2>werr.txt
+      for _ in $(seq 3000); do cat entries.tsv; done | plhost write >written.m3u 2>werr.txt
       echo ${PIPESTATUS[1]} >wstatus.txt
     )
     expect_status 2 "$(cat status.txt)" "convert onto a file that cannot grow"
