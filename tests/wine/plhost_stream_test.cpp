@@ -82,6 +82,18 @@ TEST(PlaylistDecoderTest, NoticesComeOnceAndTheOddUtf16ByteAtTheEnd) {
   EXPECT_EQ(odd.encoding, TextEncoding::kUtf16Le);
 }
 
+TEST(PlaylistDecoderTest, ANulAnywhereInABlockIsNoticed) {
+  for (std::size_t at = 0; at < 24; ++at) {
+    std::string bytes(24, 'x');
+    bytes[at] = '\0';
+    EXPECT_EQ(DecodeInBlocks(bytes, bytes.size()).notices,
+              std::vector<TextNotice>{TextNotice::kNulWithoutBom})
+        << "NUL at " << at;
+  }
+  // Bytes of 0x80 and 0x01 look like a NUL to a careless word test.
+  EXPECT_TRUE(DecodeInBlocks("\x80\x01\x80\x01\x80\x01\x80\x01\xFF\x01", 16).notices.empty());
+}
+
 TEST(BlockLineSplitterTest, ACrAtTheEndOfABlockWaitsForTheNextBlock) {
   struct Case {
     std::vector<std::string> blocks;
