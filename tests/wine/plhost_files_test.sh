@@ -231,6 +231,34 @@ case $case_name in
     expect_same out.m3u out2.m3u "convert on a terminal"
     completed=1
     ;;
+  in_blocks)
+    # 17.1: the table is sized from its first 1,000 entries and a later,
+    # wider title widens its own row only; write takes the plug-in's text
+    # every 1,024 entries, and the pieces make one playlist.
+    {
+      printf '#EXTM3U\r\n'
+      for i in $(seq 1000); do printf '#EXTINF:1,t\r\nC:\\m\\%04d.mp3\r\n' "$i"; done
+      printf '#EXTINF:1,a title wider than the column\r\nC:\\m\\last.mp3\r\n'
+    } >wide.m3u
+    plhost read wide.m3u >table.txt 2>err.txt
+    expect_status 0 $? "a table of 1,001 entries"
+    [ "$(head -1 table.txt)" = "LINE  DURATION  TITLE  PATH" ] ||
+      fail "a table of 1,001 entries: header '$(head -1 table.txt)'"
+    [ "$(sed -n 2p table.txt)" = "   3         1  t      C:\m\0001.mp3" ] ||
+      fail "a table of 1,001 entries: first row '$(sed -n 2p table.txt)'"
+    [ "$(tail -1 table.txt)" = "2003         1  a title wider than the column   C:\m\last.mp3" ] ||
+      fail "a table of 1,001 entries: last row '$(tail -1 table.txt)'"
+    [ "$(wc -l <table.txt)" = 1002 ] || fail "a table of 1,001 entries: $(wc -l <table.txt) lines"
+    for i in $(seq 2500); do printf '%d\tTitle %d\tC:\\m\\%d.mp3\n' "$i" "$i" "$i"; done >many.tsv
+    plhost write <many.tsv >many.m3u 2>err.txt
+    expect_status 0 $? "write of 2,500 entries"
+    [ "$(grep -c '^#EXTM3U' many.m3u)" = 1 ] || fail "write of 2,500 entries: $(grep -c '^#EXTM3U' many.m3u) #EXTM3U lines"
+    [ "$(grep -c '^#EXTINF:' many.m3u)" = 2500 ] || fail "write of 2,500 entries: $(grep -c '^#EXTINF:' many.m3u) #EXTINF: lines"
+    # The title keeps the space that write gives it (as in golden/entries.m3u).
+    [ "$(sed -n 2p many.m3u | tr -d '\r')" = "#EXTINF:1,Title 1 " ] || fail "write of 2,500 entries: '$(sed -n 2p many.m3u)'"
+    [ "$(tail -1 many.m3u | tr -d '\r')" = 'C:\m\2500.mp3' ] || fail "write of 2,500 entries: '$(tail -1 many.m3u)'"
+    completed=1
+    ;;
   out_of_memory)
     # 17.3: a line longer than a 32-bit process can hold (a sparse file of
     # 1.5 GB of NUL bytes, no line break): one line saying what plhost was
