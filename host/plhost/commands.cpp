@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "host/host_text.h"
@@ -261,9 +262,12 @@ int RunWrite(const host::Plugin& plugin, const Options&) {
     if (++pending == kEntriesATake) take();
   };
   BlockLineSplitter<char> lines;
-  ProgressLine progress("writing the entries of standard input", 0);
-  const std::unique_ptr<char[]> block(new char[BufferedOutput::kBlockSize]);
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  // Someone typing the entries needs no progress line in the way.
+  DWORD mode = 0;
+  std::optional<ProgressLine> progress;
+  if (!GetConsoleMode(input, &mode)) progress.emplace("writing the entries of standard input", 0);
+  const std::unique_ptr<char[]> block(new char[BufferedOutput::kBlockSize]);
   uint64_t done = 0;
   for (;;) {
     DWORD got = 0;
@@ -276,7 +280,7 @@ int RunWrite(const host::Plugin& plugin, const Options&) {
     ThrowIfInterrupted();
     lines.Feed(std::string_view(block.get(), got), on_line);
     done += got;
-    progress.Update(done, number);
+    if (progress) progress->Update(done, number);
   }
   lines.Finish(on_line);
   ThrowIfInterrupted();
