@@ -45,10 +45,4 @@ void WriteErr(std::string_view utf8) {
   }
 }
 
-void WriteData(std::string_view bytes) {
-  BufferedOutput out(GetStdHandle(STD_OUTPUT_HANDLE), "standard output", CP_ACP);
-  out.Append(bytes);
-  out.Flush();
-}
-
 }  // namespace jek::plhost

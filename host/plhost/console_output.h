@@ -22,8 +22,4 @@ void WriteErr(std::string_view utf8);
 // first, so that a message never lands at its end. 0: none stands.
 void SetTransientLine(std::size_t width) noexcept;
 
-// Writes data bytes in the ANSI code page (M3U text) to standard output:
-// unchanged to a file or a pipe, converted for a console. Throws as WriteOut.
-void WriteData(std::string_view bytes);
-
 }  // namespace jek::plhost
