@@ -74,6 +74,9 @@ struct Parser {
                    "take titles and durations from #EXTINF: lines (default 1)")
         ->check(CLI::IsMember({0, 1}));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
+    app.add_flag("--force", options.force,
+                 "convert, adapt: replace an existing OUT even when the conversion drops or "
+                 "changes something");
     files.resize(Commands().size());
     for (std::size_t i = 0; i < Commands().size(); ++i) {
       const CommandRow& row = Commands()[i];

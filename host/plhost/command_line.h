@@ -26,6 +26,7 @@ struct Options {
   uint8_t strip_ext = 1;
   uint8_t use_ext_inf = 1;
   bool json = false;
+  bool force = false;  // convert, adapt: replace OUT even when the conversion loses something
 };
 
 // What the command line asks for: a command to run, or the help text to print.

@@ -6,12 +6,14 @@
 #include "host/host_text.h"
 #include "host/playlist_loops.h"
 #include "host/plhost/console_output.h"
+#include "host/plhost/conversion_audit.h"
 #include "host/plhost/entry_format.h"
 #include "host/plhost/entry_line.h"
 #include "host/plhost/file_io.h"
 #include "host/plhost/line_tally.h"
 #include "host/plhost/playlist_lines.h"
 #include "host/plhost/playlist_text.h"
+#include "host/plhost/replace_guard.h"
 #include "host/text_codes.h"
 #include "host/version_resource.h"
 #include "host/windows_api.h"
@@ -161,22 +163,30 @@ PlaylistText ReadPlaylistText(const std::string& file, bool* failed) {
 
 // The entries of `file`, or nothing when the plug-in does not read its
 // extension (reported). Line errors are reported and set *failed; the tally
-// of lines goes to standard error.
+// of lines goes to standard error. With an `audit`, every line is fed to it.
 std::optional<std::vector<Entry>> ReadPlaylist(const host::Plugin& plugin, const Options& options,
-                                               const std::string& file, bool* failed) {
+                                               const std::string& file, bool* failed,
+                                               ConversionAudit* audit = nullptr) {
   const PlaylistText text = ReadPlaylistText(file, failed);
   if (!ReadsExtension(plugin, ExtensionOf(file))) {
     ReportExtension(plugin, file, "reads");
     return std::nullopt;
   }
   std::vector<std::string_view> lines(text.lines.begin(), text.lines.end());
+  std::vector<int64_t> raised;
   // The extension is ASCII here: it matched one of the plug-in's patterns.
   std::vector<Entry> entries = ReadEntries(
       plugin, lines, ExtensionOf(file), ReadFlags{options.strip_ext, options.use_ext_inf},
       [&](int64_t line, const std::string& message) {
         ReportLineError(file, line, host::ToUtf8(message, CP_ACP));
+        raised.push_back(line);
         *failed = true;
       });
+  if (audit != nullptr) {
+    audit->NoteDecoding(static_cast<int>(text.problems.size()),
+                        text.nul_without_bom || text.odd_utf16_length);
+    AuditLines(*audit, text.lines, entries, raised);
+  }
   WriteErr(TallyReport(file, TallyLines(text.lines, entries)));
   return entries;
 }
@@ -257,9 +267,15 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     return kExitSomeFailed;
   }
   bool failed = false;
+  // Losses are told once there is something to write.
+  std::string losses;
+  ConversionAudit audit(options.use_ext_inf, [&](int64_t line, const std::string& message) {
+    losses += in + ":" + std::to_string(line) + ": " + message + "\n";
+  });
   // Titles go back as they were read: a title from an #EXTINF line still ends
   // in its space and gets its line again; a derived one stays path-only.
-  const std::optional<std::vector<Entry>> entries = ReadPlaylist(plugin, options, in, &failed);
+  const std::optional<std::vector<Entry>> entries =
+      ReadPlaylist(plugin, options, in, &failed, &audit);
   if (!entries || entries->empty()) {
     if (entries) WriteErr("plhost: no entry read from '" + in + "'\n");
     WriteErr("plhost: '" + out + "' left as it was\n");
@@ -270,8 +286,10 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     WriteErr("plhost: the plug-in wrote nothing for '" + out + "'; it was left as it was\n");
     return kExitSomeFailed;
   }
+  WriteErr(losses + audit.Summary(in));
+  if (!MayReplace(out, audit.tally().Total(), options.force)) return kExitSomeFailed;
   ReplaceFileSafely(out, text);
-  return failed ? kExitSomeFailed : kExitOk;
+  return failed || audit.tally().Total() > 0 ? kExitSomeFailed : kExitOk;
 }
 
 }  // namespace jek::plhost
