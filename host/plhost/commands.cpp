@@ -229,24 +229,26 @@ int RunRead(const host::Plugin& plugin, const Options& options) {
   return failed ? kExitSomeFailed : kExitOk;
 }
 
-int RunWrite(const host::Plugin& plugin, const Options&) {
-  const std::string input = ReadStandardInput();
+int RunWrite(const host::Plugin& plugin, const Options& options) {
+  const std::string bytes = ReadStandardInput();
+  std::string_view input = bytes;
+  // UTF-8, as read prints it; a byte order mark is no part of the first line.
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);
+  EntryLineChecker checker(plugin, ReadFlags{options.strip_ext, options.use_ext_inf});
   std::vector<Entry> entries;
   bool failed = false;
   int number = 0;
-  for (std::string_view line : SplitLines(std::string_view(input))) {
+  for (std::string_view line : SplitLines(input)) {
     ++number;
     if (line.empty()) continue;
-    auto parsed = ParseEntryLine(line);
-    if (const auto* error = std::get_if<EntryLineError>(&parsed)) {
+    auto checked = checker.Take(line);
+    if (const auto* error = std::get_if<EntryLineError>(&checked)) {
       ReportLineError("<stdin>", number, error->message);
       failed = true;
       continue;
     }
-    Entry entry = std::get<Entry>(std::move(parsed));
+    Entry entry = std::get<Entry>(std::move(checked));
     entry.line = number;
-    // The writer gives an #EXTINF line only to a title that ends in a space.
-    if (!entry.title.empty() && entry.title.back() != ' ') entry.title += ' ';
     entries.push_back(std::move(entry));
   }
   if (entries.empty()) {

@@ -1,8 +1,10 @@
+# convert and write lose nothing unsaid. Included by CMakeLists.txt after
+# plhost_case.
+#
 # convert never replaces a playlist with less than it holds: each lossy
 # fixture converted onto itself is left as it was, with its loss reported as
 # FILE:LINE: (or for the whole file), exit status 1; --force and a new OUT
-# write all the same, still with exit status 1. Included by CMakeLists.txt
-# after plhost_case.
+# write all the same, still with exit status 1.
 set(lossy ${CMAKE_CURRENT_SOURCE_DIR}/lossy)
 set(lossless ${CMAKE_CURRENT_SOURCE_DIR}/lossless)
 set(kept "\nplhost: 'x.m3u' left as it was; --force replaces it\n$")
@@ -47,3 +49,24 @@ foreach(name extinf_titles blank_takes_title info_as_path)
               ARGS convert x.m3u x.m3u STATUS 0 STDERR_REGEX "^plhost: x.m3u: 1 line taken as an entry\n$"
               FILE x.m3u FILE_EXPECTED ${lossless}/${name}.converted.m3u)
 endforeach()
+
+# write speaks what read prints: read --json, entries, write, read gives
+# the same entries back for every text that code page 1252 holds, with
+# either --strip-ext.
+foreach(strip 0 1)
+  add_test(NAME plhost.round_trip_strip_ext_${strip}
+    COMMAND ${CMAKE_COMMAND} -DEMULATOR=${emulator} -DPROGRAM=$<TARGET_FILE:plhost>
+            -DFLAGS=--strip-ext|${strip} -DPLAYLIST=${CMAKE_CURRENT_SOURCE_DIR}/round_trip/cafe.m3u
+            -DSCRATCH=${scratch}/plhost.round_trip_strip_ext_${strip}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/plhost_round_trip.cmake)
+  set_tests_properties(plhost.round_trip_strip_ext_${strip} PROPERTIES ENVIRONMENT LC_ALL=C.UTF-8)
+endforeach()
+
+# write's input is UTF-8 (its byte order mark skipped), converted exactly to
+# code page 1252; a line with a tab in its title, a character the code page
+# cannot hold, bytes that are not UTF-8 or a path the plug-in does not take
+# is reported and not written. The derived title "b" of a path-only entry
+# stays path-only.
+plhost_case(write_utf8 ARGS write STDIN ${CMAKE_CURRENT_SOURCE_DIR}/write/utf8_entries.tsv STATUS 1
+            STDOUT ${CMAKE_CURRENT_SOURCE_DIR}/write/utf8_entries.m3u
+            STDERR ${CMAKE_CURRENT_SOURCE_DIR}/write/utf8_entries.stderr)
