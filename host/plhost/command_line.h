@@ -11,7 +11,7 @@ namespace jek::plhost {
 
 // The commands. A new one gets a value here, a line in the command table of
 // command_line.cpp and a case where main runs it.
-enum class Command { kInfo, kRead, kWrite, kConvert, kCheck };
+enum class Command { kInfo, kRead, kWrite, kConvert, kCheck, kAdapt };
 
 // The command line is not understood; what() says why.
 class UsageError : public std::runtime_error {
