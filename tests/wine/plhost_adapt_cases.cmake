@@ -21,7 +21,7 @@ endfunction()
 foreach(file atl-playlist_fullPath.m3u atl-playlist_simple.m3u beets-playlist.m3u
         beets-playlist.m3u8 beets-playlist_non_ext.m3u iptv-playlist-parser-base.m3u
         mopidy-comment-ext.m3u mopidy-comment.m3u mopidy-encoding-ext.m3u mopidy-encoding.m3u
-        mopidy-one.m3u mopidy-two-ext.m3u)
+        mopidy-one.m3u mopidy-two-ext.m3u m3u-mixed.m3u m3u-ext.m3u)
   adapt_case(${adapt}/players ${file} 0)
 endforeach()
 plhost_case(adapt_tally IN_SCRATCH COPY ${adapt}/players/iptv-playlist-parser-base.m3u=in.m3u
