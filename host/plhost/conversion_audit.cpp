@@ -27,7 +27,7 @@ std::string ExpectedTitle(std::string_view title) {
 ConversionAudit::ConversionAudit(uint8_t use_ext_inf, LossSink on_loss)
     : use_ext_inf_(use_ext_inf), on_loss_(std::move(on_loss)) {}
 
-void ConversionAudit::Lose(int64_t number, std::string message, int ConversionTally::*kind) {
+void ConversionAudit::Lose(int64_t number, const std::string& message, int ConversionTally::*kind) {
   ++(tally_.*kind);
   on_loss_(number, message);
 }
@@ -130,7 +130,7 @@ void AuditLines(ConversionAudit& audit, const std::vector<std::string>& lines,
   auto entry = entries.begin();
   auto raise = raised.begin();
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto number = static_cast<int64_t>(i + 1);
+    const auto number = static_cast<int64_t>(i) + 1;
     const bool here = entry != entries.end() && entry->line == number;
     const bool raised_here = raise != raised.end() && *raise == number;
     audit.Feed(number, lines[i], here ? &*entry : nullptr, raised_here);

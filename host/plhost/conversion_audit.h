@@ -81,7 +81,7 @@ class ConversionAudit {
     bool exact_marker = false;
     bool raised = false;
   };
-  void Lose(int64_t number, std::string message, int ConversionTally::*kind);
+  void Lose(int64_t number, const std::string& message, int ConversionTally::*kind);
   void CheckPending(const Entry* entry);
 
   uint8_t use_ext_inf_;

@@ -4,6 +4,7 @@
 // Works on bytes; every text it gives is a view into the line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 

@@ -119,7 +119,7 @@ TEST(AdaptTest, InfoLinesGoToTheNextMediaLineAndTheTallyCountsEachKind) {
   std::vector<AdaptedEntry> entries;
   int urls = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const AdaptStep step = adapter.Feed(static_cast<int64_t>(i + 1), lines[i]);
+    const AdaptStep step = adapter.Feed(static_cast<int64_t>(i) + 1, lines[i]);
     if (step.kind == AdaptStep::Kind::kEntry) entries.push_back(step.entry);
     if (step.kind == AdaptStep::Kind::kNetworkUrl) ++urls;
   }
@@ -160,7 +160,7 @@ std::vector<int64_t> LossLines(const std::vector<Fed>& fed, uint8_t use_ext_inf,
   ConversionAudit audit(use_ext_inf,
                         [&](int64_t line, const std::string&) { lines.push_back(line); });
   for (std::size_t i = 0; i < fed.size(); ++i) {
-    const auto number = static_cast<int64_t>(i + 1);
+    const auto number = static_cast<int64_t>(i) + 1;
     std::optional<Entry> entry = fed[i].entry;
     if (entry) entry->line = number;
     audit.Feed(number, fed[i].line, entry ? &*entry : nullptr, fed[i].raised);
