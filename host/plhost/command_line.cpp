@@ -29,6 +29,10 @@ const std::vector<CommandRow>& Commands() {
        "convert",
        "read IN, then write its entries to OUT (OUT replaced only when complete)",
        {"IN", "OUT"}},
+      {Command::kAdapt,
+       "adapt",
+       "write OUT through the plug-in from IN, a playlist of another player (paths rewritten)",
+       {"IN", "OUT"}},
       {Command::kCheck,
        "check",
        "prove that the plug-in keeps the interface hosts rely on, one PASS or FAIL line a check",
@@ -77,6 +81,9 @@ struct Parser {
                    "take titles and durations from #EXTINF: lines (default 1)")
         ->check(CLI::IsMember({0, 1}));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
+    app.add_flag("--force", options.force,
+                 "convert, adapt: replace an existing OUT even when the conversion drops or "
+                 "changes something");
     app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
     files.resize(Commands().size());
     for (std::size_t i = 0; i < Commands().size(); ++i) {
@@ -104,7 +111,10 @@ struct OptionScope {
 const std::vector<OptionScope>& OptionScopes() {
   static const std::vector<OptionScope> kScopes{
       {"--json", {Command::kRead}, "read"},
-      {"--strip-ext", {Command::kRead, Command::kConvert}, "read and convert"},
+      {"--force", {Command::kConvert, Command::kAdapt}, "convert and adapt"},
+      {"--strip-ext",
+       {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt},
+       "read, convert, write and adapt"},
       {"--use-extinf", {Command::kRead, Command::kConvert}, "read and convert"},
   };
   return kScopes;

@@ -4,12 +4,14 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "host/host_text.h"
 #include "host/playlist_loops.h"
 #include "host/plhost/activity.h"
 #include "host/plhost/buffered_output.h"
 #include "host/plhost/console_output.h"
+#include "host/plhost/conversion_audit.h"
 #include "host/plhost/entry_format.h"
 #include "host/plhost/entry_line.h"
 #include "host/plhost/file_io.h"
@@ -152,8 +154,6 @@ host::ReadFlags FlagsOf(const Options& options) {
   return host::ReadFlags{options.strip_ext, options.use_ext_inf};
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Streams the entries of `file` into `writer` (a JsonWriter or a
 // TableWriter) and finishes it; the tally of lines.
 template <class Writer>
@@ -225,41 +225,45 @@ int RunRead(const host::Plugin& plugin, const Options& options) {
   return failed ? kExitSomeFailed : kExitOk;
 }
 
-int RunWrite(const host::Plugin& plugin, const Options&) {
+int RunWrite(const host::Plugin& plugin, const Options& options) {
   SetActivity("writing the entries of standard input");
   // The plug-in's text is ANSI; a console shows it converted.
   BufferedOutput out(GetStdHandle(STD_OUTPUT_HANDLE), "standard output", CP_ACP);
   host::PlaylistWriter writer(plugin, ".m3u");
+  EntryLineChecker checker(plugin, FlagsOf(options));
   std::string piece;
   int64_t written = 0;
-  int64_t pending = 0;
   bool failed = false;
-  // Text is taken from the plug-in every so many entries, so that neither
-  // its text nor plhost's grows with the input.
-  constexpr int64_t kEntriesATake = 1024;
+  // Entries are added and their text taken every so many lines, so that
+  // neither the plug-in's text nor plhost's grows with the input. The
+  // checker's reading ends in JEK_PL_Clear, which would empty the writer's
+  // text: a batch is checked whole before any of it is added.
+  constexpr std::size_t kEntriesATake = 1024;
+  std::vector<Entry> batch;
+  batch.reserve(kEntriesATake);
   auto take = [&] {
+    for (const Entry& entry : batch) writer.Add(entry);
     writer.Take(piece);
     out.Append(piece);
     piece.clear();
-    pending = 0;
+    written += static_cast<int64_t>(batch.size());
+    batch.clear();
   };
   int64_t number = 0;
   auto on_line = [&](std::string_view line) {
     ++number;
+    // UTF-8, as read prints it; a byte order mark is no part of the first line.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (line.empty()) return;
-    auto parsed = ParseEntryLine(line);
-    if (const auto* error = std::get_if<EntryLineError>(&parsed)) {
+    auto checked = checker.Take(line);
+    if (const auto* error = std::get_if<EntryLineError>(&checked)) {
       ReportLineError("<stdin>", number, error->message);
       failed = true;
       return;
     }
-    Entry entry = std::get<Entry>(std::move(parsed));
+    Entry& entry = batch.emplace_back(std::get<Entry>(std::move(checked)));
     entry.line = number;
-    // The writer gives an #EXTINF line only to a title that ends in a space.
-    if (!entry.title.empty() && entry.title.back() != ' ') entry.title += ' ';
-    writer.Add(entry);
-    ++written;
-    if (++pending == kEntriesATake) take();
+    if (batch.size() == kEntriesATake) take();
   };
   BlockLineSplitter<char> lines;
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -284,12 +288,12 @@ int RunWrite(const host::Plugin& plugin, const Options&) {
   }
   lines.Finish(on_line);
   ThrowIfInterrupted();
-  if (written == 0) {
+  if (written == 0 && batch.empty()) {
     WriteErr(
         "plhost: no entry to write: standard input holds no line duration TAB title TAB path\n");
     return kExitFailed;
   }
-  if (pending != 0) take();
+  if (!batch.empty()) take();
   out.Flush();
   return failed ? kExitSomeFailed : kExitOk;
 }
@@ -297,7 +301,6 @@ int RunWrite(const host::Plugin& plugin, const Options&) {
 int RunConvert(const host::Plugin& plugin, const Options& options) {
   const std::string& in = options.files.at(0);
   const std::string& out = options.files.at(1);
-  const std::string left = "; " + Quoted(out) + " left as it was";
   const DWORD out_attributes = GetFileAttributesW(FileApiPath(out).c_str());
   if (out_attributes != INVALID_FILE_ATTRIBUTES && (out_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw FileError(Quoted(out) + " is a folder; it cannot be replaced by a playlist");
@@ -311,12 +314,15 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     return kExitSomeFailed;
   }
   SetActivity("converting " + Quoted(in) + " into " + Quoted(out));
-  // Its refusals say themselves that OUT was left as it is.
-  FileReplacement replacement(out);
-  try {
+  return ReplacingOut(out, [&](FileReplacement& replacement) {
     host::PlaylistWriter writer(plugin, ExtensionOf(out));
     std::string piece;
     bool failed = false;
+    // What the conversion drops or changes is told line by line as it is
+    // found; whether OUT may be replaced is decided at the end.
+    ConversionAudit audit(options.use_ext_inf, [&](int64_t line, const std::string& message) {
+      ReportLineError(in, line, message);
+    });
     // Entry by entry: the reader's JEK_PL_Clear would empty the writer's
     // text, so each entry's text is taken before the next line is read.
     // Titles go back as they were read: a title from an #EXTINF line still
@@ -325,13 +331,16 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     const LineTally tally = StreamPlaylist(
         plugin, FlagsOf(options), in,
         [&](const ReadLine& line) {
+          if (!line.problem.empty()) audit.NoteDecoding(1, false);
+          audit.Feed(line.number, line.ansi, line.entry, line.raised);
           if (line.entry == nullptr) return;
           writer.Add(*line.entry);
           writer.Take(piece);
           replacement.output().Append(piece);
           piece.clear();
         },
-        &failed);
+        &failed, [&](TextNotice, TextEncoding) { audit.NoteDecoding(0, true); });
+    audit.Finish();
     WriteErr(TallyReport(in, tally));
     if (tally.entries == 0) {
       WriteErr("plhost: no entry read from " + Quoted(in) + "\n");
@@ -343,13 +352,11 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
                "; it was left as it was\n");
       return kExitSomeFailed;
     }
-    replacement.Commit();
-    return failed ? kExitSomeFailed : kExitOk;
-  } catch (const FileError& error) {
-    throw FileError(error.what() + left);
-  } catch (const Interrupted&) {
-    throw Interrupted("interrupted" + left);
-  }
+    WriteErr(audit.Summary(in));
+    const int64_t losses = audit.tally().Total();
+    replacement.CommitUnlessLossy(losses, options.force);
+    return failed || losses > 0 ? kExitSomeFailed : kExitOk;
+  });
 }
 
 }  // namespace jek::plhost

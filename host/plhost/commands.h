@@ -30,14 +30,20 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path);
 // playlist whose extension the plug-in does not read gives kExitSomeFailed
 // and no entries.
 int RunRead(const host::Plugin& plugin, const Options& options);
-// Writes the entries of standard input and prints the M3U text as it goes;
-// with no valid entry line, prints nothing and gives kExitFailed.
+// Writes the entries of standard input (UTF-8, a byte order mark skipped;
+// each line checked by EntryLineChecker, with options' flags) and prints
+// the M3U text as it goes; a line that is no entry is reported and left
+// out (kExitSomeFailed). With no valid entry line, prints nothing and gives
+// kExitFailed.
 int RunWrite(const host::Plugin& plugin, const Options& options);
 // Reads files[0] and writes its entries, as they are read, to a temporary
 // file that replaces files[1] (FileReplacement) only when the plug-in wrote
 // a text for at least one entry and all of it was written; otherwise
 // files[1] stays untouched: kExitSomeFailed, or FileError and Interrupted
-// saying so. files[0] and files[1] may be the same file.
+// saying so. What the conversion drops or changes (ConversionAudit) is
+// reported line by line as it is read and gives kExitSomeFailed; an
+// existing files[1] is then replaced only with options.force. files[0] and
+// files[1] may be the same file.
 int RunConvert(const host::Plugin& plugin, const Options& options);
 
 }  // namespace jek::plhost

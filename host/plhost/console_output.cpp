@@ -45,4 +45,6 @@ void WriteErr(std::string_view utf8) {
   }
 }
 
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
 }  // namespace jek::plhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace jek::plhost {
@@ -16,6 +17,10 @@ void WriteOut(std::string_view utf8);
 // std::bad_alloc; a failed write is not reported (there is nowhere left to
 // report it).
 void WriteErr(std::string_view utf8);
+
+// `text` in single quotes, as messages name files: 'out.m3u'. Throws
+// std::bad_alloc.
+std::string Quoted(const std::string& text);
 
 // Notes that a line of `width` characters (the progress line) stands
 // unfinished on the console of standard error; the next WriteErr clears it

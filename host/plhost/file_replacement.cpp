@@ -14,8 +14,6 @@ constexpr std::wstring_view kTempMark = L".plhost-";
 constexpr std::wstring_view kTempEnd = L".tmp";
 constexpr std::size_t kNameKept = 64;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 // The folder part of `path` with its last separator ("dir\", "C:\", ""), and
 // the name after it.
 std::size_t NameStart(const std::wstring& path) {
@@ -252,10 +250,13 @@ void FileReplacement::Commit() {
   committed_ = true;
 }
 
-void ReplaceFileSafely(const std::string& path, std::string_view bytes) {
-  FileReplacement replacement(path);
-  replacement.output().Append(bytes);
-  replacement.Commit();
+bool FileReplacement::CommitUnlessLossy(int64_t losses, bool force) {
+  if (losses > 0 && !force && attributes_ != INVALID_FILE_ATTRIBUTES) {
+    WriteErr("plhost: " + Quoted(path_) + " left as it was; --force replaces it\n");
+    return false;
+  }
+  Commit();
+  return true;
 }
 
 }  // namespace jek::plhost

@@ -4,11 +4,14 @@
 // complete and flushed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "host/plhost/buffered_output.h"
+#include "host/plhost/file_io.h"
+#include "host/plhost/interruption.h"
 #include "host/unique_resource.h"
 
 namespace jek::plhost {
@@ -42,6 +45,13 @@ class FileReplacement {
   // target is then as it was, and the temporary file is removed.
   void Commit();
 
+  // Commits, unless the new text loses `losses` things of what it was made
+  // from, the target existed before and `force` is not set: then says so on
+  // standard error ("plhost: 'OUT' left as it was; --force replaces it") and
+  // leaves the target as it was (the temporary file goes with this object).
+  // Whether it committed. Throws as Commit.
+  bool CommitUnlessLossy(int64_t losses, bool force);
+
  private:
   std::string path_;          // as given, for messages
   std::wstring target_;       // the file replaced, in the file API's form
@@ -53,8 +63,21 @@ class FileReplacement {
   bool committed_ = false;
 };
 
-// Replaces (or creates) the file at `path` with `bytes` through a
-// FileReplacement. Throws FileError.
-void ReplaceFileSafely(const std::string& path, std::string_view bytes);
+// Makes the FileReplacement of `out` (UTF-8), whose refusals are thrown as
+// they are (they say that OUT was left as it is), and returns what
+// `work(replacement)` returns; a FileError or an Interrupted that leaves
+// `work` is thrown on with "; 'OUT' left as it was" added to its message.
+template <class Work>
+int ReplacingOut(const std::string& out, Work&& work) {
+  FileReplacement replacement(out);
+  const std::string left = "; '" + out + "' left as it was";
+  try {
+    return work(replacement);
+  } catch (const FileError& error) {
+    throw FileError(error.what() + left);
+  } catch (const Interrupted&) {
+    throw Interrupted("interrupted" + left);
+  }
+}
 
 }  // namespace jek::plhost

@@ -11,6 +11,7 @@
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
 #include "host/plhost/activity.h"
+#include "host/plhost/adapt_command.h"
 #include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
@@ -34,7 +35,8 @@ int Fail(const std::string& message) {
 
 int RunCommand(const plhost::Options& options) {
   // A missing input is reported before anything is loaded.
-  if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert) {
+  if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert ||
+      options.command == plhost::Command::kAdapt) {
     plhost::RequireFile(options.files.front());
   }
   const std::string plugin_path =
@@ -62,6 +64,8 @@ int RunCommand(const plhost::Options& options) {
       return plhost::RunWrite(plugin, options);
     case plhost::Command::kConvert:
       return plhost::RunConvert(plugin, options);
+    case plhost::Command::kAdapt:
+      return plhost::RunAdapt(plugin, options);
     case plhost::Command::kCheck:
       break;  // run above, before anything was published
   }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/plhost/ansi_line.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
 
@@ -11,11 +12,6 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-
-bool IsValidUtf8(std::string_view bytes) {
-  return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                              static_cast<int>(bytes.size()), nullptr, 0) != 0;
-}
 
 bool IsAscii(std::string_view bytes) noexcept {
   for (const char c : bytes) {
@@ -47,8 +43,8 @@ std::string ReplacedMessage() {
 
 }  // namespace
 
-PlaylistDecoder::PlaylistDecoder(LineSink on_line, NoticeSink on_notice)
-    : on_line_(std::move(on_line)), on_notice_(std::move(on_notice)) {}
+PlaylistDecoder::PlaylistDecoder(LineSink on_line, NoticeSink on_notice, LineForm form)
+    : on_line_(std::move(on_line)), on_notice_(std::move(on_notice)), form_(form) {}
 
 void PlaylistDecoder::Feed(std::string_view block) {
   if (!started_) {
@@ -128,17 +124,23 @@ void PlaylistDecoder::Decode(std::string_view bytes) {
   wide_.Feed(std::wstring_view(units_), [this](std::wstring_view line) { WideLine(line); });
 }
 
-void PlaylistDecoder::AnsiLine(std::string_view line) { on_line_(++number_, line, {}); }
+void PlaylistDecoder::AnsiLine(std::string_view line) {
+  if (form_ == LineForm::kUtf8 && !IsAscii(line) && !IsUtf8(line)) {
+    on_line_(++number_, host::ToUtf8(line, CP_ACP), {});
+    return;
+  }
+  on_line_(++number_, line, {});
+}
 
 void PlaylistDecoder::Utf8Line(std::string_view line) {
   // ASCII is the same bytes in every ANSI code page.
-  if (IsAscii(line)) {
+  if (IsAscii(line) || form_ == LineForm::kUtf8) {
     on_line_(++number_, line, {});
     return;
   }
   bool replaced = false;
   const std::string ansi = host::WideToAnsiReplacing(host::Utf8ToWide(line), &replaced);
-  if (!IsValidUtf8(line)) {
+  if (!IsUtf8(line)) {
     on_line_(++number_, ansi, "bytes that are not UTF-8 were replaced");
   } else {
     on_line_(++number_, ansi, replaced ? ReplacedMessage() : std::string());
@@ -146,6 +148,10 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
 }
 
 void PlaylistDecoder::WideLine(std::wstring_view line) {
+  if (form_ == LineForm::kUtf8) {
+    on_line_(++number_, host::WideToUtf8(line), {});
+    return;
+  }
   bool replaced = false;
   const std::string ansi = host::WideToAnsiReplacing(line, &replaced);
   on_line_(++number_, ansi, replaced ? ReplacedMessage() : std::string());

@@ -2,7 +2,8 @@
 // plug-in, which reads the ANSI code page only. A file that starts with a
 // byte order mark is UTF-8 or UTF-16 (little or big endian); its text is
 // converted to the ANSI code page line by line. Any other file is taken as
-// ANSI bytes, unchanged.
+// ANSI bytes, unchanged. For plhost's own rewriting the lines can be had as
+// UTF-8 instead (LineForm::kUtf8).
 #pragma once
 
 #include <cstdint>
@@ -26,20 +27,30 @@ enum class TextNotice {
   kOddUtf16Length,  // UTF-16 with a last odd byte, which was dropped (told by Finish)
 };
 
+// What the decoder gives each line as.
+enum class LineForm {
+  kAnsi,  // the ANSI code page, as the plug-in reads it
+  // UTF-8: a line of a file without a byte order mark is taken as UTF-8
+  // when it is valid UTF-8 and converted from the ANSI code page when not;
+  // a UTF-8 file's lines are passed as they are, valid or not (no problem
+  // is told in this form: nothing was converted to a code page yet).
+  kUtf8,
+};
+
 // Decodes a file that arrives in blocks, as above, without holding more than
 // a block and the longest line. Characters that the ANSI code page cannot
 // hold are replaced by its default character and reported; so are bytes that
 // are not UTF-8 in a UTF-8 file.
 class PlaylistDecoder {
  public:
-  // Called for every line in order: its number (from 1), its ANSI bytes
-  // without the break (valid during the call) and why it did not convert
-  // exactly (empty when it did).
+  // Called for every line in order: its number (from 1), its bytes in the
+  // decoder's LineForm without the break (valid during the call) and why it
+  // did not convert exactly (empty when it did).
   using LineSink =
       std::function<void(int64_t number, std::string_view ansi, std::string_view problem)>;
   using NoticeSink = std::function<void(TextNotice notice)>;
 
-  PlaylistDecoder(LineSink on_line, NoticeSink on_notice);
+  PlaylistDecoder(LineSink on_line, NoticeSink on_notice, LineForm form = LineForm::kAnsi);
 
   // Decodes the next block; lines whose break is in it go to the line sink.
   // A notice about NUL bytes comes before the lines of the block that holds
@@ -61,6 +72,7 @@ class PlaylistDecoder {
 
   LineSink on_line_;
   NoticeSink on_notice_;
+  LineForm form_;
   TextEncoding encoding_ = TextEncoding::kAnsi;
   bool started_ = false;
   std::string head_;  // the first bytes, until a byte order mark can be told

@@ -12,6 +12,13 @@ case_name=$1
 IFS='|' read -r -a emulator <<<"$EMULATOR"
 golden=$SOURCE/tests/wine/golden
 mixtape=$SOURCE/examples/mixtape.m3u
+# The mixtape as the plug-in writes it: it converts losing nothing, so that
+# convert replaces an existing OUT with it (the mixtape's comment line would
+# keep OUT as it was, see plhost_lossless_cases.cmake).
+lossless=$golden/mixtape.converted.m3u
+# A playlist of another player, and what adapt makes of it.
+adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
+adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
 rm -rf "$SCRATCH"
 mkdir -p "$SCRATCH"
 cd "$SCRATCH" || exit 2
@@ -71,9 +78,12 @@ case $case_name in
     # fits; one character more and it does not: refused in one line, nothing
     # written.
     folder=$(make_folder 320)
-    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
     expect_status 0 $? "a 320-character folder"
     expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a 320-character folder"
+    plhost adapt "$adapted" "$folder/adapted.m3u" 2>err.txt
+    expect_status 0 $? "adapt into a 320-character folder"
+    expect_same "$folder/adapted.m3u" "$adapted_expected" "adapt into a 320-character folder"
     # Linux takes paths of up to 4095 bytes, and Wine reaches drive Z: as
     # PREFIX/dosdevices/z:, so that is what a folder's Unix path may add up
     # to. The temporary name is ".out.m3u.plhost-PID.tmp", PID of up to 7
@@ -82,12 +92,12 @@ case $case_name in
     temp_name=.out.m3u.plhost-1234567.tmp
     limit=$((4095 - ${#unix_base} - 1 - ${#temp_name}))
     folder=$(make_folder $limit)
-    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
     expect_status 0 $? "a folder at the limit"
     expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a folder at the limit"
     out_name=out.m3u
     folder=$(make_folder $((4095 - ${#unix_base} - 1 - ${#out_name})))
-    plhost convert "$mixtape" "$folder/out.m3u" 2>err.txt
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
     expect_status 2 $? "a folder where only OUT's name fits"
     expect_one_line err.txt "^plhost: cannot create the temporary file '.*[.]out[.]m3u[.]plhost-[0-9]+[.]tmp' for '.*out[.]m3u': " \
       "a folder where only OUT's name fits"
@@ -117,6 +127,8 @@ case $case_name in
       trap '' XFSZ
       plhost convert big.m3u out.m3u 2>err.txt
       echo $? >status.txt
+      plhost adapt big.m3u out.m3u 2>aerr.txt
+      echo $? >astatus.txt
       for _ in $(seq 3000); do cat entries.tsv; done | plhost write >written.m3u 2>werr.txt
       echo ${PIPESTATUS[1]} >wstatus.txt
     )
@@ -124,6 +136,10 @@ case $case_name in
     expect_one_line err.txt "^plhost: cannot write the new 'out[.]m3u' [(]temporary file '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp'[)]: .*; 'out[.]m3u' left as it was$" \
       "convert onto a file that cannot grow"
     expect_same out.m3u "$mixtape" "convert onto a file that cannot grow"
+    expect_status 2 "$(cat astatus.txt)" "adapt onto a file that cannot grow"
+    expect_one_line aerr.txt "^plhost: cannot write the new 'out[.]m3u' [(]temporary file '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp'[)]: .*; 'out[.]m3u' left as it was$" \
+      "adapt onto a file that cannot grow"
+    expect_same out.m3u "$mixtape" "adapt onto a file that cannot grow"
     expect_status 2 "$(cat wstatus.txt)" "write into a file that cannot grow"
     expect_one_line werr.txt "^plhost: cannot write standard output: " "write into a file that cannot grow"
     expect_no_temporary . "failed output"
@@ -134,30 +150,34 @@ case $case_name in
     # replaced at its target, a link to nothing is refused, and the system
     # attribute stays.
     cp "$mixtape" readonly.m3u && chmod a-w readonly.m3u
-    plhost convert "$mixtape" readonly.m3u 2>err.txt
+    plhost convert "$lossless" readonly.m3u 2>err.txt
     expect_status 2 $? "a read-only OUT"
     expect_one_line err.txt "^plhost: 'readonly[.]m3u' is read-only; it was left as it is$" "a read-only OUT"
     expect_same readonly.m3u "$mixtape" "a read-only OUT"
+    plhost adapt "$adapted" readonly.m3u 2>err.txt
+    expect_status 2 $? "a read-only OUT of adapt"
+    expect_one_line err.txt "^plhost: 'readonly[.]m3u' is read-only; it was left as it is$" "a read-only OUT of adapt"
+    expect_same readonly.m3u "$mixtape" "a read-only OUT of adapt"
     cp "$mixtape" first.m3u && ln first.m3u second.m3u
-    plhost convert "$mixtape" first.m3u 2>err.txt
+    plhost convert "$lossless" first.m3u 2>err.txt
     expect_status 2 $? "an OUT with two names"
     expect_one_line err.txt "^plhost: 'first[.]m3u' has 2 names [(]hard links[)], which replacing it would part; it was left as it is$" \
       "an OUT with two names"
     expect_same second.m3u "$mixtape" "an OUT with two names"
     cp "$mixtape" target.m3u && ln -s target.m3u link.m3u
-    plhost convert "$mixtape" link.m3u 2>err.txt
+    plhost convert "$lossless" link.m3u 2>err.txt
     expect_status 0 $? "a symbolic link OUT"
     [ -L link.m3u ] || fail "a symbolic link OUT: link.m3u is no link any more"
     expect_same target.m3u "$golden/mixtape.converted.m3u" "a symbolic link OUT"
     ln -s nowhere.m3u dangling.m3u
-    plhost convert "$mixtape" dangling.m3u 2>err.txt
+    plhost convert "$lossless" dangling.m3u 2>err.txt
     expect_status 2 $? "a link to nothing"
     expect_one_line err.txt "^plhost: 'dangling[.]m3u' is a link to a file that does not exist; it was left as it is$" \
       "a link to nothing"
     [ -L dangling.m3u ] || fail "a link to nothing: dangling.m3u is no link any more"
     cp "$mixtape" system.m3u
     "${emulator[@]}" attrib +s system.m3u
-    plhost convert "$mixtape" system.m3u 2>err.txt
+    plhost convert "$lossless" system.m3u 2>err.txt
     expect_status 0 $? "an OUT with the system attribute"
     "${emulator[@]}" attrib system.m3u | grep -q '^[A-Z ]*S[A-Z ]* .*system[.]m3u' ||
       fail "an OUT with the system attribute: $("${emulator[@]}" attrib system.m3u)"
@@ -166,14 +186,15 @@ case $case_name in
     ;;
   interrupted)
     # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
-    # event) during convert and read: exit 130, one line, OUT as it was, no
-    # temporary file. A run killed outright leaves its temporary file, which the next
-    # convert into the folder removes and says so.
+    # event) during convert, adapt and read: exit 130, one line, OUT as it
+    # was, no temporary file. A run killed outright leaves its temporary
+    # file, which the next convert into the folder removes and says so.
     make_playlist 1500000 big.m3u
     cp "$mixtape" out.m3u
-    for signal in INT KILL; do
+    for run in "convert INT" "adapt INT" "convert KILL"; do
+      read -r command signal <<<"$run"
       # Started directly, so that $! is the process that becomes Wine's.
-      "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
+      "${emulator[@]}" "$PLHOST" "$command" big.m3u out.m3u 2>err.txt &
       pid=$!
       for _ in $(seq 200); do
         [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
@@ -183,11 +204,11 @@ case $case_name in
       kill -s "$signal" $pid
       wait $pid
       status=$?
-      expect_same out.m3u "$mixtape" "SIG$signal during convert"
-      if [ $signal = INT ]; then
-        expect_status 130 $status "SIGINT during convert"
-        expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during convert"
-        expect_no_temporary . "SIGINT during convert"
+      expect_same out.m3u "$mixtape" "SIG$signal during $command"
+      if [ "$signal" = INT ]; then
+        expect_status 130 $status "SIGINT during $command"
+        expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during $command"
+        expect_no_temporary . "SIGINT during $command"
       else
         [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
       fi
@@ -204,7 +225,7 @@ case $case_name in
     wait $pid
     expect_status 130 $? "SIGINT during read"
     expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
-    plhost convert "$mixtape" out.m3u 2>err.txt
+    plhost convert "$lossless" out.m3u 2>err.txt
     expect_status 0 $? "convert after a killed run"
     grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
       fail "convert after a killed run does not say what it removed: $(cat err.txt)"

@@ -118,6 +118,8 @@ TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {
       {"no tabs", "expected duration TAB title TAB path, found 1 field"},
       {"5\tonly two", "expected duration TAB title TAB path, found 2 fields"},
       {"5\tNo path\t", "empty path"},
+      // A tab in the title would put the rest of the title into the path.
+      {"-7\tA\tB\tC", "expected duration TAB title TAB path, found 4 fields"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseEntryLine(c.line);
@@ -128,10 +130,10 @@ TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {
       EXPECT_EQ(std::get<EntryLineError>(parsed).message, c.error) << c.line;
     }
   }
-  const Entry entry = std::get<Entry>(ParseEntryLine("-7\tA\tB\tC"));
+  const Entry entry = std::get<Entry>(ParseEntryLine("-7\tA\tB C"));
   EXPECT_EQ(entry.duration, -7);
   EXPECT_EQ(entry.title, "A");
-  EXPECT_EQ(entry.path, "B\tC");
+  EXPECT_EQ(entry.path, "B C");
 }
 
 TEST(LineTallyTest, LinesThatAreNoEntriesAreCountedByKind) {
