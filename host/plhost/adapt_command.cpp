@@ -22,16 +22,12 @@
 namespace jek::plhost {
 namespace {
 
-std::string Count(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 // "plhost: IN: ..." lines: what was met, rewritten and left out.
 std::string TallyText(const std::string& file, const AdaptTally& t, int64_t written,
                       int64_t left_out) {
   std::string parts;
   const auto add = [&](int64_t n, const char* one, const char* many) {
-    if (n != 0) parts += (parts.empty() ? "" : ", ") + Count(n, one, many);
+    if (n != 0) parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
   };
   add(t.file_urls, "file:// URL decoded", "file:// URLs decoded");
   add(t.forward_slashes, "path with forward slashes", "paths with forward slashes");
@@ -43,19 +39,20 @@ std::string TallyText(const std::string& file, const AdaptTally& t, int64_t writ
   add(t.bad_durations, "duration that is no number, written as -1",
       "durations that are no number, written as -1");
   std::string out = "plhost: " + file + ": " +
-                    Count(t.local_lines, "local media line", "local media lines") + ", " +
-                    Count(written, "entry written", "entries written");
-  if (left_out != 0) out += ", " + Count(left_out, "line left out", "lines left out");
+                    Counted(t.local_lines, "local media line", "local media lines") + ", " +
+                    Counted(written, "entry written", "entries written");
+  if (left_out != 0) out += ", " + Counted(left_out, "line left out", "lines left out");
   out += "\n";
   if (!parts.empty()) out += "plhost: " + file + ": rewritten: " + parts + "\n";
   std::string dropped;
   if (t.network_urls != 0) {
-    dropped = Count(t.network_urls, "network URL", "network URLs") + " (the plug-in takes no URLs)";
+    dropped =
+        Counted(t.network_urls, "network URL", "network URLs") + " (the plug-in takes no URLs)";
   }
   if (t.other_lines != 0) {
-    dropped += (dropped.empty() ? "" : ", ") + Count(t.other_lines,
-                                                     "'#' line other than #EXTM3U and #EXTINF:",
-                                                     "'#' lines other than #EXTM3U and #EXTINF:");
+    dropped += (dropped.empty() ? "" : ", ") + Counted(t.other_lines,
+                                                       "'#' line other than #EXTM3U and #EXTINF:",
+                                                       "'#' lines other than #EXTM3U and #EXTINF:");
   }
   if (!dropped.empty()) out += "plhost: " + file + ": left out: " + dropped + "\n";
   return out;

@@ -47,4 +47,8 @@ void WriteErr(std::string_view utf8) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 }  // namespace jek::plhost

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ void WriteErr(std::string_view utf8);
 // `text` in single quotes, as messages name files: 'out.m3u'. Throws
 // std::bad_alloc.
 std::string Quoted(const std::string& text);
+
+// `n` and the noun that goes with it: "1 entry", "3 entries" (`one`,
+// `many`). Throws std::bad_alloc.
+std::string Counted(int64_t n, const char* one, const char* many);
 
 // Notes that a line of `width` characters (the progress line) stands
 // unfinished on the console of standard error; the next WriteErr clears it

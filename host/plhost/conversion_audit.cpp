@@ -1,7 +1,9 @@
 #include "host/plhost/conversion_audit.h"
 
+#include <optional>
 #include <utility>
 
+#include "host/plhost/console_output.h"
 #include "host/plhost/info_line.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
@@ -9,17 +11,15 @@
 namespace jek::plhost {
 namespace {
 
-std::string Quoted(std::string_view ansi) { return "'" + host::ToUtf8(ansi, CP_ACP) + "'"; }
+// `ansi` (ANSI code page) in single quotes, in UTF-8.
+std::string QuotedAnsi(std::string_view ansi) { return "'" + host::ToUtf8(ansi, CP_ACP) + "'"; }
 
-std::string Count(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// The title the plug-in makes of an #EXTINF: title: it ends in one space.
-std::string ExpectedTitle(std::string_view title) {
-  std::string expected(title);
-  if (expected.empty() || expected.back() != ' ') expected += ' ';
-  return expected;
+// Whether `got` is the title the plug-in makes of the #EXTINF: title
+// `title`: it ends in one space. Compared in place: this runs for every
+// entry with a title.
+bool IsTitleOf(std::string_view got, std::string_view title) noexcept {
+  if (!title.empty() && title.back() == ' ') return got == title;
+  return got.size() == title.size() + 1 && got.back() == ' ' && got.starts_with(title);
 }
 
 }  // namespace
@@ -41,14 +41,14 @@ void ConversionAudit::Feed(int64_t number, std::string_view line, const Entry* e
            &ConversionTally::info_as_paths);
     }
     CheckPending(nullptr);
-    PendingInfo pending;
-    pending.number = number;
-    pending.has_title = info->title.has_value();
-    if (info->title) pending.title = std::string(*info->title);
-    pending.duration = std::string(info->duration);
-    pending.exact_marker = info->exact_marker;
-    pending.raised = raised;
-    pending_ = std::move(pending);
+    // Assigned in place, so that the texts' buffers serve every line.
+    pending_.number = number;
+    pending_.has_title = info->title.has_value();
+    pending_.title.assign(info->title.value_or(std::string_view()));
+    pending_.duration.assign(info->duration);
+    pending_.exact_marker = info->exact_marker;
+    pending_.raised = raised;
+    has_pending_ = true;
     return;
   }
   const std::string_view text = TrimBlanks(line);
@@ -70,18 +70,18 @@ void ConversionAudit::Feed(int64_t number, std::string_view line, const Entry* e
 // for nothing, or when no media line came before the next #EXTINF: line or
 // the end).
 void ConversionAudit::CheckPending(const Entry* entry) {
-  if (!pending_) return;
-  const PendingInfo pending = std::move(*pending_);
-  pending_.reset();
+  if (!has_pending_) return;
+  has_pending_ = false;
+  const PendingInfo& pending = pending_;
   const std::optional<int32_t> seconds = DurationSeconds(pending.duration);
   const bool has_duration = seconds.has_value() && *seconds != -1;
   if (!pending.has_title && !has_duration) return;
   if (entry != nullptr && !pending.raised && pending.has_title &&
-      entry->title == ExpectedTitle(pending.title)) {
+      IsTitleOf(entry->title, pending.title)) {
     return;
   }
   std::string what;
-  if (pending.has_title) what = "the title " + Quoted(pending.title);
+  if (pending.has_title) what = "the title " + QuotedAnsi(pending.title);
   if (has_duration) {
     what += std::string(what.empty() ? "the duration " : " and the duration ") +
             host::ToUtf8(pending.duration, CP_ACP);
@@ -97,7 +97,7 @@ void ConversionAudit::CheckPending(const Entry* entry) {
     why = "no entry follows it";
   } else {
     why = "the entry of line " + std::to_string(entry->line) + " has the title " +
-          Quoted(entry->title);
+          QuotedAnsi(entry->title);
   }
   Lose(pending.number, "not carried: " + what + " (" + why + ")", &ConversionTally::titles_lost);
 }
@@ -114,7 +114,7 @@ std::string ConversionAudit::Summary(const std::string& file) const {
   std::string parts;
   const auto add = [&](int n, const char* one, const char* many) {
     if (n == 0) return;
-    parts += (parts.empty() ? "" : ", ") + Count(n, one, many);
+    parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
   };
   add(tally_.lines_dropped, "line not taken as an entry", "lines not taken as entries");
   add(tally_.titles_lost, "title or duration not carried", "titles or durations not carried");

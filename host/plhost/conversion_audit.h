@@ -20,7 +20,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,7 +84,8 @@ class ConversionAudit {
 
   uint8_t use_ext_inf_;
   LossSink on_loss_;
-  std::optional<PendingInfo> pending_;
+  PendingInfo pending_;  // the #EXTINF: line waiting for its media line, when has_pending_
+  bool has_pending_ = false;
   ConversionTally tally_;
 };
 

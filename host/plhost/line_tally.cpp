@@ -2,12 +2,10 @@
 
 #include <unordered_set>
 
+#include "host/plhost/console_output.h"
+
 namespace jek::plhost {
 namespace {
-
-std::string Count(int64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 enum class LineKind {
   kNone,  // empty, a comment or an #EXTINF: line: never an entry
@@ -67,12 +65,12 @@ LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<En
 
 std::string TallyReport(const std::string& file, const LineTally& tally) {
   std::string out = "plhost: " + file + ": " +
-                    Count(tally.entries, "line taken as an entry", "lines taken as entries");
+                    Counted(tally.entries, "line taken as an entry", "lines taken as entries");
   if (tally.NotTaken() == 0) return out + "\n";
-  out += ", " + Count(tally.NotTaken(), "line not", "lines not") + ": " +
-         Count(tally.forward_slash_paths, "forward-slash path", "forward-slash paths") + ", " +
-         Count(tally.bare_names, "bare name", "bare names") + ", " +
-         Count(tally.urls, "URL", "URLs") + ", " + std::to_string(tally.other) + " other\n";
+  out += ", " + Counted(tally.NotTaken(), "line not", "lines not") + ": " +
+         Counted(tally.forward_slash_paths, "forward-slash path", "forward-slash paths") + ", " +
+         Counted(tally.bare_names, "bare name", "bare names") + ", " +
+         Counted(tally.urls, "URL", "URLs") + ", " + std::to_string(tally.other) + " other\n";
   out +=
       "plhost: the plug-in takes a line as a path only when it starts with a drive (C:\\) or "
       "holds a backslash and a full stop\n";
