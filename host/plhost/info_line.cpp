@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "host/plhost/playlist_lines.h"
+
 namespace jek::plhost {
 namespace {
 
@@ -13,10 +15,13 @@ char AsciiUpper(char c) noexcept {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// The position of the marker in any case, or npos.
+// The position of the marker in any case, or npos. Every line of a
+// conversion comes here, so the '#' it starts with is looked for first.
 std::size_t FindMarker(std::string_view line) noexcept {
-  for (std::size_t at = 0; at + kMarker.size() <= line.size(); ++at) {
-    std::size_t i = 0;
+  for (std::size_t at = FindByte(line, '#'); at != std::string_view::npos;
+       at = FindByte(line, '#', at + 1)) {
+    if (at + kMarker.size() > line.size()) break;
+    std::size_t i = 1;
     while (i < kMarker.size() && AsciiUpper(line[at + i]) == kMarker[i]) ++i;
     if (i == kMarker.size()) return at;
   }

@@ -13,6 +13,11 @@ namespace jek::plhost {
 std::vector<std::string_view> SplitLines(std::string_view text);
 std::vector<std::wstring_view> SplitLines(std::wstring_view text);
 
+// The position of the first `byte` in `bytes` from `from`, or npos; eight
+// bytes at a time (the C library's memchr under Wine costs as much as the
+// rest of the split of a playlist). Never throws.
+std::size_t FindByte(std::string_view bytes, char byte, std::size_t from = 0) noexcept;
+
 // The same split over text that arrives in blocks: Feed each block in order,
 // then Finish. `sink(line)` is called for every line as soon as its break
 // has arrived (a CR at the end of a block waits for the next block's first

@@ -20,22 +20,6 @@ bool IsAscii(std::string_view bytes) noexcept {
   return true;
 }
 
-// Whether `bytes` hold a NUL byte, eight at a time (the C library's memchr
-// under Wine costs as much as the rest of the split of a playlist).
-bool HoldsNul(std::string_view bytes) noexcept {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word - kOnes) & ~word & kHighs) return true;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (bytes[i] == '\0') return true;
-  }
-  return false;
-}
-
 std::string ReplacedMessage() {
   return "characters that code page " + std::to_string(host::AnsiCodePage()) +
          " cannot hold were replaced";
@@ -90,7 +74,7 @@ void PlaylistDecoder::Start(std::string_view head) {
 void PlaylistDecoder::Decode(std::string_view bytes) {
   switch (encoding_) {
     case TextEncoding::kAnsi:
-      if (!nul_seen_ && HoldsNul(bytes)) {
+      if (!nul_seen_ && FindByte(bytes, '\0') != std::string_view::npos) {
         nul_seen_ = true;
         on_notice_(TextNotice::kNulWithoutBom);
       }
