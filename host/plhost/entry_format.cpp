@@ -95,7 +95,7 @@ char* EscapeJson(char* out, std::string_view utf8) noexcept {
   *out++ = '"';
   for (const char ch : utf8) {
     const auto c = static_cast<unsigned char>(ch);
-    const char escape = c < 0x80 ? kJsonEscapes[c] : 0;
+    const char escape = c < 0x80 ? kJsonEscapes[c] : '\0';
     if (escape == 0) {
       *out++ = ch;
     } else if (escape != 'u') {

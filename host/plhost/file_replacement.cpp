@@ -78,7 +78,7 @@ bool IsRunningPlhost(unsigned long pid) {
   if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return false;
   std::wstring image(MAX_PATH, L'\0');
   for (;;) {
-    DWORD length = static_cast<DWORD>(image.size());
+    auto length = static_cast<DWORD>(image.size());
     if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) {
       image.resize(length);
       break;

@@ -1,6 +1,6 @@
 #include "host/plhost/playlist_text.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "host/plhost/ansi_line.h"
 #include "host/text_codes.h"
@@ -14,10 +14,7 @@ constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 
 bool IsAscii(std::string_view bytes) noexcept {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+  return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string ReplacedMessage() {
