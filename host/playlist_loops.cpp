@@ -36,10 +36,8 @@ PlaylistWriter::PlaylistWriter(const Plugin& plugin, std::string_view extension)
 
 void PlaylistWriter::Add(std::string_view path, std::string_view title, int32_t duration) {
   plugin_->Call(&PluginExports::PlayLitsInfo, 0, duration, 0, 0, nullptr);
-  std::string line;
-  line.reserve(path.size() + 2);
-  line.append(path).append("\r\n");
-  const HostText path_text(plugin_->Memory(), line);
+  line_.assign(path).append("\r\n");
+  const HostText path_text(plugin_->Memory(), line_);
   const HostText title_text(plugin_->Memory(), title);
   plugin_->Call(&PluginExports::InSave, 0, path_text.Get(), title_text.Get(), ext_.Get());
 }

@@ -81,6 +81,7 @@ class PlaylistWriter {
   const Plugin* plugin_;
   HostText ext_;
   HostText text_;
+  std::string line_;  // the path line being passed, kept to reuse its memory
 };
 
 // Called for a line whose call raised: its number and the error's message.

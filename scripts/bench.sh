@@ -12,7 +12,7 @@
 # build tree (default build/native-release).
 #
 # Then, when node and npm are on the PATH, the npm parser m3u-parser-generator
-# (the version below, installed from the npm registry into the build tree,
+# (the version in scripts/npm-peer.sh, installed from the npm registry into the build tree,
 # never into the sources) reads the same 1M-entry playlist file, and its time
 # is set beside a run of reader/plugin on those entries made just before it.
 # Without node or npm that comparison is skipped with a message.
@@ -38,20 +38,12 @@ echo "=== $(date -u +%Y-%m-%d) on $(nproc) cores"
 "$build/bench/jek_bench" --benchmark_filter="$filter" --benchmark_repetitions=3 \
   --benchmark_report_aggregates_only=false "${args[@]}"
 
-npm_parser=m3u-parser-generator@5.0.2
+. scripts/npm-peer.sh
 npm_entries=1000000
 echo
-echo "=== $npm_parser on the same $npm_entries-entry playlist"
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
-  echo "skipped: node and npm are needed for it (not found on the PATH)"
-  exit 0
-fi
+echo "=== $JEK_NPM_PEER on the same $npm_entries-entry playlist"
 npm_dir=$build/npm-compare
-mkdir -p "$npm_dir"
-if [ ! -f "$npm_dir/node_modules/m3u-parser-generator/package.json" ] ||
-  ! grep -q "\"version\": \"${npm_parser##*@}\"" "$npm_dir/node_modules/m3u-parser-generator/package.json"; then
-  npm install --prefix "$npm_dir" --no-audit --no-fund --no-save "$npm_parser" >/dev/null
-fi
+jek_npm_peer_install "$npm_dir" || exit 0
 playlist=$npm_dir/playlist-$npm_entries.m3u
 "$build/bench/jek_make_playlist" "$npm_entries" "$playlist" >/dev/null
 "$build/bench/jek_bench" --benchmark_filter="reader/plugin/entries:$npm_entries/" \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./run PLAYLIST: reads an M3U playlist through the plug-in under Wine, prints
-# its entries, then the M3U text that the plug-in writes back for them.
+# its entries, then the M3U text that the plug-in writes back for them and
+# what that text leaves out. Exits 0 when both were shown.
 # Installs what is missing and builds the DLL and plhost first.
 set -euo pipefail
 if [ $# -ne 1 ]; then
@@ -37,8 +38,14 @@ echo "Entries of $1, as the plug-in reads them:"
 wine "$plhost" read "$win_playlist" || status=$?
 echo
 echo "The M3U text that the plug-in writes for them:"
-wine "$plhost" convert "$win_playlist" "$win_written" || status=$?
+converted=0
+wine "$plhost" convert "$win_playlist" "$win_written" || converted=$?
 if [ -f "$work/written.m3u" ]; then
   cat "$work/written.m3u"
+  # convert says what the text leaves out of the playlist (the mixtape's
+  # comment line) and gives 1 for it; into a new file it writes all the
+  # same, and that text is what is shown here.
+  if [ "$converted" = 1 ]; then converted=0; fi
 fi
+if [ "$converted" != 0 ]; then status=$converted; fi
 exit "$status"

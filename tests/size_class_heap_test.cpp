@@ -1,8 +1,8 @@
-// The size-class heap that jek_wine_bench publishes as a host's fast manager:
+// The size-class heap that plhost publishes as a host's fast manager:
 // the published protocol (obtain, free, resize, resize of null, resize to 0),
 // the refusal of blocks that are not live ones, bytes kept across resizes,
 // and no two live blocks overlapping, also from several threads.
-#include "bench/win32/size_class_heap.h"
+#include "host/heap/size_class_heap.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace jek::wine_bench {
+namespace jek::host {
 namespace {
 
 // Fills a block with bytes that depend on `seed` and the position.
@@ -208,4 +208,4 @@ TEST(SizeClassHeapTest, ThreadsSharingTheClassesNeverGetTheSameBlock) {
 }
 
 }  // namespace
-}  // namespace jek::wine_bench
+}  // namespace jek::host

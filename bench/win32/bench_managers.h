@@ -23,7 +23,7 @@ const char* ManagerName(Manager manager) noexcept;
 
 // The stdcall functions of `manager`, which keep the published protocol (a
 // resize of a null block obtains one, a resize to 0 or less frees). The
-// size-class heap is one for the process and is never destroyed. Never throws.
+// size-class heap is host::SizeClassMemory(), one for the process. Never throws.
 const host::MemoryFunctions& ManagerFunctions(Manager manager) noexcept;
 
 }  // namespace jek::wine_bench

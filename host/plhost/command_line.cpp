@@ -1,6 +1,7 @@
 #include "host/plhost/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <vector>
 
 namespace jek::plhost {
@@ -27,6 +28,10 @@ const std::vector<CommandRow>& Commands() {
       {Command::kConvert,
        "convert",
        "read IN, then write its entries to OUT (OUT replaced only when complete)",
+       {"IN", "OUT"}},
+      {Command::kAdapt,
+       "adapt",
+       "write OUT through the plug-in from IN, a playlist of another player (paths rewritten)",
        {"IN", "OUT"}},
       {Command::kCheck,
        "check",
@@ -69,11 +74,13 @@ struct Parser {
   CLI::App app{"plhost: a reference host that loads the playlist plug-in and calls it", "plhost"};
   int strip_ext = 1;
   int use_ext_inf = 1;
+  bool version = false;
   std::vector<std::vector<std::string>> files;
 
   explicit Parser(Options& options) {
     app.footer(Synopsis() + kExitStatuses);
-    app.require_subcommand(1);
+    // At most one command; none only with --version (checked after parsing).
+    app.require_subcommand(0, 1);
     // Under Windows CLI11 would take "/name" for an option; here it is a
     // root-relative file name (Wine maps Unix paths that way).
     app.allow_windows_style_options(false);
@@ -86,6 +93,10 @@ struct Parser {
                    "take titles and durations from #EXTINF: lines (default 1)")
         ->check(CLI::IsMember({0, 1}));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
+    app.add_flag("--force", options.force,
+                 "convert, adapt: replace an existing OUT even when the conversion drops or "
+                 "changes something");
+    app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
     files.resize(Commands().size());
     for (std::size_t i = 0; i < Commands().size(); ++i) {
       const CommandRow& row = Commands()[i];
@@ -101,6 +112,44 @@ struct Parser {
 };
 
 uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
+
+// The options that only some commands take, and those commands; an option
+// given to any other command is an error.
+struct OptionScope {
+  const char* option;
+  std::vector<Command> commands;
+  const char* commands_text;
+};
+
+const std::vector<OptionScope>& OptionScopes() {
+  static const std::vector<OptionScope> kScopes{
+      {"--json", {Command::kRead}, "read"},
+      {"--force", {Command::kConvert, Command::kAdapt}, "convert and adapt"},
+      {"--strip-ext",
+       {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt},
+       "read, convert, write and adapt"},
+      {"--use-extinf", {Command::kRead, Command::kConvert}, "read and convert"},
+  };
+  return kScopes;
+}
+
+const char* CommandName(Command command) {
+  for (const CommandRow& row : Commands()) {
+    if (row.command == command) return row.name;
+  }
+  return "?";
+}
+
+void CheckOptionScopes(const CLI::App& app, Command command) {
+  for (const OptionScope& scope : OptionScopes()) {
+    if (app.count(scope.option) == 0) continue;
+    if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
+      continue;
+    }
+    throw UsageError(std::string(scope.option) + " does not apply to " + CommandName(command) +
+                     "; it is an option of " + scope.commands_text);
+  }
+}
 
 }  // namespace
 
@@ -128,6 +177,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw UsageError(error.what());
   }
   Options& options = result.options;
+  if (parser.version) {
+    result.version = true;
+    return result;
+  }
+  if (parser.app.get_subcommands().empty()) throw UsageError("a command is required");
   options.strip_ext = Flag(parser.strip_ext);
   options.use_ext_inf = Flag(parser.use_ext_inf);
   for (std::size_t i = 0; i < Commands().size(); ++i) {
@@ -136,6 +190,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.files = parser.files[i];
     }
   }
+  CheckOptionScopes(parser.app, options.command);
   return result;
 }
 

@@ -11,7 +11,7 @@ namespace jek::plhost {
 
 // The commands. A new one gets a value here, a line in the command table of
 // command_line.cpp and a case where main runs it.
-enum class Command { kInfo, kRead, kWrite, kConvert, kCheck };
+enum class Command { kInfo, kRead, kWrite, kConvert, kCheck, kAdapt };
 
 // The command line is not understood; what() says why.
 class UsageError : public std::runtime_error {
@@ -35,16 +35,22 @@ struct Options {
   uint8_t use_ext_inf = 1;
   bool json = false;
   CheckOptions check;
+  bool force = false;  // convert, adapt: replace OUT even when the conversion loses something
 };
 
-// What the command line asks for: a command to run, or the help text to print.
+// What the command line asks for: a command to run, the help text to print,
+// or the versions.
 struct CommandLine {
+  bool version = false;  // --version: the versions of plhost and the plug-in, nothing else
   bool help = false;
   std::string help_text;  // when help: the usage of plhost or of the command asked about
   Options options;
 };
 
-// Parses the arguments after the program name (UTF-8). Throws UsageError.
+// Parses the arguments after the program name (UTF-8). Throws UsageError,
+// also for an option that the command does not take (the option table of
+// command_line.cpp says which commands take --json, --force, --strip-ext
+// and --use-extinf).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

@@ -1,17 +1,26 @@
 #include "host/plhost/commands.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <variant>
+#include <vector>
 
 #include "host/host_text.h"
 #include "host/playlist_loops.h"
+#include "host/plhost/activity.h"
+#include "host/plhost/buffered_output.h"
 #include "host/plhost/console_output.h"
+#include "host/plhost/conversion_audit.h"
 #include "host/plhost/entry_format.h"
 #include "host/plhost/entry_line.h"
 #include "host/plhost/file_io.h"
+#include "host/plhost/file_replacement.h"
+#include "host/plhost/interruption.h"
 #include "host/plhost/line_tally.h"
 #include "host/plhost/playlist_lines.h"
-#include "host/plhost/playlist_text.h"
+#include "host/plhost/playlist_stream.h"
+#include "host/plhost/progress_line.h"
 #include "host/text_codes.h"
 #include "host/version_resource.h"
 #include "host/windows_api.h"
@@ -21,16 +30,9 @@ namespace {
 
 using host::HostText;
 using host::PluginExports;
-using host::ReadEntries;
-using host::ReadFlags;
-using host::WriteEntries;
 
 // The identity texts are Windows-1251 whatever the machine's code page.
 constexpr uint32_t kIdentityCodePage = 1251;
-
-void ReportLineError(const std::string& file, int64_t line, const std::string& utf8) {
-  WriteErr(file + ":" + std::to_string(line) + ": " + utf8 + "\n");
-}
 
 std::string VersionText(DWORD ms, DWORD ls) {
   return std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." +
@@ -141,58 +143,52 @@ std::string VersionSection(const std::string& plugin_path) {
   return out;
 }
 
-// The decoded text of `file`, with what did not convert reported.
-PlaylistText ReadPlaylistText(const std::string& file, bool* failed) {
-  PlaylistText text = DecodePlaylist(ReadWholeFile(file));
-  if (text.nul_without_bom) {
-    WriteErr("plhost: warning: '" + file +
-             "' holds NUL bytes and no byte order mark; it does not look like a text playlist\n");
-  }
-  if (text.odd_utf16_length) {
-    WriteErr("plhost: warning: '" + file + "' ends in half a " + EncodingName(text.encoding) +
-             " character, which was dropped\n");
-  }
-  for (const LineProblem& problem : text.problems) {
-    ReportLineError(file, problem.line, problem.message);
-    *failed = true;
-  }
-  return text;
+// Whether the plug-in reads `file`'s extension; reported when it does not.
+bool ReadsFile(const host::Plugin& plugin, const std::string& file, const char* verb) {
+  if (ReadsExtension(plugin, ExtensionOf(file))) return true;
+  ReportExtension(plugin, file, verb);
+  return false;
 }
 
-// The entries of `file`, or nothing when the plug-in does not read its
-// extension (reported). Line errors are reported and set *failed; the tally
-// of lines goes to standard error.
-std::optional<std::vector<Entry>> ReadPlaylist(const host::Plugin& plugin, const Options& options,
-                                               const std::string& file, bool* failed) {
-  const PlaylistText text = ReadPlaylistText(file, failed);
-  if (!ReadsExtension(plugin, ExtensionOf(file))) {
-    ReportExtension(plugin, file, "reads");
-    return std::nullopt;
-  }
-  std::vector<std::string_view> lines(text.lines.begin(), text.lines.end());
-  // The extension is ASCII here: it matched one of the plug-in's patterns.
-  std::vector<Entry> entries = ReadEntries(
-      plugin, lines, ExtensionOf(file), ReadFlags{options.strip_ext, options.use_ext_inf},
-      [&](int64_t line, const std::string& message) {
-        ReportLineError(file, line, host::ToUtf8(message, CP_ACP));
-        *failed = true;
-      });
-  WriteErr(TallyReport(file, TallyLines(text.lines, entries)));
-  return entries;
+host::ReadFlags FlagsOf(const Options& options) {
+  return host::ReadFlags{options.strip_ext, options.use_ext_inf};
 }
 
-std::string ReadStandardInput() {
-  std::string bytes;
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  char buffer[65536];
-  DWORD got = 0;
-  while (ReadFile(input, buffer, sizeof buffer, &got, nullptr) && got != 0) {
-    bytes.append(buffer, got);
-  }
-  return bytes;
+// Streams the entries of `file` into `writer` (a JsonWriter or a
+// TableWriter) and finishes it; the tally of lines.
+template <class Writer>
+LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const std::string& file,
+                       Writer& writer, bool* failed) {
+  const LineTally tally = StreamPlaylist(
+      plugin, FlagsOf(options), file,
+      [&](const ReadLine& line) {
+        if (line.entry != nullptr) writer.Add(*line.entry);
+      },
+      failed);
+  writer.Finish();
+  return tally;
 }
 
 }  // namespace
+
+int RunVersion(const std::string& plugin_path) {
+  BufferedOutput& out = StandardOutput();
+  out.Append("plhost " JEK_PLHOST_VERSION "\n");
+  out.Flush();
+  host::VersionResource version;
+  try {
+    version = host::ReadVersionResource(FileApiPath(plugin_path));
+  } catch (const std::runtime_error& error) {
+    // The host library's own words ("the file has no version resource").
+    throw FileError("cannot read the version of the plug-in " + Quoted(plugin_path) + ": " +
+                    error.what());
+  }
+  const VS_FIXEDFILEINFO& f = version.fixed;
+  out.Append("plug-in " + Quoted(plugin_path) + " " +
+             VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n");
+  out.Flush();
+  return kExitOk;
+}
 
 int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
   std::string out = "plug-in: " + plugin_path + "\n";
@@ -212,66 +208,155 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
 
 int RunRead(const host::Plugin& plugin, const Options& options) {
   const std::string& file = options.files.at(0);
+  if (!ReadsFile(plugin, file, "reads")) return kExitSomeFailed;
+  SetActivity("reading " + Quoted(file));
+  BufferedOutput& out = StandardOutput();
   bool failed = false;
-  const std::optional<std::vector<Entry>> entries = ReadPlaylist(plugin, options, file, &failed);
-  if (!entries) return kExitSomeFailed;
-  WriteOut(options.json ? FormatJson(file, *entries) : FormatTable(*entries));
+  LineTally tally;
+  if (options.json) {
+    JsonWriter json(out, file);
+    tally = PrintEntries(plugin, options, file, json, &failed);
+  } else {
+    TableWriter table(out);
+    tally = PrintEntries(plugin, options, file, table, &failed);
+  }
+  out.Flush();
+  WriteErr(TallyReport(file, tally));
   return failed ? kExitSomeFailed : kExitOk;
 }
 
-int RunWrite(const host::Plugin& plugin, const Options&) {
-  const std::string input = ReadStandardInput();
-  std::vector<Entry> entries;
+int RunWrite(const host::Plugin& plugin, const Options& options) {
+  SetActivity("writing the entries of standard input");
+  // The plug-in's text is ANSI; a console shows it converted.
+  BufferedOutput out(GetStdHandle(STD_OUTPUT_HANDLE), "standard output", CP_ACP);
+  host::PlaylistWriter writer(plugin, ".m3u");
+  EntryLineChecker checker(plugin, FlagsOf(options));
+  std::string piece;
+  int64_t written = 0;
   bool failed = false;
-  int number = 0;
-  for (std::string_view line : SplitLines(std::string_view(input))) {
+  // Entries are added and their text taken every so many lines, so that
+  // neither the plug-in's text nor plhost's grows with the input. The
+  // checker's reading ends in JEK_PL_Clear, which would empty the writer's
+  // text: a batch is checked whole before any of it is added.
+  constexpr std::size_t kEntriesATake = 1024;
+  std::vector<Entry> batch;
+  batch.reserve(kEntriesATake);
+  auto take = [&] {
+    for (const Entry& entry : batch) writer.Add(entry);
+    writer.Take(piece);
+    out.Append(piece);
+    piece.clear();
+    written += static_cast<int64_t>(batch.size());
+    batch.clear();
+  };
+  int64_t number = 0;
+  auto on_line = [&](std::string_view line) {
     ++number;
-    if (line.empty()) continue;
-    auto parsed = ParseEntryLine(line);
-    if (const auto* error = std::get_if<EntryLineError>(&parsed)) {
+    // UTF-8, as read prints it; a byte order mark is no part of the first line.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    if (line.empty()) return;
+    auto checked = checker.Take(line);
+    if (const auto* error = std::get_if<EntryLineError>(&checked)) {
       ReportLineError("<stdin>", number, error->message);
       failed = true;
-      continue;
+      return;
     }
-    Entry entry = std::get<Entry>(std::move(parsed));
+    Entry& entry = batch.emplace_back(std::get<Entry>(std::move(checked)));
     entry.line = number;
-    // The writer gives an #EXTINF line only to a title that ends in a space.
-    if (!entry.title.empty() && entry.title.back() != ' ') entry.title += ' ';
-    entries.push_back(std::move(entry));
+    if (batch.size() == kEntriesATake) take();
+  };
+  BlockLineSplitter<char> lines;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  // Someone typing the entries needs no progress line in the way.
+  DWORD mode = 0;
+  std::optional<ProgressLine> progress;
+  if (!GetConsoleMode(input, &mode)) progress.emplace("writing the entries of standard input", 0);
+  const std::unique_ptr<char[]> block(new char[BufferedOutput::kBlockSize]);
+  uint64_t done = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(input, block.get(), BufferedOutput::kBlockSize, &got, nullptr)) {
+      // The writing end of a pipe was closed: that is the end of the input.
+      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      ThrowFileError("cannot read standard input");
+    }
+    if (got == 0) break;
+    ThrowIfInterrupted();
+    lines.Feed(std::string_view(block.get(), got), on_line);
+    done += got;
+    if (progress) progress->Update(done, number);
   }
-  if (entries.empty()) {
+  lines.Finish(on_line);
+  ThrowIfInterrupted();
+  if (written == 0 && batch.empty()) {
     WriteErr(
         "plhost: no entry to write: standard input holds no line duration TAB title TAB path\n");
     return kExitFailed;
   }
-  WriteData(WriteEntries(plugin, entries, ".m3u"));
+  if (!batch.empty()) take();
+  out.Flush();
   return failed ? kExitSomeFailed : kExitOk;
 }
 
 int RunConvert(const host::Plugin& plugin, const Options& options) {
   const std::string& in = options.files.at(0);
   const std::string& out = options.files.at(1);
-  if (!ReadsExtension(plugin, ExtensionOf(out))) {
-    ReportExtension(plugin, out, "writes");
-    WriteErr("plhost: '" + out + "' left as it was\n");
+  const DWORD out_attributes = GetFileAttributesW(FileApiPath(out).c_str());
+  if (out_attributes != INVALID_FILE_ATTRIBUTES && (out_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw FileError(Quoted(out) + " is a folder; it cannot be replaced by a playlist");
+  }
+  if (!ReadsFile(plugin, out, "writes")) {
+    WriteErr("plhost: " + Quoted(out) + " left as it was\n");
     return kExitSomeFailed;
   }
-  bool failed = false;
-  // Titles go back as they were read: a title from an #EXTINF line still ends
-  // in its space and gets its line again; a derived one stays path-only.
-  const std::optional<std::vector<Entry>> entries = ReadPlaylist(plugin, options, in, &failed);
-  if (!entries || entries->empty()) {
-    if (entries) WriteErr("plhost: no entry read from '" + in + "'\n");
-    WriteErr("plhost: '" + out + "' left as it was\n");
+  if (!ReadsFile(plugin, in, "reads")) {
+    WriteErr("plhost: " + Quoted(out) + " left as it was\n");
     return kExitSomeFailed;
   }
-  const std::string text = WriteEntries(plugin, *entries, ExtensionOf(out));
-  if (text.empty()) {
-    WriteErr("plhost: the plug-in wrote nothing for '" + out + "'; it was left as it was\n");
-    return kExitSomeFailed;
-  }
-  ReplaceFileSafely(out, text);
-  return failed ? kExitSomeFailed : kExitOk;
+  SetActivity("converting " + Quoted(in) + " into " + Quoted(out));
+  return ReplacingOut(out, [&](FileReplacement& replacement) {
+    host::PlaylistWriter writer(plugin, ExtensionOf(out));
+    std::string piece;
+    bool failed = false;
+    // What the conversion drops or changes is told line by line as it is
+    // found; whether OUT may be replaced is decided at the end.
+    ConversionAudit audit(options.use_ext_inf, [&](int64_t line, const std::string& message) {
+      ReportLineError(in, line, message);
+    });
+    // Entry by entry: the reader's JEK_PL_Clear would empty the writer's
+    // text, so each entry's text is taken before the next line is read.
+    // Titles go back as they were read: a title from an #EXTINF line still
+    // ends in its space and gets its line again; a derived one stays
+    // path-only.
+    const LineTally tally = StreamPlaylist(
+        plugin, FlagsOf(options), in,
+        [&](const ReadLine& line) {
+          if (!line.problem.empty()) audit.NoteDecoding(1, false);
+          audit.Feed(line.number, line.ansi, line.entry, line.raised);
+          if (line.entry == nullptr) return;
+          writer.Add(*line.entry);
+          writer.Take(piece);
+          replacement.output().Append(piece);
+          piece.clear();
+        },
+        &failed, [&](TextNotice, TextEncoding) { audit.NoteDecoding(0, true); });
+    audit.Finish();
+    WriteErr(TallyReport(in, tally));
+    if (tally.entries == 0) {
+      WriteErr("plhost: no entry read from " + Quoted(in) + "\n");
+      WriteErr("plhost: " + Quoted(out) + " left as it was\n");
+      return kExitSomeFailed;
+    }
+    if (replacement.output().appended() == 0) {
+      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) +
+               "; it was left as it was\n");
+      return kExitSomeFailed;
+    }
+    WriteErr(audit.Summary(in));
+    const int64_t losses = audit.tally().Total();
+    replacement.CommitUnlessLossy(losses, options.force);
+    return failed || losses > 0 ? kExitSomeFailed : kExitOk;
+  });
 }
 
 }  // namespace jek::plhost

@@ -2,49 +2,53 @@
 
 #include <string>
 
+#include "host/plhost/buffered_output.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::plhost {
 namespace {
 
-void WriteBytes(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
-    bytes.remove_prefix(written);
-  }
-}
-
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != FALSE;
 }
 
-void WriteText(DWORD which, std::string_view utf8) {
-  HANDLE handle = GetStdHandle(which);
-  if (IsConsole(handle)) {
-    const std::wstring wide = host::Utf8ToWide(utf8);
-    DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    WriteBytes(handle, utf8);
-  }
-}
+std::size_t transient_width = 0;
 
 }  // namespace
 
-void WriteOut(std::string_view utf8) { WriteText(STD_OUTPUT_HANDLE, utf8); }
-void WriteErr(std::string_view utf8) { WriteText(STD_ERROR_HANDLE, utf8); }
+void SetTransientLine(std::size_t width) noexcept { transient_width = width; }
 
-void WriteData(std::string_view bytes) {
-  HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+void WriteOut(std::string_view utf8) {
+  StandardOutput().Append(utf8);
+  StandardOutput().Flush();
+}
+
+void WriteErr(std::string_view utf8) {
+  HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
   if (IsConsole(handle)) {
-    WriteText(STD_OUTPUT_HANDLE, host::ToUtf8(bytes, CP_ACP));
-  } else {
-    WriteBytes(handle, bytes);
+    std::wstring wide;
+    if (transient_width != 0) {
+      wide = L"\r" + std::wstring(transient_width, L' ') + L"\r";
+      transient_width = 0;
+    }
+    wide += host::Utf8ToWide(utf8);
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
   }
+  while (!utf8.empty()) {
+    const DWORD chunk = utf8.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(utf8.size());
+    if (!WriteFile(handle, utf8.data(), chunk, &written, nullptr) || written == 0) return;
+    utf8.remove_prefix(written);
+  }
+}
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string Counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace jek::plhost

@@ -2,18 +2,34 @@
 // written as it is where the output is a file or a pipe.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace jek::plhost {
 
-// Writes UTF-8 text to standard output (or error): through WriteConsoleW when
-// it is a console, as the bytes themselves otherwise. Never throws but
-// std::bad_alloc; a failed write is not reported.
+// Writes UTF-8 text to standard output through StandardOutput() and flushes
+// it. Throws FileError when the write fails, and std::bad_alloc.
 void WriteOut(std::string_view utf8);
+
+// Writes UTF-8 text to standard error: through WriteConsoleW when it is a
+// console, as the bytes themselves otherwise. Never throws but
+// std::bad_alloc; a failed write is not reported (there is nowhere left to
+// report it).
 void WriteErr(std::string_view utf8);
 
-// Writes data bytes in the ANSI code page (M3U text) to standard output:
-// unchanged to a file or a pipe, converted for a console.
-void WriteData(std::string_view bytes);
+// `text` in single quotes, as messages name files: 'out.m3u'. Throws
+// std::bad_alloc.
+std::string Quoted(const std::string& text);
+
+// `n` and the noun that goes with it: "1 entry", "3 entries" (`one`,
+// `many`). Throws std::bad_alloc.
+std::string Counted(int64_t n, const char* one, const char* many);
+
+// Notes that a line of `width` characters (the progress line) stands
+// unfinished on the console of standard error; the next WriteErr clears it
+// first, so that a message never lands at its end. 0: none stands.
+void SetTransientLine(std::size_t width) noexcept;
 
 }  // namespace jek::plhost

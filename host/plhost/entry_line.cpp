@@ -1,16 +1,22 @@
 #include "host/plhost/entry_line.h"
 
+#include <algorithm>
 #include <charconv>
+
+#include "host/plhost/ansi_line.h"
+#include "host/plugin_error.h"
 
 namespace jek::plhost {
 
 std::variant<Entry, EntryLineError> ParseEntryLine(std::string_view line) {
-  const std::size_t tab1 = line.find('\t');
-  const std::size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-  if (tab2 == std::string_view::npos) {
-    const char* fields = tab1 == std::string_view::npos ? "1 field" : "2 fields";
-    return EntryLineError{std::string("expected duration TAB title TAB path, found ") + fields};
+  const auto tabs = std::count(line.begin(), line.end(), '\t');
+  if (tabs != 2) {
+    const auto fields = tabs + 1;
+    return EntryLineError{"expected duration TAB title TAB path, found " + std::to_string(fields) +
+                          (fields == 1 ? " field" : " fields")};
   }
+  const std::size_t tab1 = line.find('\t');
+  const std::size_t tab2 = line.find('\t', tab1 + 1);
   Entry entry;
   const std::string_view duration = line.substr(0, tab1);
   const char* end = duration.data() + duration.size();
@@ -21,6 +27,34 @@ std::variant<Entry, EntryLineError> ParseEntryLine(std::string_view line) {
   entry.title = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
   entry.path = std::string(line.substr(tab2 + 1));
   if (entry.path.empty()) return EntryLineError{"empty path"};
+  return entry;
+}
+
+EntryLineChecker::EntryLineChecker(const host::Plugin& plugin, host::ReadFlags flags)
+    : reader_(plugin, ".m3u", flags) {}
+
+std::variant<Entry, EntryLineError> EntryLineChecker::Take(std::string_view utf8_line) {
+  auto ansi = ExactAnsi(utf8_line);
+  if (const auto* error = std::get_if<AnsiLineError>(&ansi)) {
+    return EntryLineError{error->message + "; not written"};
+  }
+  auto parsed = ParseEntryLine(std::get<std::string>(ansi));
+  if (std::holds_alternative<EntryLineError>(parsed)) return parsed;
+  Entry entry = std::get<Entry>(std::move(parsed));
+  Entry read;
+  bool taken = false;
+  try {
+    taken = reader_.Feed(entry.path, 0, read);
+  } catch (const host::PluginException&) {
+    taken = false;  // a path holding "#EXTINF:" with a duration it cannot read
+  }
+  if (!taken) {
+    return EntryLineError{"not written: the plug-in takes no path from '" +
+                          std::string(utf8_line.substr(utf8_line.rfind('\t') + 1)) + "'"};
+  }
+  // What the plug-in derives reads back as it is from a path-only entry.
+  const bool path_only = entry.title == read.title && (entry.duration == -1 || entry.duration == 0);
+  if (!entry.title.empty() && entry.title.back() != ' ' && !path_only) entry.title += ' ';
   return entry;
 }
 

@@ -2,12 +2,10 @@
 
 #include <unordered_set>
 
+#include "host/plhost/console_output.h"
+
 namespace jek::plhost {
 namespace {
-
-std::string Count(int n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 enum class LineKind {
   kNone,  // empty, a comment or an #EXTINF: line: never an entry
@@ -32,41 +30,47 @@ LineKind KindOf(std::string_view line) noexcept {
 
 }  // namespace
 
+void LineTally::Count(std::string_view line, bool taken) noexcept {
+  if (taken) {
+    ++entries;
+    return;
+  }
+  switch (KindOf(line)) {
+    case LineKind::kNone:
+      break;
+    case LineKind::kForwardSlashPath:
+      ++forward_slash_paths;
+      break;
+    case LineKind::kBareName:
+      ++bare_names;
+      break;
+    case LineKind::kUrl:
+      ++urls;
+      break;
+    case LineKind::kOther:
+      ++other;
+      break;
+  }
+}
+
 LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
   std::unordered_set<int64_t> taken;
   for (const Entry& entry : entries) taken.insert(entry.line);
   LineTally tally;
-  tally.entries = static_cast<int>(taken.size());
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (taken.contains(static_cast<int>(i + 1))) continue;
-    switch (KindOf(lines[i])) {
-      case LineKind::kNone:
-        break;
-      case LineKind::kForwardSlashPath:
-        ++tally.forward_slash_paths;
-        break;
-      case LineKind::kBareName:
-        ++tally.bare_names;
-        break;
-      case LineKind::kUrl:
-        ++tally.urls;
-        break;
-      case LineKind::kOther:
-        ++tally.other;
-        break;
-    }
+    tally.Count(lines[i], taken.contains(static_cast<int64_t>(i + 1)));
   }
   return tally;
 }
 
 std::string TallyReport(const std::string& file, const LineTally& tally) {
   std::string out = "plhost: " + file + ": " +
-                    Count(tally.entries, "line taken as an entry", "lines taken as entries");
+                    Counted(tally.entries, "line taken as an entry", "lines taken as entries");
   if (tally.NotTaken() == 0) return out + "\n";
-  out += ", " + Count(tally.NotTaken(), "line not", "lines not") + ": " +
-         Count(tally.forward_slash_paths, "forward-slash path", "forward-slash paths") + ", " +
-         Count(tally.bare_names, "bare name", "bare names") + ", " +
-         Count(tally.urls, "URL", "URLs") + ", " + std::to_string(tally.other) + " other\n";
+  out += ", " + Counted(tally.NotTaken(), "line not", "lines not") + ": " +
+         Counted(tally.forward_slash_paths, "forward-slash path", "forward-slash paths") + ", " +
+         Counted(tally.bare_names, "bare name", "bare names") + ", " +
+         Counted(tally.urls, "URL", "URLs") + ", " + std::to_string(tally.other) + " other\n";
   out +=
       "plhost: the plug-in takes a line as a path only when it starts with a drive (C:\\) or "
       "holds a backslash and a full stop\n";

@@ -4,6 +4,7 @@
 // stop; forward slashes, bare file names and URLs are no paths to it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,17 +20,21 @@ using host::Entry;
 // it holds a full stop and no '\' or ':', else other. Empty lines, comments
 // and #EXTINF: lines are never entries and are not counted.
 struct LineTally {
-  int entries = 0;  // lines taken as entries
-  int forward_slash_paths = 0;
-  int bare_names = 0;
-  int urls = 0;
-  int other = 0;
-  int NotTaken() const noexcept { return forward_slash_paths + bare_names + urls + other; }
+  int64_t entries = 0;  // lines taken as entries
+  int64_t forward_slash_paths = 0;
+  int64_t bare_names = 0;
+  int64_t urls = 0;
+  int64_t other = 0;
+  int64_t NotTaken() const noexcept { return forward_slash_paths + bare_names + urls + other; }
+
+  // Counts one line (ANSI bytes) as it goes by: `taken` when the plug-in
+  // made an entry of it.
+  void Count(std::string_view line, bool taken) noexcept;
 };
 
 // Counts `lines` (ANSI bytes, numbered from 1) against the entries read from
 // them: a line whose number an entry carries is taken, the others are
-// counted by kind.
+// counted by kind, as LineTally::Count does line by line.
 LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries);
 
 // The report for standard error, "plhost: FILE: ..." lines, with a reminder

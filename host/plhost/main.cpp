@@ -1,21 +1,26 @@
-// plhost: a reference host for playlist plug-ins. It publishes the process
+// plhost: a reference host for playlist plug-ins. It publishes a size-class
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/check/check_process.h"
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
+#include "host/plhost/activity.h"
+#include "host/plhost/adapt_command.h"
 #include "host/plhost/command_line.h"
 #include "host/plhost/commands.h"
 #include "host/plhost/console_output.h"
 #include "host/plhost/file_io.h"
+#include "host/plhost/interruption.h"
 #include "host/plhost/plugin_path.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
@@ -66,7 +71,8 @@ int RunCheck(const plhost::CheckOptions& options, const std::string& plugin_path
 
 int RunCommand(const plhost::Options& options) {
   // A missing input is reported before anything is loaded.
-  if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert) {
+  if (options.command == plhost::Command::kRead || options.command == plhost::Command::kConvert ||
+      options.command == plhost::Command::kAdapt) {
     plhost::RequireFile(options.files.front());
   }
   const std::string plugin_path =
@@ -74,7 +80,12 @@ int RunCommand(const plhost::Options& options) {
   // The check publishes a counting manager of its own, so nothing is
   // published here first.
   if (options.command == plhost::Command::kCheck) return RunCheck(options.check, plugin_path);
-  auto manager = host::PublishedManager::Publish(host::ProcessHeapMemory());
+  // Ctrl-C stops the commands below through their loops (check keeps the
+  // default: it ends the process).
+  plhost::CatchInterruptions();
+  // A size-class heap, as fast as a host application's own manager: the
+  // process heap of Windows (and of Wine) costs several times more a block.
+  auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
   const host::Plugin plugin = plhost::LoadPlugin(plugin_path, manager);
   switch (options.command) {
     case plhost::Command::kInfo:
@@ -85,6 +96,8 @@ int RunCommand(const plhost::Options& options) {
       return plhost::RunWrite(plugin, options);
     case plhost::Command::kConvert:
       return plhost::RunConvert(plugin, options);
+    case plhost::Command::kAdapt:
+      return plhost::RunAdapt(plugin, options);
     case plhost::Command::kCheck:
       break;  // run above, before anything was published
   }
@@ -99,17 +112,36 @@ int Run(const std::vector<std::string>& args) {
     plhost::WriteErr(std::string("plhost: ") + error.what() + "\n" + plhost::UsageText());
     return plhost::kExitFailed;
   }
-  if (command_line.help) {
-    plhost::WriteOut(command_line.help_text);
-    return plhost::kExitOk;
-  }
   try {
+    if (command_line.help) {
+      plhost::WriteOut(command_line.help_text);
+      return plhost::kExitOk;
+    }
+    if (command_line.version) {
+      const std::string& plugin = command_line.options.plugin;
+      return plhost::RunVersion(plugin.empty() ? plhost::DefaultPluginPath() : plugin);
+    }
     return RunCommand(command_line.options);
+  } catch (const plhost::Interrupted& error) {
+    plhost::WriteErr(std::string("plhost: ") + error.what() + "\n");
+    return plhost::kExitInterrupted;
   } catch (const host::PluginException& error) {
     // The plug-in's message is in the ANSI code page.
     return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
-  } catch (const std::exception& error) {
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while " + plhost::Activity());
+  } catch (const std::length_error&) {
+    return Fail("out of memory while " + plhost::Activity() + ": a text too long to hold");
+  } catch (const std::runtime_error& error) {
+    // plhost's and the host library's own messages: files, the plug-in's
+    // loading, the command line.
     return Fail(error.what());
+  } catch (const host::CallingConventionError& error) {
+    return Fail(error.what());
+  } catch (const std::exception&) {
+    // A fault of plhost itself; the standard library's words would mean
+    // nothing to a user.
+    return Fail("internal error while " + plhost::Activity());
   }
 }
 

@@ -13,8 +13,70 @@ namespace jek::plhost {
 std::vector<std::string_view> SplitLines(std::string_view text);
 std::vector<std::wstring_view> SplitLines(std::wstring_view text);
 
+// The position of the first `byte` in `bytes` from `from`, or npos; eight
+// bytes at a time (the C library's memchr under Wine costs as much as the
+// rest of the split of a playlist). Never throws.
+std::size_t FindByte(std::string_view bytes, char byte, std::size_t from = 0) noexcept;
+
+// The same split over text that arrives in blocks: Feed each block in order,
+// then Finish. `sink(line)` is called for every line as soon as its break
+// has arrived (a CR at the end of a block waits for the next block's first
+// character); the view lasts until the call returns. Memory is one block's
+// worth plus the longest line. Throws what `sink` throws and std::bad_alloc.
+template <class Char>
+class BlockLineSplitter {
+ public:
+  using View = std::basic_string_view<Char>;
+
+  template <class Sink>
+  void Feed(View block, Sink&& sink) {
+    std::size_t start = 0;
+    if (after_cr_ && !block.empty()) {
+      after_cr_ = false;
+      if (block.front() == Char('\n')) start = 1;
+    }
+    const Char* const data = block.data();
+    const std::size_t size = block.size();
+    for (std::size_t i = start; i < size; ++i) {
+      const Char c = data[i];
+      if (c != Char('\r') && c != Char('\n')) continue;
+      if (held_.empty()) {
+        sink(View(data + start, i - start));
+      } else {
+        held_.append(data + start, i - start);
+        sink(View(held_));
+        held_.clear();
+      }
+      if (c == Char('\r')) {
+        if (i + 1 == size) {
+          after_cr_ = true;
+        } else if (data[i + 1] == Char('\n')) {
+          ++i;
+        }
+      }
+      start = i + 1;
+    }
+    if (start < size) held_.append(data + start, size - start);
+  }
+
+  // Gives the last line when it had no break.
+  template <class Sink>
+  void Finish(Sink&& sink) {
+    after_cr_ = false;
+    if (held_.empty()) return;
+    sink(View(held_));
+    held_.clear();
+  }
+
+ private:
+  std::basic_string<Char> held_;  // the start of a line whose break has not come yet
+  bool after_cr_ = false;         // the last block ended in CR: a first LF belongs to it
+};
+
 // The extension of a file name with its full stop (".m3u"): the text from the
-// last '.' after the last '\', '/' or ':'; empty when there is none.
+// last '.' after the last '\', '/' or ':'; empty when there is none, and for
+// the names "." and ".." and a name that ends in a full stop (Windows drops
+// trailing full stops from file names).
 std::string_view ExtensionOf(std::string_view file_name) noexcept;
 
 }  // namespace jek::plhost

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/plhost/playlist_lines.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
 
@@ -45,11 +46,19 @@ host::Plugin LoadPlugin(const std::string& path,
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, FilledSystemText(GetLastError(), path));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, "it is a folder, not a DLL");
+  // LoadLibraryW adds ".dll" to a name without an extension; a final full
+  // stop keeps the name as it is.
+  const std::wstring name = ExtensionOf(path).empty() && !path.ends_with('.') ? wide + L"." : wide;
   try {
-    return host::Plugin(wide, std::move(manager));
+    return host::Plugin(name, std::move(manager));
   } catch (const host::LoadError& error) {
     if (error.code() == ERROR_BAD_EXE_FORMAT) {
       Fail(path, "it is not a 32-bit Windows DLL");
+    }
+    if (error.code() == ERROR_MOD_NOT_FOUND) {
+      // The file is there: what is missing is a DLL it imports.
+      Fail(path,
+           "a DLL that it needs cannot be found (" + FilledSystemText(error.code(), path) + ")");
     }
     if (error.code() != 0) Fail(path, FilledSystemText(error.code(), path));
     // A missing export: the host library's message names it.

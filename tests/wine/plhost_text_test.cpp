@@ -9,6 +9,7 @@
 
 #include "host/plhost/entry_line.h"
 #include "host/plhost/line_tally.h"
+#include "host/plhost/playlist_lines.h"
 #include "host/plhost/playlist_text.h"
 
 namespace jek::plhost {
@@ -103,6 +104,61 @@ TEST(DecodePlaylistTest, NulBytesWithoutAMarkAreFlaggedAndKept) {
   EXPECT_EQ(text.lines, (std::vector<std::string>{"C:\\a.mp3", "x\0y"s}));
 }
 
+// adapt's form: every line as UTF-8, whatever the file's encoding, and
+// nothing reported (nothing was put into a code page yet).
+TEST(DecodePlaylistTest, TheUtf8FormGivesEveryLineAsUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"no mark: a UTF-8 line as it is, a code page line converted, line by line",
+       "Caf\xC3\xA9\r\nCaf\xE9\r\n" + kSnowUtf8,
+       {"Caf\xC3\xA9", "Caf\xC3\xA9", kSnowUtf8}},
+      {"a UTF-8 mark: the lines as they are, bytes that are no UTF-8 too",
+       "\xEF\xBB\xBF" + kSnowUtf8 + "\nx\xFFy",
+       {kSnowUtf8, "x\xFFy"}},
+      {"UTF-16 LE", "\xFF\xFE" + kSnowLe + "\r\0\n\0a\0"s, {kSnowUtf8, "a"}},
+      {"UTF-16 BE", "\xFE\xFF" + kSnowBe + "\0\n"s, {kSnowUtf8}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines;
+    PlaylistDecoder decoder(
+        [&](int64_t, std::string_view text, std::string_view problem) {
+          lines.emplace_back(text);
+          EXPECT_EQ(problem, "") << c.what;
+        },
+        [&](TextNotice) { ADD_FAILURE() << c.what; }, LineForm::kUtf8);
+    // Fed a byte at a time: nothing may depend on where a block ends.
+    for (const char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1));
+    decoder.Finish();
+    EXPECT_EQ(lines, c.lines) << c.what;
+  }
+}
+
+TEST(FindByteTest, FindsTheFirstFromWhereItIsAsked) {
+  struct Case {
+    std::string bytes;
+    char byte;
+    std::size_t from;
+    std::size_t at;
+  };
+  const std::size_t none = std::string_view::npos;
+  const std::vector<Case> cases = {
+      {"", '#', 0, none},
+      {"C:\\Music\\a.mp3", '#', 0, none},
+      {"#EXTINF:", '#', 0, 0},
+      {"0123456789ab#d#", '#', 0, 12},  // past the first eight
+      {"0123456789ab#d#", '#', 13, 14},
+      {"0123456#", '#', 0, 7},                               // the last of a word
+      {"\xA3\xA3\xA3\xA3\xA3\xA3\xA3\xA3\xA3#", '#', 0, 9},  // bytes of 0x80 and above
+      {"ab\0cd"s, '\0', 0, 2},
+      {"abcdefgh", '#', 8, none},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FindByte(c.bytes, c.byte, c.from), c.at) << c.bytes;
+}
+
 TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {
   struct Case {
     const char* line;
@@ -118,6 +174,8 @@ TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {
       {"no tabs", "expected duration TAB title TAB path, found 1 field"},
       {"5\tonly two", "expected duration TAB title TAB path, found 2 fields"},
       {"5\tNo path\t", "empty path"},
+      // A tab in the title would put the rest of the title into the path.
+      {"-7\tA\tB\tC", "expected duration TAB title TAB path, found 4 fields"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseEntryLine(c.line);
@@ -128,10 +186,10 @@ TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {
       EXPECT_EQ(std::get<EntryLineError>(parsed).message, c.error) << c.line;
     }
   }
-  const Entry entry = std::get<Entry>(ParseEntryLine("-7\tA\tB\tC"));
+  const Entry entry = std::get<Entry>(ParseEntryLine("-7\tA\tB C"));
   EXPECT_EQ(entry.duration, -7);
   EXPECT_EQ(entry.title, "A");
-  EXPECT_EQ(entry.path, "B\tC");
+  EXPECT_EQ(entry.path, "B C");
 }
 
 TEST(LineTallyTest, LinesThatAreNoEntriesAreCountedByKind) {

@@ -1,7 +1,8 @@
 // A fast memory manager of the kind a host application brings: blocks of up
 // to kLargestSmall bytes come from per-size-class free lists carved out of
-// 64 KiB chunks, larger ones from the C heap. Portable; jek_wine_bench
-// publishes it as stdcall functions (size_class_functions.h).
+// 64 KiB chunks, larger ones from the C heap. Portable; SizeClassMemory()
+// (host/memory_functions.h) publishes one as stdcall functions, which plhost
+// and jek_wine_bench give the plug-in.
 //
 // Every block carries an 8-byte header in front of it: a tag that says
 // whether the block is a live small one, a live large one or freed, and its
@@ -16,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace jek::wine_bench {
+namespace jek::host {
 
 class SizeClassHeap {
  public:
@@ -73,4 +74,4 @@ class SizeClassHeap {
   SizeClass classes_[kClasses];
 };
 
-}  // namespace jek::wine_bench
+}  // namespace jek::host

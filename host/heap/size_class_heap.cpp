@@ -1,9 +1,9 @@
-#include "bench/win32/size_class_heap.h"
+#include "host/heap/size_class_heap.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace jek::wine_bench {
+namespace jek::host {
 namespace {
 
 // What lies in front of every block; 8 bytes, so blocks stay 8-byte aligned.
@@ -158,4 +158,4 @@ void* SizeClassHeap::Resize(void* block, int32_t size) noexcept {
   return BlockAfter(grown_header);
 }
 
-}  // namespace jek::wine_bench
+}  // namespace jek::host

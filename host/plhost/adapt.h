@@ -1,0 +1,78 @@
+// Rewriting the lines of a playlist that another player wrote into entries
+// that the plug-in reads: the pure part of `plhost adapt`, on UTF-8 text,
+// one line at a time. Which lines the plug-in then takes, and the code page,
+// are the command's (adapt_command.cpp).
+//
+// A media line (not blank, not a '#' line) is local unless it is a network
+// URL (a scheme of two or more characters before "://", other than file).
+// A local one becomes a path: a file:// URL percent-decoded to the path it
+// names, blanks around it trimmed, forward slashes turned into backslashes,
+// and a relative name that lacks a backslash or a full stop given ".\" in
+// front (so "song.mp3" becomes ".\song.mp3", "C:song.mp3" "C:.\song.mp3").
+// An "#EXTINF:" line (read leniently, see info_line.h) gives the next media
+// line its title and duration; its attributes are dropped. Other '#' lines
+// are dropped ("#EXTM3U" too, which the writer writes itself).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jek::plhost {
+
+// A local media line rewritten, UTF-8.
+struct AdaptedEntry {
+  int64_t line = 0;  // the media line
+  std::string path;
+  int64_t info_line = 0;             // the #EXTINF: line that gave title or duration; 0 for none
+  std::optional<std::string> title;  // its title, as it stands after the comma
+  int32_t duration = -1;             // its duration in whole seconds; -1 for none
+};
+
+// How many lines of each kind were met and rewritten.
+struct AdaptTally {
+  int local_lines = 0;      // local media lines
+  int network_urls = 0;     // media lines left out as network URLs
+  int file_urls = 0;        // file:// URLs decoded
+  int forward_slashes = 0;  // paths whose forward slashes became backslashes
+  int dotted = 0;           // relative names given ".\"
+  int trimmed = 0;          // media lines with blanks around them
+  int info_lines = 0;       // #EXTINF: lines
+  int attributes = 0;       // #EXTINF: lines whose attributes were dropped
+  int rounded = 0;          // durations with a fraction, rounded
+  int bad_durations = 0;    // durations that are no number, written as -1
+  int other_lines = 0;      // '#' lines other than "#EXTM3U" and #EXTINF: lines, dropped
+};
+
+// What one line gave.
+struct AdaptStep {
+  enum class Kind { kNothing, kEntry, kNetworkUrl };
+  Kind kind = Kind::kNothing;
+  AdaptedEntry entry;  // for kEntry
+};
+
+class LineAdapter {
+ public:
+  // Line `number` of the playlist, UTF-8 without its line break; lines come
+  // in order. Counts it in the tally. Throws nothing but std::bad_alloc.
+  AdaptStep Feed(int64_t number, std::string_view line);
+
+  const AdaptTally& tally() const noexcept { return tally_; }
+
+ private:
+  std::optional<AdaptedEntry> info_;  // the #EXTINF: line waiting for its media line
+  AdaptTally tally_;
+};
+
+// The path that the file URL `url` ("file:///C:/a%20b.mp3", "file://server/
+// share/x.mp3", "file:/home/u/x.mp3") names, percent-decoded, with forward
+// slashes; none when `url` is no file URL. Never throws but std::bad_alloc.
+std::optional<std::string> FileUrlPath(std::string_view url);
+
+// Whether `line` is a network URL: a scheme of two or more characters
+// (letter first, then letters, digits, '+', '-', '.') before "://", other
+// than "file". Never throws.
+bool IsNetworkUrl(std::string_view line) noexcept;
+
+}  // namespace jek::plhost

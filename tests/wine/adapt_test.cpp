@@ -1,0 +1,214 @@
+// How plhost reads the #EXTINF: lines of other players, rewrites their media
+// lines for adapt, and tells what a conversion loses, line by line.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/plhost/adapt.h"
+#include "host/plhost/conversion_audit.h"
+#include "host/plhost/info_line.h"
+
+namespace jek::plhost {
+namespace {
+
+TEST(InfoLineTest, OtherPlayersInfoLinesAreReadLeniently) {
+  struct Case {
+    const char* line;
+    bool exact_marker;
+    const char* duration;
+    const char* attributes;
+    std::optional<std::string> title;
+  };
+  const Case cases[] = {
+      {"#EXTINF:215,Artist - Song", true, "215", "", "Artist - Song"},
+      {"#extinf:215,Lower", false, "215", "", "Lower"},
+      {"  #EXTINF: -1 tvg-id=\"a,b\" group-title=\"x\",Title, with comma", true, "-1",
+       "tvg-id=\"a,b\" group-title=\"x\"", "Title, with comma"},
+      {"#EXTINF:12.5,", true, "12.5", "", ""},
+      {"#EXTINF:12", true, "12", "", std::nullopt},
+      {"Note, #EXTINF:3,x", true, "3", "", "x"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<InfoLine> info = ParseInfoLine(c.line);
+    ASSERT_TRUE(info.has_value()) << c.line;
+    EXPECT_EQ(info->exact_marker, c.exact_marker) << c.line;
+    EXPECT_EQ(info->duration, c.duration) << c.line;
+    EXPECT_EQ(info->attributes, c.attributes) << c.line;
+    const std::optional<std::string> title =
+        info->title ? std::optional<std::string>(*info->title) : std::nullopt;
+    EXPECT_EQ(title, c.title) << c.line;
+  }
+  EXPECT_FALSE(ParseInfoLine("#EXTINF215,no colon").has_value());
+  EXPECT_FALSE(ParseInfoLine("C:\\Music\\a.mp3").has_value());
+}
+
+TEST(InfoLineTest, DurationsAreWholeSecondsRounded) {
+  const std::pair<const char*, std::optional<int32_t>> cases[] = {
+      {"215", 215},
+      {"-1", -1},
+      {"+7", 7},
+      {"12.5", 13},
+      {"12.49", 12},
+      {".6", 1},
+      {"2147483647", 2147483647},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"1e3", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"2147483647.5", std::nullopt},
+      {".", std::nullopt},
+  };
+  for (const auto& [text, seconds] : cases) EXPECT_EQ(DurationSeconds(text), seconds) << text;
+}
+
+TEST(AdaptTest, UrlsAreToldApartAndFileUrlsDecoded) {
+  EXPECT_TRUE(IsNetworkUrl("http://radio.example/live"));
+  EXPECT_TRUE(IsNetworkUrl("rtsp+tcp://host/x"));
+  EXPECT_FALSE(IsNetworkUrl("file:///C:/a.mp3"));
+  EXPECT_FALSE(IsNetworkUrl("C://a.mp3"));  // a drive, not a scheme
+  EXPECT_FALSE(IsNetworkUrl("/home/u/a.mp3"));
+  const std::pair<const char*, std::optional<std::string>> urls[] = {
+      {"file:///C:/Music/a%20b.mp3", "C:/Music/a b.mp3"},
+      {"FILE:///home/u/caf%C3%A9.ogg", "/home/u/caf\xC3\xA9.ogg"},
+      {"file://localhost/home/u/x.mp3", "/home/u/x.mp3"},
+      {"file://nas/share/x.flac", "//nas/share/x.flac"},
+      {"file:/home/u/x.mp3", "/home/u/x.mp3"},
+      {"file:///a%2", "/a%2"},  // half an escape stays as it is
+      {"C:\\a.mp3", std::nullopt},
+  };
+  for (const auto& [url, path] : urls) EXPECT_EQ(FileUrlPath(url), path) << url;
+}
+
+TEST(AdaptTest, MediaLinesBecomePathsThePluginTakes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"song.mp3", ".\\song.mp3"},
+      {"Music/Folder/song", ".\\Music\\Folder\\song"},
+      {"Music\\song.mp3", "Music\\song.mp3"},
+      {"..\\Up\\a.mp3", "..\\Up\\a.mp3"},
+      {"/home/u/a.mp3", "\\home\\u\\a.mp3"},
+      {"C:/Music/a.mp3", "C:\\Music\\a.mp3"},
+      {"C:song.mp3", "C:.\\song.mp3"},
+      {"//server/share/a.mp3", "\\\\server\\share\\a.mp3"},
+      {" \tC:\\x\\a.mp3 ", "C:\\x\\a.mp3"},
+      {"file:///D:/a%23b.mp3", "D:\\a#b.mp3"},
+  };
+  for (const auto& [line, path] : cases) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    ASSERT_EQ(step.kind, AdaptStep::Kind::kEntry) << line;
+    EXPECT_EQ(step.entry.path, path) << line;
+  }
+}
+
+TEST(AdaptTest, InfoLinesGoToTheNextMediaLineAndTheTallyCountsEachKind) {
+  LineAdapter adapter;
+  const std::vector<std::string> lines = {
+      "#EXTM3U x-tvg-url=\"http://epg\"",  // 1 a header with attributes: dropped
+      "#EXTINF:-1 tvg-id=\"a\",Radio",     // 2
+      "http://radio.example/live",         // 3 takes the title with it
+      "#EXTINF:245.5,Song",                // 4
+      "#EXTVLCOPT:x=1",                    // 5 dropped
+      "",                                  // 6
+      "song.mp3",                          // 7 Song, 246
+      "next.mp3",                          // 8 no title
+      "#EXTINF:xx,Bad",                    // 9
+      "C:/bad.mp3",                        // 10 Bad, -1
+  };
+  std::vector<AdaptedEntry> entries;
+  int urls = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const AdaptStep step = adapter.Feed(static_cast<int64_t>(i) + 1, lines[i]);
+    if (step.kind == AdaptStep::Kind::kEntry) entries.push_back(step.entry);
+    if (step.kind == AdaptStep::Kind::kNetworkUrl) ++urls;
+  }
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(urls, 1);
+  EXPECT_EQ(entries[0].line, 7);
+  EXPECT_EQ(entries[0].info_line, 4);
+  EXPECT_EQ(entries[0].title, "Song");
+  EXPECT_EQ(entries[0].duration, 246);
+  EXPECT_EQ(entries[1].line, 8);
+  EXPECT_EQ(entries[1].info_line, 0);
+  EXPECT_FALSE(entries[1].title.has_value());
+  EXPECT_EQ(entries[1].duration, -1);
+  EXPECT_EQ(entries[2].title, "Bad");
+  EXPECT_EQ(entries[2].duration, -1);
+  const AdaptTally& t = adapter.tally();
+  EXPECT_EQ(t.local_lines, 3);
+  EXPECT_EQ(t.network_urls, 1);
+  EXPECT_EQ(t.info_lines, 3);
+  EXPECT_EQ(t.attributes, 1);
+  EXPECT_EQ(t.rounded, 1);
+  EXPECT_EQ(t.bad_durations, 1);
+  EXPECT_EQ(t.other_lines, 2);
+  EXPECT_EQ(t.dotted, 2);
+  EXPECT_EQ(t.forward_slashes, 1);
+}
+
+// A line fed to the audit, with the entry the plug-in made of it.
+struct Fed {
+  const char* line;
+  std::optional<Entry> entry;
+  bool raised = false;
+};
+
+std::vector<int64_t> LossLines(const std::vector<Fed>& fed, uint8_t use_ext_inf,
+                               ConversionTally* tally) {
+  std::vector<int64_t> lines;
+  ConversionAudit audit(use_ext_inf,
+                        [&](int64_t line, const std::string&) { lines.push_back(line); });
+  for (std::size_t i = 0; i < fed.size(); ++i) {
+    const auto number = static_cast<int64_t>(i) + 1;
+    std::optional<Entry> entry = fed[i].entry;
+    if (entry) entry->line = number;
+    audit.Feed(number, fed[i].line, entry ? &*entry : nullptr, fed[i].raised);
+  }
+  audit.Finish();
+  *tally = audit.tally();
+  return lines;
+}
+
+Entry Made(const char* path, const char* title, int32_t duration) {
+  return Entry{0, path, title, duration};
+}
+
+TEST(ConversionAuditTest, ALineIsLostWhenTheEntriesDoNotCarryWhatItHolds) {
+  ConversionTally tally;
+  // Everything carried: nothing is reported.
+  EXPECT_EQ(LossLines({{"#EXTM3U", {}},
+                       {"#EXTINF:5,Song", {}},
+                       {"", {}},
+                       {"C:\\a.mp3", Made("C:\\a.mp3", "Song ", 5)},
+                       {"D:\\b.mp3", Made("D:\\b.mp3", "b", -1)},
+                       {"#EXTINF:-1", {}, true}},  // holds neither a title nor a duration
+                      1, &tally),
+            std::vector<int64_t>{});
+  EXPECT_EQ(tally.Total(), 0);
+
+  const std::vector<Fed> lossy = {
+      {"#EXTM3U url-tvg=\"x\"", {}},              // 1 attributes of the header
+      {"#extinf:5,Lower", {}},                    // 2 not read by the plug-in
+      {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)},  // 3
+      {"#EXTINF:x,Raised", {}, true},             // 4 raised
+      {"C:\\b.mp3", Made("C:\\b.mp3", "b", -1)},  // 5
+      {"#EXTINF:7,Waiting", {}},                  // 6 no media line before the next
+      {"#EXTINF:8,Taken", {}},                    // 7
+      {"C:/forward.mp3", {}},                     // 8 no entry, and takes 7's title
+      {"# comment", {}},                          // 9
+      {"#EXTINF:9,Last", {}},                     // 10 nothing follows
+  };
+  EXPECT_EQ(LossLines(lossy, 1, &tally), (std::vector<int64_t>{1, 2, 4, 6, 8, 7, 9, 10}));
+  EXPECT_EQ(tally.lines_dropped, 1);
+  EXPECT_EQ(tally.titles_lost, 5);
+  EXPECT_EQ(tally.other_lines, 2);
+
+  // With --use-extinf 0 every title of an #EXTINF: line is lost.
+  EXPECT_EQ(
+      LossLines({{"#EXTINF:5,Song", {}}, {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)}}, 0, &tally),
+      std::vector<int64_t>{1});
+}
+
+}  // namespace
+}  // namespace jek::plhost

@@ -1,0 +1,314 @@
+#!/usr/bin/env bash
+# plhost_files_test.sh CASE: what plhost does with the files and streams that
+# a plhost_case cannot set up: long folder paths, outputs that fail (a full
+# device, a closed pipe, a file size limit standing in for a full disk),
+# protected and linked OUT files, Ctrl-C and a killed run, the progress
+# line, and memory running out. The environment gives EMULATOR (the Wine runner and its prefix,
+# joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
+# (a folder of the case's own). Exits non-zero, saying why, when plhost did
+# something else.
+set -uo pipefail
+case_name=$1
+IFS='|' read -r -a emulator <<<"$EMULATOR"
+golden=$SOURCE/tests/wine/golden
+mixtape=$SOURCE/examples/mixtape.m3u
+# The mixtape as the plug-in writes it: it converts losing nothing, so that
+# convert replaces an existing OUT with it (the mixtape's comment line would
+# keep OUT as it was, see plhost_lossless_cases.cmake).
+lossless=$golden/mixtape.converted.m3u
+# A playlist of another player, and what adapt makes of it.
+adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
+adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
+rm -rf "$SCRATCH"
+mkdir -p "$SCRATCH"
+cd "$SCRATCH" || exit 2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
+
+# expect_status WANT GOT WHAT
+expect_status() { [ "$2" = "$1" ] || fail "$3: exit status $2, expected $1"; }
+# expect_one_line FILE PATTERN WHAT: FILE is one line matching PATTERN (ERE).
+expect_one_line() {
+  local lines
+  lines=$(wc -l <"$1")
+  [ "$lines" = 1 ] || fail "$3: $lines lines on standard error, expected one: $(cat "$1")"
+  grep -Eq -- "$2" "$1" || fail "$3: standard error does not match '$2': $(cat "$1")"
+}
+expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+expect_no_temporary() {
+  local left
+  left=$(find "${1:-.}" -name '*.plhost-*.tmp')
+  [ -z "$left" ] || fail "$2: temporary files left: $left"
+}
+
+# A playlist of N entries shaped like the generated benchmark playlists:
+# three of four with an #EXTINF: line.
+make_playlist() {
+  awk -v n="$1" 'BEGIN {
+    printf "#EXTM3U\r\n"
+    for (i = 0; i < n; i++) {
+      if (i % 4 != 0) printf "#EXTINF:%d,Artist %d - Track %06d\r\n", 100 + i % 400, i % 977, i
+      printf "C:\\Music\\Artist %d\\Album %d\\%02d Track %06d.mp3\r\n", i % 977, i % 61, i % 20, i
+    }
+  }' >"$2"
+}
+
+# A folder path of LENGTH characters (absolute, from the scratch folder),
+# made of components of at most 200 characters.
+make_folder() {
+  local want=$1 path=$SCRATCH/d
+  while [ ${#path} -lt "$want" ]; do
+    local room=$((want - ${#path} - 1))
+    [ $room -gt 200 ] && room=200
+    [ $room -lt 1 ] && room=1
+    path=$path/$(printf '%*s' "$room" '' | tr ' ' 'f')
+  done
+  mkdir -p "$path" && echo "$path"
+}
+
+case $case_name in
+  long_folder)
+    # 19.1: a folder path of more than 300 characters, and one at the
+    # system's limit, where OUT's temporary name (longer than OUT's) still
+    # fits; one character more and it does not: refused in one line, nothing
+    # written.
+    folder=$(make_folder 320)
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
+    expect_status 0 $? "a 320-character folder"
+    expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a 320-character folder"
+    plhost adapt "$adapted" "$folder/adapted.m3u" 2>err.txt
+    expect_status 0 $? "adapt into a 320-character folder"
+    expect_same "$folder/adapted.m3u" "$adapted_expected" "adapt into a 320-character folder"
+    # Linux takes paths of up to 4095 bytes, and Wine reaches drive Z: as
+    # PREFIX/dosdevices/z:, so that is what a folder's Unix path may add up
+    # to. The temporary name is ".out.m3u.plhost-PID.tmp", PID of up to 7
+    # digits here.
+    unix_base=${emulator[1]}/dosdevices/z:
+    temp_name=.out.m3u.plhost-1234567.tmp
+    limit=$((4095 - ${#unix_base} - 1 - ${#temp_name}))
+    folder=$(make_folder $limit)
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
+    expect_status 0 $? "a folder at the limit"
+    expect_same "$folder/out.m3u" "$golden/mixtape.converted.m3u" "a folder at the limit"
+    out_name=out.m3u
+    folder=$(make_folder $((4095 - ${#unix_base} - 1 - ${#out_name})))
+    plhost convert "$lossless" "$folder/out.m3u" 2>err.txt
+    expect_status 2 $? "a folder where only OUT's name fits"
+    expect_one_line err.txt "^plhost: cannot create the temporary file '.*[.]out[.]m3u[.]plhost-[0-9]+[.]tmp' for '.*out[.]m3u': " \
+      "a folder where only OUT's name fits"
+    [ -e "$folder/out.m3u" ] && fail "a folder where only OUT's name fits: out.m3u was written"
+    expect_no_temporary "$SCRATCH" "long folders"
+    completed=1
+    ;;
+  failed_output)
+    # 19.2: every command's output to a device that fails; the write into a
+    # closed pipe; the same for a file that cannot grow (ulimit -f, with
+    # SIGXFSZ ignored, stands in for a full disk).
+    make_playlist 20000 big.m3u
+    printf '215\tArtist - Song\tC:\\a.mp3\n' >entries.tsv
+    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help"; do
+      # shellcheck disable=SC2086
+      plhost $command <entries.tsv >/dev/full 2>err.txt
+      status=$?
+      expect_status 2 $status "$command > /dev/full"
+      expect_one_line err.txt "^plhost: cannot write standard output: " "$command > /dev/full"
+    done
+    plhost read --json big.m3u 2>err.txt | head -c 10 >/dev/null
+    expect_status 2 "${PIPESTATUS[0]}" "read --json into a closed pipe"
+    expect_one_line err.txt "^plhost: cannot write standard output: " "read --json into a closed pipe"
+    cp "$mixtape" out.m3u
+    (
+      ulimit -f 64
+      trap '' XFSZ
+      plhost convert big.m3u out.m3u 2>err.txt
+      echo $? >status.txt
+      plhost adapt big.m3u out.m3u 2>aerr.txt
+      echo $? >astatus.txt
+      for _ in $(seq 3000); do cat entries.tsv; done | plhost write >written.m3u 2>werr.txt
+      echo ${PIPESTATUS[1]} >wstatus.txt
+    )
+    expect_status 2 "$(cat status.txt)" "convert onto a file that cannot grow"
+    expect_one_line err.txt "^plhost: cannot write the new 'out[.]m3u' [(]temporary file '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp'[)]: .*; 'out[.]m3u' left as it was$" \
+      "convert onto a file that cannot grow"
+    expect_same out.m3u "$mixtape" "convert onto a file that cannot grow"
+    expect_status 2 "$(cat astatus.txt)" "adapt onto a file that cannot grow"
+    expect_one_line aerr.txt "^plhost: cannot write the new 'out[.]m3u' [(]temporary file '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp'[)]: .*; 'out[.]m3u' left as it was$" \
+      "adapt onto a file that cannot grow"
+    expect_same out.m3u "$mixtape" "adapt onto a file that cannot grow"
+    expect_status 2 "$(cat wstatus.txt)" "write into a file that cannot grow"
+    expect_one_line werr.txt "^plhost: cannot write standard output: " "write into a file that cannot grow"
+    expect_no_temporary . "failed output"
+    completed=1
+    ;;
+  protected_out)
+    # 19.4: a read-only OUT and one with two names are refused, a link is
+    # replaced at its target, a link to nothing is refused, and the system
+    # attribute stays.
+    cp "$mixtape" readonly.m3u && chmod a-w readonly.m3u
+    plhost convert "$lossless" readonly.m3u 2>err.txt
+    expect_status 2 $? "a read-only OUT"
+    expect_one_line err.txt "^plhost: 'readonly[.]m3u' is read-only; it was left as it is$" "a read-only OUT"
+    expect_same readonly.m3u "$mixtape" "a read-only OUT"
+    plhost adapt "$adapted" readonly.m3u 2>err.txt
+    expect_status 2 $? "a read-only OUT of adapt"
+    expect_one_line err.txt "^plhost: 'readonly[.]m3u' is read-only; it was left as it is$" "a read-only OUT of adapt"
+    expect_same readonly.m3u "$mixtape" "a read-only OUT of adapt"
+    cp "$mixtape" first.m3u && ln first.m3u second.m3u
+    plhost convert "$lossless" first.m3u 2>err.txt
+    expect_status 2 $? "an OUT with two names"
+    expect_one_line err.txt "^plhost: 'first[.]m3u' has 2 names [(]hard links[)], which replacing it would part; it was left as it is$" \
+      "an OUT with two names"
+    expect_same second.m3u "$mixtape" "an OUT with two names"
+    cp "$mixtape" target.m3u && ln -s target.m3u link.m3u
+    plhost convert "$lossless" link.m3u 2>err.txt
+    expect_status 0 $? "a symbolic link OUT"
+    [ -L link.m3u ] || fail "a symbolic link OUT: link.m3u is no link any more"
+    expect_same target.m3u "$golden/mixtape.converted.m3u" "a symbolic link OUT"
+    ln -s nowhere.m3u dangling.m3u
+    plhost convert "$lossless" dangling.m3u 2>err.txt
+    expect_status 2 $? "a link to nothing"
+    expect_one_line err.txt "^plhost: 'dangling[.]m3u' is a link to a file that does not exist; it was left as it is$" \
+      "a link to nothing"
+    [ -L dangling.m3u ] || fail "a link to nothing: dangling.m3u is no link any more"
+    cp "$mixtape" system.m3u
+    "${emulator[@]}" attrib +s system.m3u
+    plhost convert "$lossless" system.m3u 2>err.txt
+    expect_status 0 $? "an OUT with the system attribute"
+    "${emulator[@]}" attrib system.m3u | grep -q '^[A-Z ]*S[A-Z ]* .*system[.]m3u' ||
+      fail "an OUT with the system attribute: $("${emulator[@]}" attrib system.m3u)"
+    expect_no_temporary . "protected OUT"
+    completed=1
+    ;;
+  interrupted)
+    # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
+    # event) during convert, adapt and read: exit 130, one line, OUT as it
+    # was, no temporary file. A run killed outright leaves its temporary
+    # file, which the next convert into the folder removes and says so.
+    make_playlist 1500000 big.m3u
+    cp "$mixtape" out.m3u
+    for run in "convert INT" "adapt INT" "convert KILL"; do
+      read -r command signal <<<"$run"
+      # Started directly, so that $! is the process that becomes Wine's.
+      "${emulator[@]}" "$PLHOST" "$command" big.m3u out.m3u 2>err.txt &
+      pid=$!
+      for _ in $(seq 200); do
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
+        sleep 0.05
+      done
+      [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: no temporary file appeared"
+      kill -s "$signal" $pid
+      wait $pid
+      status=$?
+      expect_same out.m3u "$mixtape" "SIG$signal during $command"
+      if [ "$signal" = INT ]; then
+        expect_status 130 $status "SIGINT during $command"
+        expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during $command"
+        expect_no_temporary . "SIGINT during $command"
+      else
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
+      fi
+    done
+    # Ctrl-C during read: the same line and status, nothing more.
+    "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
+    pid=$!
+    # Its first megabyte of JSON shows that it reads.
+    for _ in $(seq 200); do
+      [ -s big.json ] && break
+      sleep 0.05
+    done
+    kill -s INT $pid
+    wait $pid
+    expect_status 130 $? "SIGINT during read"
+    expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
+    plhost convert "$lossless" out.m3u 2>err.txt
+    expect_status 0 $? "convert after a killed run"
+    grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
+      fail "convert after a killed run does not say what it removed: $(cat err.txt)"
+    expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
+    expect_no_temporary . "convert after a killed run"
+    completed=1
+    ;;
+  progress)
+    # 17.4: a job of more than a second shows its progress on a terminal,
+    # on one line rewritten in place and cleared at the end; nothing of it
+    # when standard error is a file.
+    make_playlist 1500000 big.m3u
+    plhost convert big.m3u out.m3u 2>err.txt
+    expect_status 0 $? "convert with standard error in a file"
+    expect_one_line err.txt "^plhost: big[.]m3u: 1500000 lines taken as entries$" "convert with standard error in a file"
+    printf -v command '%q ' "${emulator[@]}" "$PLHOST" convert big.m3u out2.m3u
+    script -qec "$command" /dev/null >tty.txt 2>&1
+    grep -Eq $'\r''plhost: reading .big[.]m3u.: [0-9]+ lines, [0-9]+ MB of [0-9]+ MB [(][0-9]+%[)]' tty.txt ||
+      fail "convert on a terminal shows no progress: $(head -c 300 tty.txt | od -c | head)"
+    # Wine's console draws the cleared line as CR and "erase to the end of
+    # the line", and hides the cursor while it draws.
+    grep -Eq $'\r(\e\\[K| +\r)(\e\\[[?]25[hl])*plhost: big[.]m3u: 1500000 lines' tty.txt ||
+      fail "convert on a terminal does not clear its progress line"
+    expect_same out.m3u out2.m3u "convert on a terminal"
+    completed=1
+    ;;
+  in_blocks)
+    # 17.1: the table is sized from its first 1,000 entries and a later,
+    # wider title widens its own row only; write takes the plug-in's text
+    # every 1,024 entries, and the pieces make one playlist.
+    {
+      printf '#EXTM3U\r\n'
+      for i in $(seq 1000); do printf '#EXTINF:1,t\r\nC:\\m\\%04d.mp3\r\n' "$i"; done
+      printf '#EXTINF:1,a title wider than the column\r\nC:\\m\\last.mp3\r\n'
+    } >wide.m3u
+    plhost read wide.m3u >table.txt 2>err.txt
+    expect_status 0 $? "a table of 1,001 entries"
+    [ "$(head -1 table.txt)" = "LINE  DURATION  TITLE  PATH" ] ||
+      fail "a table of 1,001 entries: header '$(head -1 table.txt)'"
+    [ "$(sed -n 2p table.txt)" = "   3         1  t      C:\m\0001.mp3" ] ||
+      fail "a table of 1,001 entries: first row '$(sed -n 2p table.txt)'"
+    [ "$(tail -1 table.txt)" = "2003         1  a title wider than the column   C:\m\last.mp3" ] ||
+      fail "a table of 1,001 entries: last row '$(tail -1 table.txt)'"
+    [ "$(wc -l <table.txt)" = 1002 ] || fail "a table of 1,001 entries: $(wc -l <table.txt) lines"
+    for i in $(seq 2500); do printf '%d\tTitle %d\tC:\\m\\%d.mp3\n' "$i" "$i" "$i"; done >many.tsv
+    plhost write <many.tsv >many.m3u 2>err.txt
+    expect_status 0 $? "write of 2,500 entries"
+    [ "$(grep -c '^#EXTM3U' many.m3u)" = 1 ] || fail "write of 2,500 entries: $(grep -c '^#EXTM3U' many.m3u) #EXTM3U lines"
+    [ "$(grep -c '^#EXTINF:' many.m3u)" = 2500 ] || fail "write of 2,500 entries: $(grep -c '^#EXTINF:' many.m3u) #EXTINF: lines"
+    # The title keeps the space that write gives it (as in golden/entries.m3u).
+    [ "$(sed -n 2p many.m3u | tr -d '\r')" = "#EXTINF:1,Title 1 " ] || fail "write of 2,500 entries: '$(sed -n 2p many.m3u)'"
+    [ "$(tail -1 many.m3u | tr -d '\r')" = 'C:\m\2500.mp3' ] || fail "write of 2,500 entries: '$(tail -1 many.m3u)'"
+    completed=1
+    ;;
+  out_of_memory)
+    # 17.3: a line longer than a 32-bit process can hold (a sparse file of
+    # 1.5 GB of NUL bytes, no line break): one line saying what plhost was
+    # doing, exit 2, OUT as it was and no temporary file.
+    truncate -s 1500M huge.m3u
+    cp "$mixtape" out.m3u
+    nul_warning="^plhost: warning: 'huge[.]m3u' holds NUL bytes and no byte order mark; it does not look like a text playlist$"
+    for command in read convert; do
+      args=(read huge.m3u)
+      activity="reading 'huge[.]m3u'"
+      if [ $command = convert ]; then
+        args=(convert huge.m3u out.m3u)
+        activity="converting 'huge[.]m3u' into 'out[.]m3u'"
+      fi
+      plhost "${args[@]}" >/dev/null 2>err.txt
+      expect_status 2 $? "$command of a 1.5 GB line"
+      grep -Ev "$nul_warning" err.txt >err1.txt
+      expect_one_line err1.txt "^plhost: out of memory while $activity$" "$command of a 1.5 GB line"
+      grep -q 'std::' err.txt && fail "$command of a 1.5 GB line: std:: text shown"
+    done
+    expect_same out.m3u "$mixtape" "convert of a 1.5 GB line"
+    expect_no_temporary . "out of memory"
+    completed=1
+    ;;
+  *)
+    echo "unknown case $case_name" >&2
+    exit 2
+    ;;
+esac
+# A case that stopped on a fault of this script never gets here.
+[ "${completed:-}" = 1 ] || { echo "FAIL: the case $case_name stopped before its end" >&2; exit 2; }
+[ $failures = 0 ] || exit 1
