@@ -219,7 +219,7 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
   const std::vector<std::string> all = CheckNames();
   for (const std::string& name : names) {
     if (std::find(all.begin(), all.end(), name) == all.end()) {
-      throw std::invalid_argument("no check is called '" + name + "'");
+      throw UnknownCheck("no check is called '" + name + "'");
     }
   }
   RequireLoadableImage(plugin);
@@ -263,7 +263,7 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
   std::vector<std::string> failures;
   try {
     failures = RunCheck(name, plugin);
-  } catch (const std::invalid_argument&) {
+  } catch (const UnknownCheck&) {
     throw;
   } catch (const std::exception& error) {
     failures.emplace_back(error.what());  // the check's manager could not be published

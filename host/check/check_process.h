@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/check/run_checks.h"
+
 namespace jek::check {
 
 // The command line (program and arguments, quoted as CreateProcessW takes
@@ -24,7 +26,7 @@ using ChildCommand = std::function<std::wstring(const std::string& name)>;
 // the checks' order, as each ends, then the
 // summary line. A child that cannot be started, ends without its line, or is
 // ended at the limit gives a FAIL line saying so. Returns 0 when every check
-// passed, 1 otherwise. Throws std::invalid_argument for a name that is no
+// passed, 1 otherwise. Throws UnknownCheck for a name that is no
 // check, PluginFileError when the plug-in cannot be loaded at all (before any
 // child starts).
 int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
@@ -35,7 +37,7 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
 // line to standard output. A structured exception that reaches no handler is
 // written as the check's FAIL line (its code and address) and ends the
 // process with that code. Returns 0 when the check passed, 1 otherwise.
-// Throws std::invalid_argument for a name that is no check.
+// Throws UnknownCheck for a name that is no check.
 int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin);
 
 }  // namespace jek::check

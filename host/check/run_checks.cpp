@@ -146,7 +146,7 @@ std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::
       return RunOne(check, plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
     }
   }
-  throw std::invalid_argument("no check is called '" + std::string(name) + "'");
+  throw UnknownCheck("no check is called '" + std::string(name) + "'");
 }
 
 std::vector<CheckInfo> CheckList() {

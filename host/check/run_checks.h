@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@ namespace jek::check {
 struct CheckInfo {
   std::string name;
   std::string description;
+};
+
+// A check was asked for by a name that is none of CheckNames().
+class UnknownCheck : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The checks, in the order they run.
@@ -32,7 +39,7 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out);
 
 // Runs the one check called `name` on the plug-in at `plugin`, with the
 // check's manager published for the call; gives what differed, empty when it
-// passed. Throws std::invalid_argument for a name not in CheckNames(), and
+// passed. Throws UnknownCheck for a name not in CheckNames(), and
 // host::PublishError when a manager is published already.
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin);
 
