@@ -1,5 +1,5 @@
-#include "host/memory_functions.h"
 #include "host/heap/size_class_heap.h"
+#include "host/memory_functions.h"
 
 namespace jek::host {
 namespace {
