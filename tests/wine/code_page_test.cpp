@@ -1,4 +1,5 @@
-// LeadByteSet and the extension test's lower-casing under the ANSI code page Wine takes from LC_ALL.
+// LeadByteSet and the extension test's lower-casing under the ANSI code page
+// Wine takes from LC_ALL.
 // ctest runs this suite once with ja_JP.UTF-8 (932) and once with
 // ru_RU.UTF-8 (1251), telling the expected code page in JEK_EXPECT_ACP.
 #include <cstdlib>
