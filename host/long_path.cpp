@@ -28,7 +28,7 @@ std::wstring FullPath(const std::wstring& path) {
 std::wstring LongPathForm(const std::wstring& path) {
   if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
   if (path.size() < kPlainLimit && FullPath(path).size() < kPlainLimit) return path;
-  const std::wstring full = FullPath(path);
+  std::wstring full = FullPath(path);
   if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;

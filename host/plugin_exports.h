@@ -42,6 +42,8 @@ struct ExportSlot {
   uint32_t argument_bytes;
 };
 
+// A term "+1" of the sum below for each export.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a term, not an expression of its own
 #define JEK_COUNT_EXPORT(name, ordinal, argument_bytes, result, parameters) +1
 inline constexpr std::size_t kExportCount = 0 JEK_PLUGIN_EXPORTS(JEK_COUNT_EXPORT);
 #undef JEK_COUNT_EXPORT

@@ -68,6 +68,7 @@ void CheckSharedRecords(CheckContext& c) {
   std::atomic<bool> go{false};
   std::atomic<int> running{kThreads};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       while (!go.load(std::memory_order_acquire)) std::this_thread::yield();

@@ -85,6 +85,7 @@ static void check_records_from_bytes(void) {
       continue;
     }
     CHECK(value != NULL && jek_host_ref_count(value) == 1);
+    if (value == NULL) continue;
     CHECK(jek_host_length(value) == cases[i].length);
     CHECK(memcmp(value, cases[i].bytes, (size_t)cases[i].length) == 0 &&
           value[cases[i].length] == 0);

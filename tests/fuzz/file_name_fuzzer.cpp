@@ -167,12 +167,12 @@ void Check(const uint8_t* data, std::size_t size) {
       path.size() < kTrailPositionsChecked ? path.size() : kTrailPositionsChecked;
   for (std::size_t i = 0; i < checked; ++i) {
     const bool trail = model::RoleAt(path, i, reference) == model::ByteRole::Trail;
-    Require(IsTrailByte(path, static_cast<int64_t>(i + 1), set) == trail,
+    Require(IsTrailByte(path, static_cast<int64_t>(i) + 1, set) == trail,
             "IsTrailByte disagrees with a forward reading");
   }
   if (!path.empty()) {
     const std::size_t last = path.size() - 1;
-    Require(IsTrailByte(path, static_cast<int64_t>(last + 1), set) ==
+    Require(IsTrailByte(path, static_cast<int64_t>(last) + 1, set) ==
                 (model::RoleAt(path, last, reference) == model::ByteRole::Trail),
             "IsTrailByte disagrees at the last byte");
   }

@@ -79,7 +79,7 @@ void TrackingMemory::Adopt(const void* block) {
 
 int64_t TrackingMemory::LiveBlocks() const {
   const std::lock_guard hold(lock_);
-  return static_cast<int64_t>(blocks_.size() + adopted_.size());
+  return static_cast<int64_t>(blocks_.size()) + static_cast<int64_t>(adopted_.size());
 }
 
 int64_t TrackingMemory::Read(const int64_t& counter) const {

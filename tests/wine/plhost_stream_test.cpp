@@ -51,15 +51,11 @@ TEST(PlaylistDecoderTest, BlocksOfAnySizeGiveWhatTheWholeFileGives) {
       "#EXTM3U\r\nC:\\a.mp3\r\n\r\nb\rc\nd",
       "a\r\n\r\n\r\r\n\n",
       "x\0y\r\nC:\\a.mp3\r\n"s,
-      "\xEF\xBB\xBF"
-      "caf\xC3\xA9\r\n\xE2\x98\x83\r\nC:\\\xFF.mp3",
+      "\xEF\xBB\xBF"s + "caf\xC3\xA9\r\n\xE2\x98\x83\r\nC:\\\xFF.mp3",
       "\xEF\xBB",
-      "\xFF\xFE"
-      "a\0\r\0\n\0\x03\x26\r\0b\0"s,
-      "\xFE\xFF"
-      "\0a\0\r\0\n\x26\x03\0\rx"s,
-      "\xFF\xFE"
-      "a\0b"s,
+      "\xFF\xFE"s + "a\0\r\0\n\0\x03\x26\r\0b\0"s,
+      "\xFE\xFF"s + "\0a\0\r\0\n\x26\x03\0\rx"s,
+      "\xFF\xFE"s + "a\0b"s,
   };
   for (const std::string& bytes : cases) {
     const Decoded whole = DecodeInBlocks(bytes, bytes.size() + 1);
@@ -73,10 +69,7 @@ TEST(PlaylistDecoderTest, BlocksOfAnySizeGiveWhatTheWholeFileGives) {
 TEST(PlaylistDecoderTest, NoticesComeOnceAndTheOddUtf16ByteAtTheEnd) {
   const Decoded nul = DecodeInBlocks("\0a\r\n\0b\r\n"s, 2);
   EXPECT_EQ(nul.notices, std::vector<TextNotice>{TextNotice::kNulWithoutBom});
-  const Decoded odd = DecodeInBlocks(
-      "\xFF\xFE"
-      "a\0b"s,
-      1);
+  const Decoded odd = DecodeInBlocks("\xFF\xFE"s + "a\0b"s, 1);
   EXPECT_EQ(odd.notices, std::vector<TextNotice>{TextNotice::kOddUtf16Length});
   EXPECT_EQ(odd.lines, std::vector<std::string>{"a"});
   EXPECT_EQ(odd.encoding, TextEncoding::kUtf16Le);
