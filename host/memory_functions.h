@@ -22,7 +22,7 @@ struct MemoryFunctions {
 // Never fails to exist; the functions are thread-safe.
 const MemoryFunctions& ProcessHeapMemory() noexcept;
 
-// A size-class heap (host/size_class_heap.h), one for the process, made
+// A size-class heap of the host library's own, one for the process, made
 // before main and never destroyed, so that a text fetched from a plug-in may
 // be let go after the plug-in is unloaded: several times faster than the
 // process heap for the small blocks of a playlist. Thread-safe.

@@ -63,7 +63,11 @@ cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
 SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
 
 for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
-cp "$build/host/libjek_host.a" "$build/host/libjek_host_c.a" "$top/lib/"
+cp "$build/host/libjek_host_c.a" "$top/lib/"
+# libjek_host.a holds the size-class heap too (a library of its own in the
+# build), so that a host links the one archive for the whole host library.
+printf 'create %s\naddlib %s\naddlib %s\nsave\nend\n' "$top/lib/libjek_host.a" \
+  "$build/host/libjek_host.a" "$build/host/heap/libjek_size_class_heap.a" | "$prefix-ar" -M
 # The archives without debug information: it holds the build machine's paths.
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 
