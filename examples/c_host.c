@@ -15,6 +15,11 @@
 #include "host/c_api/jek_host.h"
 #include "print_visible.h"
 
+/* Limits of this example, to keep it short: it keeps at most kMaxEntries
+   entries (and says so when a playlist holds more) and reads lines of at
+   most kMaxLine - 1 bytes (a longer line is passed in pieces). A real host
+   grows its buffers instead: playlists have no size limit, nor has the
+   plug-in. */
 enum { kMaxEntries = 64, kMaxLine = 4096 };
 
 /* An entry as read: the fetched records, which this program owns. */
@@ -81,6 +86,9 @@ int main(int argc, char** argv) {
     /* Clear after every entry: the path would stay until then, and every
        later line would seem to end an entry again. */
     jek_host_clear(plugin, &error);
+  }
+  if (count == kMaxEntries && !feof(file)) {
+    fprintf(stderr, "c_host: only the first %d entries were read\n", kMaxEntries);
   }
   fclose(file);
 
