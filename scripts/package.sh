@@ -13,6 +13,7 @@
 #   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
 #   docs/                 abi.md, plhost.md, host-guide.md
 #   examples/             the example hosts of host-guide.md and their playlists
+#   README.md             where to start (docs/package-readme.md)
 #   SHA256SUMS            a checksum for every other file
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,8 @@ name=JEK_PL_M3U-$version-win32
 
 # Documents the package must hold.
 required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
+# The package's own README, at the top of its folder.
+package_readme=docs/package-readme.md
 # The host library's headers: the C interface, and the C++ one with what it includes.
 headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/playlist_loops.h
              host/plugin.h host/plugin_error.h host/plugin_exports.h host/published_manager.h
@@ -36,7 +39,7 @@ headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/pla
 examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/print_visible.h
           examples/evening.m3u examples/mixtape.m3u)
 
-for file in "${required_docs[@]}" "${examples[@]}"; do
+for file in "${required_docs[@]}" "$package_readme" "${examples[@]}"; do
   [ -f "$file" ] || { echo "package.sh: $file is missing" >&2; exit 1; }
 done
 
@@ -72,6 +75,7 @@ printf 'create %s\naddlib %s\naddlib %s\nsave\nend\n' "$top/lib/libjek_host.a" \
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 
 for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
+cp "$package_readme" "$top/README.md"
 cp "${examples[@]}" "$top/examples/"
 
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
