@@ -1,4 +1,5 @@
 #include "host/memory_functions.h"
+
 #include "host/heap/size_class_heap.h"
 
 namespace jek::host {
