@@ -9,8 +9,6 @@
 namespace jek::testing {
 namespace {
 
-constexpr unsigned char kFill = 0xA5;
-
 // Bytes that a C heap block can hold: at least what was asked for when it
 // was made, so copying this many keeps every byte of the record.
 std::size_t UsableSize(void* block) noexcept {
@@ -19,6 +17,12 @@ std::size_t UsableSize(void* block) noexcept {
 #else
   return malloc_usable_size(block);
 #endif
+}
+
+// Lets the C heap resize a block where it lies when it can; realloc keeps
+// every byte that fits.
+void* ResizeInPlace(void* block, std::size_t /*kept*/, std::size_t bytes) noexcept {
+  return std::realloc(block, bytes);
 }
 
 }  // namespace
@@ -35,9 +39,10 @@ const MemoryManager& TrackingMemory::Manager() const noexcept {
 
 void TrackingMemory::ResetCounters() {
   const std::lock_guard hold(lock_);
+  base_ = ledger_.Counts();
+  ledger_.FailRequest(0);
   calls_ = {};
-  requests_ = obtained_ = frees_ = rogue_frees_ = failed_ = bad_sizes_ = 0;
-  fail_at_ = 0;
+  bad_sizes_ = 0;
   refuse_frees_ = false;
   move_on_resize_ = true;
   guard_sizes_ = false;
@@ -47,7 +52,7 @@ void TrackingMemory::ResetCounters() {
 
 void TrackingMemory::FailRequest(int64_t nth) {
   const std::lock_guard hold(lock_);
-  fail_at_ = nth > 0 ? requests_ + nth : 0;
+  ledger_.FailRequest(nth);
 }
 
 void TrackingMemory::RefuseFrees(bool refuse) {
@@ -79,7 +84,12 @@ void TrackingMemory::Adopt(const void* block) {
 
 int64_t TrackingMemory::LiveBlocks() const {
   const std::lock_guard hold(lock_);
-  return static_cast<int64_t>(blocks_.size()) + static_cast<int64_t>(adopted_.size());
+  return ledger_.LiveBlocks() + static_cast<int64_t>(adopted_.size());
+}
+
+host::LedgerCounts TrackingMemory::Counted() const {
+  const std::lock_guard hold(lock_);
+  return ledger_.Counts() - base_;
 }
 
 int64_t TrackingMemory::Read(const int64_t& counter) const {
@@ -87,11 +97,11 @@ int64_t TrackingMemory::Read(const int64_t& counter) const {
   return counter;
 }
 
-int64_t TrackingMemory::Requests() const { return Read(requests_); }
-int64_t TrackingMemory::Obtained() const { return Read(obtained_); }
-int64_t TrackingMemory::Frees() const { return Read(frees_); }
-int64_t TrackingMemory::RogueFrees() const { return Read(rogue_frees_); }
-int64_t TrackingMemory::FailedRequests() const { return Read(failed_); }
+int64_t TrackingMemory::Requests() const { return Counted().requests; }
+int64_t TrackingMemory::Obtained() const { return Counted().made; }
+int64_t TrackingMemory::Frees() const { return Counted().freed; }
+int64_t TrackingMemory::RogueFrees() const { return Counted().refused; }
+int64_t TrackingMemory::FailedRequests() const { return Counted().failed; }
 int64_t TrackingMemory::BadSizes() const { return Read(bad_sizes_); }
 
 BlockCounts TrackingMemory::Calls() const {
@@ -99,82 +109,18 @@ BlockCounts TrackingMemory::Calls() const {
   return calls_;
 }
 
-bool TrackingMemory::Owns(const void* block) const {
-  const std::lock_guard hold(lock_);
-  return blocks_.contains(block);
-}
+bool TrackingMemory::Owns(const void* block) const { return ledger_.Owns(block); }
 
-int32_t TrackingMemory::BlockSize(const void* block) const {
-  const std::lock_guard hold(lock_);
-  auto it = blocks_.find(block);
-  return it == blocks_.end() ? 0 : it->second;
-}
-
-bool TrackingMemory::ShouldFail() {
-  ++requests_;
-  if (fail_at_ != 0 && requests_ == fail_at_) {
-    fail_at_ = 0;
-    ++failed_;
-    return true;
-  }
-  return false;
-}
+int32_t TrackingMemory::BlockSize(const void* block) const { return ledger_.BlockSize(block); }
 
 bool TrackingMemory::Admits(int32_t size) {
   // A planned failure is due on the request whatever its size.
-  const bool fail = ShouldFail();
+  const bool fail = ledger_.RequestFails();
   if (size < 1) {
     ++bad_sizes_;
     return false;
   }
   return !fail && size <= ceiling_;
-}
-
-void* TrackingMemory::NewBlock(int32_t size) noexcept {
-  void* block = std::malloc(static_cast<std::size_t>(size));
-  if (block == nullptr) return nullptr;
-  std::memset(block, kFill, static_cast<std::size_t>(size));
-  try {
-    blocks_[block] = size;
-  } catch (...) {
-    // No room to record it: to the caller the manager has no memory left.
-    std::free(block);
-    return nullptr;
-  }
-  ++obtained_;
-  return block;
-}
-
-void* TrackingMemory::MovedBlock(void* block, int32_t old_size, int32_t size) noexcept {
-  void* moved = NewBlock(size);
-  if (moved == nullptr) return nullptr;
-  std::memcpy(moved, block, static_cast<std::size_t>(old_size < size ? old_size : size));
-  blocks_.erase(block);
-  std::free(block);
-  ++frees_;
-  return moved;
-}
-
-void* TrackingMemory::ResizedInPlace(void* block, int32_t old_size, int32_t size) noexcept {
-  void* resized = std::realloc(block, static_cast<std::size_t>(size));
-  if (resized == nullptr) return nullptr;
-  if (size > old_size) {
-    std::memset(static_cast<unsigned char*>(resized) + old_size, kFill,
-                static_cast<std::size_t>(size - old_size));
-  }
-  if (resized != block) {
-    blocks_.erase(block);
-    ++obtained_;
-    ++frees_;
-  }
-  try {
-    blocks_[resized] = size;
-  } catch (...) {
-    // Only when the block moved; it is gone from the record, so give it back.
-    std::free(resized);
-    return nullptr;
-  }
-  return resized;
 }
 
 void* TrackingMemory::ObtainUnrecorded(int32_t size) {
@@ -208,7 +154,7 @@ void* TrackingMemory::Obtain(int32_t size) {
   ++self.calls_.obtains;
   if (self.guard_sizes_) self.asked_.push_back(size);
   if (!self.Admits(size)) return nullptr;
-  return self.NewBlock(size);
+  return self.ledger_.NewBlock(size);
 }
 
 int32_t TrackingMemory::Free(void* block) {
@@ -217,15 +163,9 @@ int32_t TrackingMemory::Free(void* block) {
   const std::lock_guard hold(self.lock_);
   ++self.calls_.frees;
   if (self.adopted_.erase(block) != 0) return 0;
-  auto it = self.blocks_.find(block);
-  if (it == self.blocks_.end()) {
-    ++self.rogue_frees_;
-    return 1;
-  }
+  if (!self.ledger_.Accepts(block)) return 1;
   if (self.refuse_frees_) return 1;
-  self.blocks_.erase(it);
-  ++self.frees_;
-  std::free(block);
+  self.ledger_.Free(block);
   return 0;
 }
 
@@ -236,16 +176,11 @@ void* TrackingMemory::Resize(void* block, int32_t size) {
   ++self.calls_.resizes;
   if (self.guard_sizes_) self.asked_.push_back(size);
   if (self.adopted_.contains(block)) return nullptr;
-  auto it = self.blocks_.find(block);
-  if (it == self.blocks_.end()) {
-    ++self.rogue_frees_;
-    return nullptr;
-  }
+  if (!self.ledger_.Accepts(block)) return nullptr;
   if (!self.Admits(size)) return nullptr;
-  const int32_t old_size = it->second;
   // By default always move, so that no caller can keep a pointer into the old block.
-  return self.move_on_resize_ ? self.MovedBlock(block, old_size, size)
-                              : self.ResizedInPlace(block, old_size, size);
+  return self.ledger_.Resize(block, size,
+                             self.move_on_resize_ ? &host::BlockLedger::MoveBlock : &ResizeInPlace);
 }
 
 TrackingScope::TrackingScope() : previous_(&RoutedMemory()) {

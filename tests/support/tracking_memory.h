@@ -1,7 +1,8 @@
 // The memory manager of every test, fuzzer and benchmark: routed to natively,
 // published to the DLL under Wine (tracking_functions.h).
 //
-// While it records blocks (the default) it keeps every block it hands out:
+// While it records blocks (the default) it keeps every block it hands out in
+// a block ledger (host/heap/block_ledger.h):
 // new and grown bytes are filled with 0xA5 so that no code can rely on zeros;
 // by default every resize moves the block, so stale pointers show up at once
 // (under the sanitizers as use-after-free). A request can be made to fail on
@@ -19,12 +20,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/host_string.h"
 #include "core/memory_manager.h"
+#include "host/heap/block_ledger.h"
 
 namespace jek::testing {
 
@@ -97,7 +98,7 @@ class TrackingMemory {
   int32_t BlockSize(const void* block) const;
 
  private:
-  TrackingMemory() = default;
+  TrackingMemory() noexcept : ledger_(0) {}
   static void* Obtain(int32_t size);
   static int32_t Free(void* block);
   static void* Resize(void* block, int32_t size);
@@ -105,25 +106,25 @@ class TrackingMemory {
   void* ObtainUnrecorded(int32_t size);
   int32_t FreeUnrecorded(void* block);
   void* ResizeUnrecorded(void* block, int32_t size);
-  // The rest run with the lock held.
-  bool ShouldFail();
   // Counts an obtain or resize request of `size` bytes; false when it is to be
   // refused: a planned failure, a size below 1 or a size above the ceiling.
+  // Lock held.
   bool Admits(int32_t size);
-  void* NewBlock(int32_t size) noexcept;
-  void* MovedBlock(void* block, int32_t old_size, int32_t size) noexcept;
-  void* ResizedInPlace(void* block, int32_t old_size, int32_t size) noexcept;
+  // What the ledger counted since ResetCounters.
+  host::LedgerCounts Counted() const;
   // Reads one counter under the lock.
   int64_t Read(const int64_t& counter) const;
 
+  // The recorded blocks, without a guard behind them: a block ends where the
+  // request did, so that the sanitizers see a write past it.
+  host::BlockLedger ledger_;
+  // Held for the whole of each recorded call; guards the members that follow.
   mutable std::mutex lock_;
-  std::unordered_map<const void*, int32_t> blocks_;
+  host::LedgerCounts base_;  // the ledger's counts at ResetCounters
   std::unordered_set<const void*> adopted_;
   std::vector<int32_t> asked_;
   BlockCounts calls_;
-  int64_t requests_ = 0, obtained_ = 0, frees_ = 0, rogue_frees_ = 0, failed_ = 0;
   int64_t bad_sizes_ = 0;
-  int64_t fail_at_ = 0;
   int32_t ceiling_ = INT32_MAX;
   bool guard_sizes_ = false;
   bool refuse_frees_ = false;
