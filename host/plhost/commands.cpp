@@ -171,10 +171,14 @@ LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const
 
 }  // namespace
 
-int RunVersion(const std::string& plugin_path) {
+int RunVersion(const std::string& plugin_path, const std::optional<std::string>& unloadable) {
   BufferedOutput& out = StandardOutput();
   out.Append("plhost " JEK_PLHOST_VERSION "\n");
   out.Flush();
+  if (unloadable) {
+    throw FileError("cannot read the version of the plug-in " + Quoted(plugin_path) + ": " +
+                    *unloadable);
+  }
   host::VersionResource version;
   try {
     version = host::ReadVersionResource(FileApiPath(plugin_path));
