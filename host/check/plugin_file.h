@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -21,9 +22,16 @@ class PluginFileError : public std::runtime_error {
 // inserts ("%1") named rather than left unfilled.
 std::string LoadFailureReason(uint32_t code);
 
+// Why the file cannot be loaded as a plug-in, in words ("there is no such
+// file", "it is a folder, not a DLL", "it is an empty file", "it is not a
+// 32-bit Windows DLL", "it is a Windows program, not a DLL", ...), or none
+// when it is a 32-bit x86 DLL (IMAGE_FILE_DLL set, machine i386) that maps as
+// an image without running any of its code (no entry point, no imports).
+std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin);
+
 // Maps the file as an image without running any of its code (no entry
-// point, no imports) and lets it go again. Throws PluginFileError when it is
-// missing, a folder, empty, or no image this process can load.
+// point, no imports) and lets it go again. Throws PluginFileError, naming
+// the file and UnloadableReason's words, when it cannot be loaded.
 void RequireLoadableImage(const std::filesystem::path& plugin);
 
 }  // namespace jek::check

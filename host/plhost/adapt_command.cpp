@@ -132,22 +132,27 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
                          });
     } catch (const NotText&) {
       WriteErr("plhost: " + Quoted(in) +
-               " holds NUL bytes and no byte order mark: it is no text playlist; " + Quoted(out) +
-               " left as it was\n");
+               " holds NUL bytes and no byte order mark: it is no text playlist; " +
+               replacement.Unchanged() + "\n");
       return kExitFailed;
     }
     WriteErr(TallyText(in, adapter.tally(), written, left_out));
     if (written == 0) {
       WriteErr("plhost: nothing to write: no local media line of " + Quoted(in) +
-               " came through; " + Quoted(out) + " left as it was\n");
+               " came through; " + replacement.Unchanged() + "\n");
       return kExitFailed;
     }
     if (replacement.output().appended() == 0) {
       WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) +
-               " (it writes only its own extensions); it was left as it was\n");
+               " (it writes only its own extensions); " + replacement.Unchanged() + "\n");
       return kExitFailed;
     }
-    if (!replacement.CommitUnlessLossy(left_out + adapter.tally().network_urls, options.force)) {
+    // Network URLs and dropped '#' lines are losses too: an existing OUT is
+    // replaced with less only when asked for. A new OUT gets exit status 1
+    // only for a local media line or a title left out.
+    const AdaptTally& tally = adapter.tally();
+    if (!replacement.CommitUnlessLossy(left_out + tally.network_urls + tally.other_lines,
+                                       options.force)) {
       return kExitSomeFailed;
     }
     return left_out > 0 ? kExitSomeFailed : kExitOk;

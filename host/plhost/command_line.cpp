@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace jek::plhost {
@@ -57,13 +58,32 @@ std::string Synopsis() {
   return out;
 }
 
+// A whole number from `low` to `high` for `option`, refused in plhost's
+// words (UsageError, which CLI11 lets through) with `what` naming it:
+// "--time-limit takes a number of seconds from 1 to 3600, not 'abc'".
+CLI::Validator WholeNumber(const char* option, const char* what, int low, int high) {
+  const std::string range =
+      std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
+  return {[=](const std::string& value) -> std::string {
+            const bool digits = !value.empty() && value.size() <= 9 &&
+                                std::all_of(value.begin(), value.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || std::stoi(value) < low || std::stoi(value) > high) {
+              throw UsageError(std::string(option) + " takes " + what + range + ", not '" + value +
+                               "'");
+            }
+            return {};
+          },
+          range};
+}
+
 void AddCheckOptions(CLI::App& check, CheckOptions& options) {
   check.add_option("NAME", options.names, "run only these checks (--list names them)");
   check.add_flag("--list", options.list, "name the checks, one a line, with what each proves");
   check
       .add_option("--time-limit", options.time_limit_seconds,
                   "seconds a check may take before it fails (default 30)")
-      ->check(CLI::Range(1, 3600));
+      ->check(WholeNumber("--time-limit", "a number of seconds from ", 1, 3600));
   // Hidden: how each check's own process is started.
   check.add_flag("--in-process", options.in_process)->group("");
 }
@@ -88,10 +108,10 @@ struct Parser {
                    "the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)");
     app.add_option("--strip-ext", strip_ext,
                    "drop a four-character extension from derived titles (default 1)")
-        ->check(CLI::IsMember({0, 1}));
+        ->check(WholeNumber("--strip-ext", "", 0, 1));
     app.add_option("--use-extinf", use_ext_inf,
                    "take titles and durations from #EXTINF: lines (default 1)")
-        ->check(CLI::IsMember({0, 1}));
+        ->check(WholeNumber("--use-extinf", "", 0, 1));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
     app.add_flag("--force", options.force,
                  "convert, adapt: replace an existing OUT even when the conversion drops or "
@@ -173,6 +193,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::vector<std::string> left = parser.app.remaining();
     if (parser.app.get_subcommands().empty() && !left.empty()) {
       throw UsageError("unknown command '" + left.front() + "'");
+    }
+    // A word that no option or operand takes.
+    const std::vector<std::string> extra = parser.app.remaining(true);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extra.empty()) {
+      if (extra.front().starts_with('-')) {
+        throw UsageError("unknown option '" + extra.front() + "'");
+      }
+      throw UsageError("unexpected argument '" + extra.front() + "'");
     }
     throw UsageError(error.what());
   }

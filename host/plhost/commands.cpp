@@ -171,10 +171,14 @@ LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const
 
 }  // namespace
 
-int RunVersion(const std::string& plugin_path) {
+int RunVersion(const std::string& plugin_path, const std::optional<std::string>& unloadable) {
   BufferedOutput& out = StandardOutput();
   out.Append("plhost " JEK_PLHOST_VERSION "\n");
   out.Flush();
+  if (unloadable) {
+    throw FileError("cannot read the version of the plug-in " + Quoted(plugin_path) + ": " +
+                    *unloadable);
+  }
   host::VersionResource version;
   try {
     version = host::ReadVersionResource(FileApiPath(plugin_path));
@@ -305,12 +309,13 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
   if (out_attributes != INVALID_FILE_ATTRIBUTES && (out_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw FileError(Quoted(out) + " is a folder; it cannot be replaced by a playlist");
   }
+  const std::string unchanged = UnchangedText(out, out_attributes != INVALID_FILE_ATTRIBUTES);
   if (!ReadsFile(plugin, out, "writes")) {
-    WriteErr("plhost: " + Quoted(out) + " left as it was\n");
+    WriteErr("plhost: " + unchanged + "\n");
     return kExitSomeFailed;
   }
   if (!ReadsFile(plugin, in, "reads")) {
-    WriteErr("plhost: " + Quoted(out) + " left as it was\n");
+    WriteErr("plhost: " + unchanged + "\n");
     return kExitSomeFailed;
   }
   SetActivity("converting " + Quoted(in) + " into " + Quoted(out));
@@ -344,12 +349,12 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     WriteErr(TallyReport(in, tally));
     if (tally.entries == 0) {
       WriteErr("plhost: no entry read from " + Quoted(in) + "\n");
-      WriteErr("plhost: " + Quoted(out) + " left as it was\n");
+      WriteErr("plhost: " + replacement.Unchanged() + "\n");
       return kExitSomeFailed;
     }
     if (replacement.output().appended() == 0) {
-      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) +
-               "; it was left as it was\n");
+      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) + "; " +
+               replacement.Unchanged() + "\n");
       return kExitSomeFailed;
     }
     WriteErr(audit.Summary(in));

@@ -6,6 +6,7 @@
 // read or written, Interrupted at Ctrl-C, and what the host library throws.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "host/plhost/command_line.h"
@@ -19,9 +20,11 @@ inline constexpr int kExitFailed = 2;
 inline constexpr int kExitInterrupted = 130;  // Ctrl-C, as a shell gives it
 
 // plhost's version, then the plug-in file's version from its version
-// resource, without loading it. Throws FileError when the plug-in's version
-// cannot be read (after plhost's line).
-int RunVersion(const std::string& plugin_path);
+// resource, without loading it. `unloadable` is why the file is no plug-in
+// that loads, if it is none (the words of check::UnloadableReason). Throws
+// FileError, after plhost's line, when the plug-in's version cannot be read:
+// saying `unloadable` when given.
+int RunVersion(const std::string& plugin_path, const std::optional<std::string>& unloadable);
 
 // Identity texts, formats and the version resource of the plug-in file.
 int RunInfo(const host::Plugin& plugin, const std::string& plugin_path);

@@ -250,6 +250,14 @@ void FileReplacement::Commit() {
   committed_ = true;
 }
 
+std::string UnchangedText(const std::string& path, bool exists) {
+  return Quoted(path) + (exists ? " left as it was" : " not written");
+}
+
+std::string FileReplacement::Unchanged() const {
+  return UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES);
+}
+
 bool FileReplacement::CommitUnlessLossy(int64_t losses, bool force) {
   if (losses > 0 && !force && attributes_ != INVALID_FILE_ATTRIBUTES) {
     WriteErr("plhost: " + Quoted(path_) + " left as it was; --force replaces it\n");

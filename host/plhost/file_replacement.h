@@ -52,6 +52,10 @@ class FileReplacement {
   // Whether it committed. Throws as Commit.
   bool CommitUnlessLossy(int64_t losses, bool force);
 
+  // "'OUT' left as it was" when the target existed before, "'OUT' not
+  // written" when it is new: what a run that commits nothing says of it.
+  std::string Unchanged() const;
+
  private:
   std::string path_;          // as given, for messages
   std::wstring target_;       // the file replaced, in the file API's form
@@ -63,14 +67,19 @@ class FileReplacement {
   bool committed_ = false;
 };
 
+// What a run that does not write `path` (UTF-8) says of it: "'OUT' left as
+// it was" when it exists, "'OUT' not written" when it does not.
+std::string UnchangedText(const std::string& path, bool exists);
+
 // Makes the FileReplacement of `out` (UTF-8), whose refusals are thrown as
 // they are (they say that OUT was left as it is), and returns what
 // `work(replacement)` returns; a FileError or an Interrupted that leaves
-// `work` is thrown on with "; 'OUT' left as it was" added to its message.
+// `work` is thrown on with "; " and replacement.Unchanged() added to its
+// message.
 template <class Work>
 int ReplacingOut(const std::string& out, Work&& work) {
   FileReplacement replacement(out);
-  const std::string left = "; '" + out + "' left as it was";
+  const std::string left = "; " + replacement.Unchanged();
   try {
     return work(replacement);
   } catch (const FileError& error) {

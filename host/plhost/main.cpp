@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/check/check_process.h"
+#include "host/check/plugin_file.h"
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
 #include "host/plhost/activity.h"
@@ -118,8 +119,11 @@ int Run(const std::vector<std::string>& args) {
       return plhost::kExitOk;
     }
     if (command_line.version) {
-      const std::string& plugin = command_line.options.plugin;
-      return plhost::RunVersion(plugin.empty() ? plhost::DefaultPluginPath() : plugin);
+      const std::string& given = command_line.options.plugin;
+      const std::string plugin = given.empty() ? plhost::DefaultPluginPath() : given;
+      // The same words as check's for a file that is no plug-in.
+      return plhost::RunVersion(
+          plugin, check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(plugin))));
     }
     return RunCommand(command_line.options);
   } catch (const plhost::Interrupted& error) {

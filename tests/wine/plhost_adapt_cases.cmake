@@ -51,14 +51,38 @@ plhost_case(adapt_onto_itself_with_a_url IN_SCRATCH COPY ${adapt}/players/atl-pl
             STDERR_REGEX "left out: 1 network URL .*'self.m3u' left as it was; --force replaces it\n$"
             FILE self.m3u FILE_EXPECTED ${adapt}/players/atl-playlist_simple.m3u)
 
+# A '#' line that adapt drops (a comment, a directive) is a loss as a
+# network URL is: an existing OUT is kept unless --force replaces it (IN
+# itself too, or the comment would be gone for good), each file's dropped
+# lines counted; a new OUT is written, exit status 0.
+foreach(kept "mixtape=${mixtape}=1 '#' line"
+             "directives=${adapt}/directives.m3u=3 '#' lines"
+             "mopidy_comment=${adapt}/players/mopidy-comment.m3u=1 '#' line")
+  string(REPLACE "=" ";" parts "${kept}")
+  list(GET parts 0 label)
+  list(GET parts 1 file)
+  list(GET parts 2 count)
+  plhost_case(adapt_keeps_existing_out_${label}_comments IN_SCRATCH COPY ${file}=in.m3u ${mixtape}=out.m3u
+              ARGS adapt in.m3u out.m3u STATUS 1 FILE out.m3u FILE_EXPECTED ${mixtape}
+              STDERR_REGEX "\nplhost: in.m3u: left out: ${count} other than #EXTM3U and #EXTINF:\nplhost: 'out.m3u' left as it was. --force replaces it\n$")
+endforeach()
+plhost_case(adapt_onto_itself_with_a_comment IN_SCRATCH COPY ${mixtape}=self.m3u
+            ARGS adapt self.m3u self.m3u STATUS 1 FILE self.m3u FILE_EXPECTED ${mixtape}
+            STDERR_REGEX "\nplhost: 'self.m3u' left as it was. --force replaces it\n$")
+adapt_case(${adapt} directives.m3u 0
+           STDERR_REGEX "\nplhost: directives.m3u: left out: 3 '#' lines other than #EXTM3U and #EXTINF:\n$")
+plhost_case(adapt_forced_over_comments IN_SCRATCH COPY ${adapt}/directives.m3u=in.m3u ${mixtape}=out.m3u
+            ARGS adapt --force in.m3u out.m3u STATUS 0
+            FILE out.m3u FILE_EXPECTED ${adapt}/expected/directives.m3u.m3u)
+
 # Nothing could be done: no local media line, no text, an OUT the plug-in
 # does not write.
 plhost_case(adapt_only_urls IN_SCRATCH COPY ${adapt}/players/mopidy-scanner-playlist.m3u=in.m3u
             ARGS adapt in.m3u out.m3u STATUS 2 NO_FILE out.m3u
-            STDERR_REGEX "\nplhost: nothing to write: no local media line of 'in.m3u' came through; 'out.m3u' left as it was\n$")
+            STDERR_REGEX "\nplhost: nothing to write: no local media line of 'in.m3u' came through; 'out.m3u' not written\n$")
 plhost_case(adapt_binary IN_SCRATCH COPY ${CMAKE_CURRENT_SOURCE_DIR}/lossy/binary.m3u=in.m3u
             ARGS adapt in.m3u out.m3u STATUS 2 NO_FILE out.m3u
-            STDERR_REGEX "^plhost: 'in.m3u' holds NUL bytes and no byte order mark: it is no text playlist; 'out.m3u' left as it was\n$")
+            STDERR_REGEX "^plhost: 'in.m3u' holds NUL bytes and no byte order mark: it is no text playlist; 'out.m3u' not written\n$")
 plhost_case(adapt_to_txt IN_SCRATCH COPY ${adapt}/players/mopidy-one.m3u=in.m3u
             ARGS adapt in.m3u out.txt STATUS 2 NO_FILE out.txt
-            STDERR_REGEX "\nplhost: the plug-in wrote nothing for 'out.txt' [(]it writes only its own extensions[)]; it was left as it was\n$")
+            STDERR_REGEX "\nplhost: the plug-in wrote nothing for 'out.txt' [(]it writes only its own extensions[)]; 'out.txt' not written\n$")
