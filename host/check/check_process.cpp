@@ -7,6 +7,7 @@
 #include <deque>
 #include <future>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
@@ -71,13 +72,15 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
   const auto code = static_cast<uint32_t>(record.ExceptionCode);
   const auto address = reinterpret_cast<uintptr_t>(record.ExceptionAddress);
-  // The module the address lies in, by its file name.
-  wchar_t module_path[MAX_PATH] = L"no module";
+  // The module the address lies in, by its file name. The buffer is static
+  // (the filter runs once, maybe on a stack that overflowed) and as long as
+  // the longest name Windows has; GetModuleFileNameW never writes past it.
+  static wchar_t module_path[32768] = L"no module";
   HMODULE module = nullptr;
   if (GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           static_cast<LPCWSTR>(record.ExceptionAddress), &module)) {
-    GetModuleFileNameW(module, module_path, MAX_PATH);
+    GetModuleFileNameW(module, module_path, static_cast<DWORD>(std::size(module_path)));
   }
   const wchar_t* module_name = std::wcsrchr(module_path, L'\\');
   module_name = module_name == nullptr ? module_path : module_name + 1;
