@@ -15,6 +15,7 @@
 #include "host/check/plugin_file.h"
 #include "host/check/run_checks.h"
 #include "host/memory_functions.h"
+#include "host/module_file.h"
 #include "host/plhost/activity.h"
 #include "host/plhost/adapt_command.h"
 #include "host/plhost/command_line.h"
@@ -57,8 +58,7 @@ int RunCheck(const plhost::CheckOptions& options, const std::string& plugin_path
     if (!options.names.empty()) throw plhost::UsageError("--in-process takes one check or none");
     status = check::RunChecks(plugin, std::cout);
   } else {
-    std::wstring self(32768, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    const std::wstring self = host::ModuleFileName(nullptr);
     const auto command = [&](const std::string& name) {
       return L"\"" + self + L"\" --plugin \"" + plugin.wstring() + L"\" check --in-process " +
              host::Utf8ToWide(name);

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "host/module_file.h"
 #include "host/plhost/playlist_lines.h"
 #include "host/text_codes.h"
 #include "host/windows_api.h"
@@ -26,15 +27,7 @@ std::string FilledSystemText(DWORD code, const std::string& path) {
 }  // namespace
 
 std::string DefaultPluginPath() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);
-  }
+  std::wstring path = host::ModuleFileName(nullptr);
   const std::size_t slash = path.find_last_of(L"\\/");
   path.resize(slash == std::wstring::npos ? 0 : slash + 1);
   return host::WideToUtf8(path) + "JEK_PL_M3U.dll";

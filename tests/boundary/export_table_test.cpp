@@ -11,6 +11,7 @@
 
 #include "host/check/export_table_check.h"
 #include "host/check/pe_file.h"
+#include "host/module_file.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
 
@@ -27,9 +28,7 @@ const std::vector<host::ExportSlot> kExpected = {
 };
 
 std::filesystem::path ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::filesystem::path(std::wstring(path, length)).parent_path();
+  return std::filesystem::path(host::ModuleFileName(nullptr)).parent_path();
 }
 
 PeExports ExportsOf(const std::string& file) {

@@ -13,15 +13,14 @@
 
 #include "host/check/pe_file.h"
 #include "host/check/run_checks.h"
+#include "host/module_file.h"
 #include "host/windows_api.h"
 
 namespace jek::check {
 namespace {
 
 std::filesystem::path ProgramFolder() {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::filesystem::path(std::wstring(path, length)).parent_path();
+  return std::filesystem::path(host::ModuleFileName(nullptr)).parent_path();
 }
 
 std::filesystem::path BuiltPlugin() { return ProgramFolder() / "JEK_PL_M3U.dll"; }

@@ -7,6 +7,7 @@
 // still print its summary. The other exports are quiet_exports.cpp's.
 #include <cstdint>
 #include <cwchar>
+#include <iterator>
 
 #include "host/windows_api.h"
 
@@ -17,9 +18,10 @@ enum class Fault { kNone, kRaise, kHang, kHeap };
 Fault g_fault = Fault::kNone;
 
 Fault FaultOf(HMODULE self) {
-  wchar_t path[MAX_PATH];
-  const DWORD length = GetModuleFileNameW(self, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return Fault::kNone;
+  // As long as the longest name Windows has; a cut name is no fault's name.
+  static wchar_t path[32768];
+  const DWORD length = GetModuleFileNameW(self, path, static_cast<DWORD>(std::size(path)));
+  if (length == 0 || length == std::size(path)) return Fault::kNone;
   const wchar_t* name = std::wcsrchr(path, L'\\');
   name = name == nullptr ? path : name + 1;
   if (_wcsicmp(name, L"fault_raise.dll") == 0) return Fault::kRaise;

@@ -1,15 +1,18 @@
 #include "tests/wine/wine_test_support.h"
 
+#include "host/module_file.h"
+#include "host/text_codes.h"
 #include "host/windows_api.h"
 
 namespace jek::wine_test {
 
 std::string PluginPath() {
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  folder.resize(folder.find_last_of("\\/") + 1);
-  return folder + "JEK_PL_M3U.dll";
+  // In the ANSI code page, as the narrow path arguments of the host library
+  // and of std::filesystem take it.
+  std::wstring folder = host::ModuleFileName(nullptr);
+  folder.resize(folder.find_last_of(L"\\/") + 1);
+  bool replaced = false;
+  return host::WideToAnsiReplacing(folder, &replaced) + "JEK_PL_M3U.dll";
 }
 
 void CountingPluginTest::SetUp() {
