@@ -18,7 +18,7 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN STRICT)
 # Reproducible files: no link time stamps in the PE headers, and no build
 # paths in the objects or their debug information. The trees get fixed
 # absolute names, so that a debugger shows a source file as
-# /src/JEK_PL_M3U/boundary/exports.cpp; the build tree lies inside the source
+# /src/JEK_PL_M3U/plugin/boundary/exports.cpp; the build tree lies inside the source
 # tree, so it is mapped last, which takes precedence.
 # Link-time optimisation compiles once more at the link, so the maps are link
 # options too: without them the optimised units of the DLL record the build

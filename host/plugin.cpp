@@ -5,7 +5,7 @@
 
 #include "host/guarded_stdcall.h"
 #include "host/plugin_error.h"
-#include "host/text_codes.h"
+#include "util/text_codes.h"
 
 namespace jek::host {
 namespace {

@@ -31,7 +31,7 @@ cmake --build build/win32 -j 4 --target plhost plhost_plugin >/dev/null
 cmake --preset native-release -B build/native-release -DJEK_BUILD_TESTS=OFF >/dev/null
 cmake --build build/native-release -j 4 --target jek_make_playlist >/dev/null
 mkdir -p "$work"
-plhost=(scripts/wine-run.sh "$PWD/build/win32/wineprefix" build/win32/host/plhost/plhost.exe)
+plhost=(scripts/wine-run.sh "$PWD/build/win32/wineprefix" build/win32/tools/plhost/plhost.exe)
 # The server and the prefix first, so that no measured run starts them.
 "${plhost[@]}" --version >/dev/null
 

@@ -45,7 +45,7 @@ fi
 "$native_build/tests/corpus_replay/jek_corpus_replay_native" "$work/files" "$work/native" \
   2>"$work/native.err" || { cat "$work/native.err" >&2; exit 1; }
 # The DLL by a path relative to the working folder, in Windows form.
-dll=$(realpath --relative-to=. "$win32_build/boundary/JEK_PL_M3U.dll" | tr / '\\')
+dll=$(realpath --relative-to=. "$win32_build/plugin/boundary/JEK_PL_M3U.dll" | tr / '\\')
 scripts/wine-run.sh "$PWD/$win32_build/wineprefix" \
   "$win32_build/tests/corpus_replay/jek_corpus_replay_windows.exe" "$dll" "$work/files" \
   "$work/windows" 2>"$work/windows.err" || { cat "$work/windows.err" >&2; exit 1; }

@@ -2,8 +2,8 @@
 # coverage.sh
 # Builds the native tests with gcov counts (the native-coverage preset, in
 # build/native-coverage), runs every one of them, and writes a map of what
-# they did not reach in the plug-in's portable code (core/, reader/, writer/,
-# identity/):
+# they did not reach in the plug-in's portable code (plugin/core/, reader/,
+# writer/, identity/):
 #
 #   build/native-coverage/coverage/summary.txt   per folder and per file: lines
 #                                                and branches reached, the lines
@@ -32,7 +32,7 @@ ctest --preset native-coverage -j "$jobs"
 rm -rf "$report"
 mkdir -p "$report"
 gcovr --root . --object-directory "$build" -j "$jobs" \
-  --filter 'core/' --filter 'reader/' --filter 'writer/' --filter 'identity/' \
+  --filter 'plugin/core/' --filter 'plugin/reader/' --filter 'plugin/writer/' --filter 'plugin/identity/' \
   --exclude-throw-branches --exclude-unreachable-branches \
   --json "$report/coverage.json" --html-details "$report/index.html"
 

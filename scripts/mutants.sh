@@ -34,7 +34,7 @@ fi
 # The unmodified plhost, built from this tree.
 cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$jobs" --target plhost >/dev/null
-plhost=$root/build/win32/host/plhost/plhost.exe
+plhost=$root/build/win32/tools/plhost/plhost.exe
 prefix=$root/build/win32/wineprefix
 
 # The scratch copy: the tracked files as they are in this worktree.
@@ -47,7 +47,7 @@ git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t 
 # never on this worktree around it.
 git -C "$src" init -q
 (cd "$src" && cmake --preset win32 >/dev/null)
-dll=$src/build/win32/boundary/JEK_PL_M3U.dll
+dll=$src/build/win32/plugin/boundary/JEK_PL_M3U.dll
 logs=$scratch/logs
 mkdir -p "$logs"
 

@@ -8,7 +8,7 @@
 #     to its debug file, which holds both;
 #   - the DLL's and plhost.exe's headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
-#     reader, host/check/pe_file.h);
+#     reader, checker/pe_file.h);
 #   - every shipped header compiles alone, the C++ ones as C++17, the C one as
 #     C99 and as C++17;
 #   - the C host library builds a host from include/ and lib/ alone
@@ -81,8 +81,8 @@ done
 # Every shipped header compiles on its own, with the package's include/ alone.
 headers_stand_alone() {
   local header
-  for header in "$package"/include/host/*.h; do
-    echo "#include \"host/$(basename "$header")\"" |
+  for header in "$package"/include/host/*.h "$package"/include/abi/*.h; do
+    echo "#include \"${header#"$package/include/"}\"" |
       "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
         -fsyntax-only - || { echo "package-check: $header is no C++17" >&2; return 1; }
   done
@@ -110,8 +110,8 @@ jek_wine_start
 
 # plhost.exe says which Windows it needs, as the DLL does (the DLL's header is
 # the check's windows-version, below).
-"$prefix-g++-posix" -std=c++20 -Wall -Wextra -Werror -static -I"$root" -o "$hosts/windows_version.exe" \
-  tests/boundary/windows_version_main.cpp host/check/pe_file.cpp
+"$prefix-g++-posix" -std=c++20 -Wall -Wextra -Werror -static -I"$root" -I"$root/include" -o "$hosts/windows_version.exe" \
+  tests/boundary/windows_version_main.cpp checker/pe_file.cpp
 echo "=== plhost.exe's header"
 (cd "$package" && wine "$hosts/windows_version.exe" plhost.exe 6.0) ||
   { echo "package-check: plhost.exe does not declare Windows 6.0" >&2; exit 1; }

@@ -8,8 +8,8 @@
 #   JEK_PL_M3U.dll        the plug-in, without debug information
 #   JEK_PL_M3U.dll.debug  its debug information, named by .gnu_debuglink
 #   plhost.exe            the reference host (debug information stripped)
-#   include/              host/c_api/jek_host.h for C hosts, host/*.h for C++ hosts
-#                         with the abi/ headers they include
+#   include/              a copy of the repository's include/: host/c_api/jek_host.h
+#                         for C hosts, host/*.h for C++ hosts, abi/ for both
 #   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
 #   docs/                 abi.md, plhost.md, host-guide.md
 #   examples/             the example hosts of host-guide.md and their playlists
@@ -30,11 +30,6 @@ name=JEK_PL_M3U-$version-win32
 required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
 # The package's own README, at the top of its folder.
 package_readme=docs/package-readme.md
-# The host library's headers: the C interface, and the C++ one with what it includes.
-headers=(host/c_api/jek_host.h host/host_text.h host/memory_functions.h host/playlist_loops.h
-             host/plugin.h host/plugin_error.h host/plugin_exports.h host/published_manager.h
-             host/seh_guard.h host/stdcall_call.h host/unique_resource.h host/version_resource.h
-             host/windows_api.h abi/argument_bytes.h abi/export_list.h)
 # The example hosts and the playlists they read.
 examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/print_visible.h
           examples/evening.m3u examples/mixtape.m3u)
@@ -50,27 +45,34 @@ cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_h
 stage=$build/package
 top=$stage/$name
 rm -rf "$stage"
-mkdir -p "$top/include/host/c_api" "$top/include/abi" "$top/lib" "$top/docs" "$top/examples"
+mkdir -p "$top/lib" "$top/docs" "$top/examples"
 
 # The DLL without its debug information and symbol table, which go to a file
 # of their own that a debugger finds through the DLL's .gnu_debuglink section
 # (name and CRC). objcopy stamps the PE files it writes with
 # SOURCE_DATE_EPOCH, else the time of day: 0, as the linker leaves them.
-cp "$build/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
+cp "$build/plugin/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
 (
   cd "$top"
   SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --only-keep-debug JEK_PL_M3U.dll JEK_PL_M3U.dll.debug
   SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all --add-gnu-debuglink=JEK_PL_M3U.dll.debug \
     JEK_PL_M3U.dll
 )
-SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/plhost/plhost.exe" "$top/plhost.exe"
+SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/tools/plhost/plhost.exe" "$top/plhost.exe"
 
-for header in "${headers[@]}"; do cp "$header" "$top/include/$header"; done
+# The public headers are one folder, copied whole.
+cp -R include "$top/include"
 cp "$build/host/libjek_host_c.a" "$top/lib/"
-# libjek_host.a holds the size-class heap too (a library of its own in the
-# build), so that a host links the one archive for the whole host library.
-printf 'create %s\naddlib %s\naddlib %s\nsave\nend\n' "$top/lib/libjek_host.a" \
-  "$build/host/libjek_host.a" "$build/host/heap/libjek_size_class_heap.a" | "$prefix-ar" -M
+# libjek_host.a holds the libraries the host library links in the build (the
+# size-class heap and the shared helpers, libraries of their own there), so
+# that a host links the one archive for the whole host library. The build
+# writes their list (host/CMakeLists.txt).
+mapfile -t archives < "$build/host/jek_host_archives.txt"
+{
+  echo "create $top/lib/libjek_host.a"
+  for archive in "${archives[@]}"; do echo "addlib $archive"; done
+  printf 'save\nend\n'
+} | "$prefix-ar" -M
 # The archives without debug information: it holds the build machine's paths.
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
 

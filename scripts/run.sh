@@ -28,7 +28,7 @@ work=$(mktemp -d)
 trap 'jek_wine_stop; rm -rf "$work"' EXIT
 jek_wine_start
 
-plhost=$build/host/plhost/plhost.exe
+plhost=$build/tools/plhost/plhost.exe
 win_playlist=$(winepath -w "$playlist" 2>/dev/null)
 win_written=$(winepath -w "$work/written.m3u" 2>/dev/null)
 

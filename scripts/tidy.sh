@@ -6,8 +6,8 @@
 # The compile commands come from two build folders that this script configures
 # (configure only, nothing is compiled): build/tidy-native for the portable
 # code, tests, benchmarks and fuzzers, as clang sees them natively, and
-# build/tidy-win32 for what only the 32-bit Windows build has (boundary/,
-# host/, the tests under Wine), parsed for the MinGW-w64 i686 target against
+# build/tidy-win32 for what only the 32-bit Windows build has (plugin/boundary/,
+# the host side, the tests under Wine), parsed for the MinGW-w64 i686 target against
 # the cross compiler's own C++ and Windows headers.
 #
 # With FILE arguments, only those sources are checked. run-clang-tidy runs

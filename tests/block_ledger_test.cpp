@@ -2,7 +2,7 @@
 // the bytes it fills and keeps, the guard behind each block and the overruns
 // it counts, the planned failure, the refusal of blocks not live in it, and
 // a placement that fails or keeps the address.
-#include "host/heap/block_ledger.h"
+#include "checker/ledger/block_ledger.h"
 
 #include <gtest/gtest.h>
 

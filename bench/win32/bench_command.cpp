@@ -13,13 +13,13 @@
 #include "bench/win32/line_split_floor.h"
 #include "host/memory_functions.h"
 #include "host/playlist_loops.h"
-#include "host/plhost/console_output.h"
-#include "host/plhost/file_io.h"
-#include "host/plhost/playlist_lines.h"
-#include "host/plhost/plugin_path.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tests/support/tracking_functions.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/file_io.h"
+#include "tools/plhost/playlist_lines.h"
+#include "tools/plhost/plugin_path.h"
 
 namespace jek::wine_bench {
 namespace {

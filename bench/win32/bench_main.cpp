@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "bench/win32/bench_command.h"
-#include "host/plhost/console_output.h"
-#include "host/plhost/plugin_path.h"
-#include "host/text_codes.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/plugin_path.h"
+#include "util/text_codes.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "host/check/export_table_check.h"
-#include "host/check/pe_file.h"
-#include "host/module_file.h"
+#include "checker/export_table_check.h"
+#include "checker/pe_file.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
+#include "util/module_file.h"
 
 namespace jek::check {
 namespace {

@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "host/check/pe_file.h"
+#include "checker/pe_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

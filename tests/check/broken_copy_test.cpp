@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/check/pe_file.h"
-#include "host/check/run_checks.h"
-#include "host/module_file.h"
+#include "checker/pe_file.h"
+#include "checker/run_checks.h"
 #include "host/windows_api.h"
+#include "util/module_file.h"
 
 namespace jek::check {
 namespace {

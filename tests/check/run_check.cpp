@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "host/check/run_checks.h"
+#include "checker/run_checks.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

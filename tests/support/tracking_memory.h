@@ -2,7 +2,7 @@
 // published to the DLL under Wine (tracking_functions.h).
 //
 // While it records blocks (the default) it keeps every block it hands out in
-// a block ledger (host/heap/block_ledger.h):
+// a block ledger (checker/ledger/block_ledger.h):
 // new and grown bytes are filled with 0xA5 so that no code can rely on zeros;
 // by default every resize moves the block, so stale pointers show up at once
 // (under the sanitizers as use-after-free). A request can be made to fail on
@@ -23,9 +23,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "checker/ledger/block_ledger.h"
 #include "core/host_string.h"
 #include "core/memory_manager.h"
-#include "host/heap/block_ledger.h"
 
 namespace jek::testing {
 

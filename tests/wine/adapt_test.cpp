@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/plhost/adapt.h"
-#include "host/plhost/conversion_audit.h"
-#include "host/plhost/info_line.h"
+#include "tools/plhost/adapt.h"
+#include "tools/plhost/conversion_audit.h"
+#include "tools/plhost/info_line.h"
 
 namespace jek::plhost {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host/check/run_checks.h"
+#include "checker/run_checks.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"
 #include "tests/wine/wine_test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/check/run_checks.h"
+#include "checker/run_checks.h"
 #include "tests/wine/wine_test_support.h"
 
 namespace jek::wine_test {

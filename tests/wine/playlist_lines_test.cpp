@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/plhost/playlist_lines.h"
+#include "tools/plhost/playlist_lines.h"
 
 namespace jek::plhost {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "host/long_path.h"
-#include "host/plhost/entry_format.h"
-#include "host/plhost/file_replacement.h"
-#include "host/plhost/playlist_lines.h"
-#include "host/plhost/playlist_text.h"
+#include "tools/plhost/entry_format.h"
+#include "tools/plhost/file_replacement.h"
+#include "tools/plhost/playlist_lines.h"
+#include "tools/plhost/playlist_text.h"
+#include "util/long_path.h"
 
 namespace jek::plhost {
 namespace {

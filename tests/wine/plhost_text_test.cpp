@@ -7,10 +7,10 @@
 #include <variant>
 #include <vector>
 
-#include "host/plhost/entry_line.h"
-#include "host/plhost/line_tally.h"
-#include "host/plhost/playlist_lines.h"
-#include "host/plhost/playlist_text.h"
+#include "tools/plhost/entry_line.h"
+#include "tools/plhost/line_tally.h"
+#include "tools/plhost/playlist_lines.h"
+#include "tools/plhost/playlist_text.h"
 
 namespace jek::plhost {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "abi/shared_abi.h"
-#include "host/check/run_checks.h"
+#include "checker/run_checks.h"
 #include "host/windows_api.h"
 #include "tests/wine/wine_test_support.h"
 

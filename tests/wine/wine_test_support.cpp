@@ -1,8 +1,8 @@
 #include "tests/wine/wine_test_support.h"
 
-#include "host/module_file.h"
-#include "host/text_codes.h"
 #include "host/windows_api.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
 
 namespace jek::wine_test {
 

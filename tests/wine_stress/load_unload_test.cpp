@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "host/check/load_cycles.h"
+#include "checker/load_cycles.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
 #include "tests/wine_stress/stress_options.h"

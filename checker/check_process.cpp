@@ -1,0 +1,279 @@
+#include "checker/check_process.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <deque>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include "checker/plugin_file.h"
+#include "checker/run_checks.h"
+#include "host/unique_resource.h"
+#include "host/windows_api.h"
+
+namespace jek::check {
+namespace {
+
+using host::UniqueHandle;
+using host::UniqueKernelHandle;
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// What an exception code or an exit status means, for the codes a faulty
+// plug-in gives; empty for others.
+const char* Meaning(uint32_t code) {
+  switch (code) {
+    case 0xC0000005:
+      return "an access violation";
+    case 0xC0000374:
+      return "a corrupted heap";
+    case 0xC0000409:
+      return "a stack buffer overrun";
+    case 0xC00000FD:
+      return "a stack overflow";
+    case 0xC0000094:
+      return "an integer division by zero";
+    case 0xC000001D:
+      return "an illegal instruction";
+    case 0x80000003:
+      return "a breakpoint";
+    case 0x0EEDFADE:
+      return "the plug-in's error exception, raised where no call was guarded";
+    default:
+      return "";
+  }
+}
+
+std::string WithMeaning(uint32_t code) {
+  const std::string meaning = Meaning(code);
+  return Hex(code) + (meaning.empty() ? "" : " (" + meaning + ")");
+}
+
+// --- The child's side ---------------------------------------------------
+
+// The check the child runs, for the filter; set before the check starts.
+char g_check_name[64];
+
+// Writes the FAIL line of an exception that no handler took and ends the
+// process with its code. Nothing here touches the heap, which may be the
+// very thing that is broken.
+LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
+  const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
+  const auto code = static_cast<uint32_t>(record.ExceptionCode);
+  const auto address = reinterpret_cast<uintptr_t>(record.ExceptionAddress);
+  // The module the address lies in, by its file name. The buffer is static
+  // (the filter runs once, maybe on a stack that overflowed) and as long as
+  // the longest name Windows has; GetModuleFileNameW never writes past it.
+  static wchar_t module_path[32768] = L"no module";
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(record.ExceptionAddress), &module)) {
+    GetModuleFileNameW(module, module_path, static_cast<DWORD>(std::size(module_path)));
+  }
+  const wchar_t* module_name = std::wcsrchr(module_path, L'\\');
+  module_name = module_name == nullptr ? module_path : module_name + 1;
+  const char* meaning = Meaning(code);
+  char line[512];
+  int length =
+      std::snprintf(line, sizeof line,
+                    "FAIL %s: the structured exception 0x%08X%s%s%s at 0x%08X (in %ls) "
+                    "reached no handler; the check's process ended there\n",
+                    g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning,
+                    *meaning ? ")" : "", static_cast<unsigned>(address), module_name);
+  if (length < 0) length = 0;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line,
+            static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
+  TerminateProcess(GetCurrentProcess(), code);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// --- The parent's side --------------------------------------------------
+
+// Checks whose processes run at the same time.
+constexpr std::size_t kChecksAtOnce = 4;
+
+struct ChildOutcome {
+  uint32_t start_error = 0;  // why the child could not be started; 0 when it ran
+  bool timed_out = false;
+  uint32_t exit_code = 0;
+  std::string output;  // standard output and standard error together
+};
+
+// The process of a check, started with its standard output and error on a
+// pipe whose reading end `reader` takes. Several are started at once from
+// different threads: each is made under one lock, and the parent's copies of
+// the handles the child inherits are closed before the lock is left, so that
+// no other child inherits them and holds another's pipe open.
+struct StartedChild {
+  uint32_t error = 0;  // GetLastError when it could not be started
+  UniqueKernelHandle process, thread, reader;
+};
+
+StartedChild StartChild(std::wstring& command) {
+  static std::mutex starting;
+  const std::lock_guard hold(starting);
+  StartedChild started;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    started.error = GetLastError();
+    return started;
+  }
+  started.reader = UniqueKernelHandle(read_end);
+  const UniqueKernelHandle writer(write_end);
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  const UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inherit, OPEN_EXISTING, 0, nullptr));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nothing.get();
+  startup.hStdOutput = write_end;
+  startup.hStdError = write_end;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    started.error = GetLastError();
+    return started;
+  }
+  started.process = UniqueKernelHandle(process.hProcess);
+  started.thread = UniqueKernelHandle(process.hThread);
+  return started;
+}
+
+// Runs `command` as a check's process, collects what it writes, and ends it
+// when it runs past `limit`.
+ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
+  ChildOutcome outcome;
+  const StartedChild started = StartChild(command);
+  if (started.error != 0) {
+    outcome.start_error = started.error;
+    return outcome;
+  }
+  const HANDLE read_end = started.reader.get();
+  const HANDLE child = started.process.get();
+  std::thread collect([&] {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+      outcome.output.append(buffer, got);
+    }
+  });
+  if (WaitForSingleObject(child, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
+    outcome.timed_out = true;
+    TerminateProcess(child, ERROR_TIMEOUT);
+    WaitForSingleObject(child, INFINITE);
+  }
+  collect.join();
+  DWORD code = 0;
+  GetExitCodeProcess(child, &code);
+  outcome.exit_code = code;
+  return outcome;
+}
+
+// The check's line in the child's output, or a FAIL line saying how the
+// child ended without one.
+std::string LineOf(const std::string& name, const ChildOutcome& child,
+                   std::chrono::milliseconds limit) {
+  const std::string pass = "PASS " + name, fail = "FAIL " + name + ": ";
+  std::string_view rest = child.output;
+  std::string last;  // the last line the child wrote, whatever it was
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!child.timed_out && (line == pass || line.starts_with(fail))) return std::string(line);
+    if (!line.empty()) last = line;
+  }
+  std::string why;
+  if (child.start_error != 0) {
+    why = "its process could not be started (Windows error " + std::to_string(child.start_error) +
+          ")";
+  } else if (child.timed_out) {
+    why = "no answer within " + std::to_string(limit.count() / 1000) +
+          " s (a call that never returns?); the check's process was ended";
+  } else {
+    why = "the check's process ended with status " + WithMeaning(child.exit_code) +
+          " before it reported";
+  }
+  if (!last.empty()) why += "; its last output: " + last.substr(0, 200);
+  return fail + why;
+}
+
+}  // namespace
+
+int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
+                      const ChildCommand& command, std::chrono::milliseconds limit,
+                      std::ostream& out) {
+  const std::vector<std::string> all = CheckNames();
+  for (const std::string& name : names) {
+    if (std::find(all.begin(), all.end(), name) == all.end()) {
+      throw UnknownCheck("no check is called '" + name + "'");
+    }
+  }
+  RequireLoadableImage(plugin);
+  std::vector<std::string> selected;
+  for (const std::string& name : all) {
+    if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
+      selected.push_back(name);
+    }
+  }
+  const auto start = std::chrono::steady_clock::now();
+  // A few checks at once, their lines written in order as each ends.
+  std::deque<std::future<std::string>> running;
+  std::size_t next = 0, failed = 0;
+  const auto launch = [&] {
+    running.push_back(std::async(std::launch::async, [&command, limit, name = selected[next]] {
+      return LineOf(name, RunChild(command(name), limit), limit);
+    }));
+    ++next;
+  };
+  while (next < selected.size() && running.size() < kChecksAtOnce) launch();
+  while (!running.empty()) {
+    const std::string line = running.front().get();
+    running.pop_front();
+    if (next < selected.size()) launch();
+    if (!line.starts_with("PASS ")) ++failed;
+    out << line << "\n";
+    out.flush();
+  }
+  const std::size_t count = selected.size();
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out << SummaryLine(count - failed, count, plugin, seconds) << "\n";
+  return failed == 0 ? 0 : 1;
+}
+
+int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin) {
+  std::snprintf(g_check_name, sizeof g_check_name, "%s", name.c_str());
+  // No dialog for a fault: the filter reports it, the parent reads the line.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(&ReportUnhandled);
+  std::vector<std::string> failures;
+  try {
+    failures = RunCheck(name, plugin);
+  } catch (const UnknownCheck&) {
+    throw;
+  } catch (const std::exception& error) {
+    failures.emplace_back(error.what());  // the check's manager could not be published
+  }
+  std::cout << CheckLine(name, failures) << "\n";
+  std::cout.flush();
+  return failures.empty() ? 0 : 1;
+}
+
+}  // namespace jek::check

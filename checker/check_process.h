@@ -1,0 +1,43 @@
+// The interface check as `plhost check` runs it: every check in a child
+// process of its own, so that whatever the plug-in does to a process (a
+// structured exception no handler takes, a corrupted heap, a call that never
+// returns) ends only that child, and becomes that check's FAIL line.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "checker/run_checks.h"
+
+namespace jek::check {
+
+// The command line (program and arguments, quoted as CreateProcessW takes
+// them) that runs the one check `name` through RunCheckAsChild. Called from
+// several threads at once.
+using ChildCommand = std::function<std::wstring(const std::string& name)>;
+
+// Checks `names` (every check when empty, in order) on the plug-in at
+// `plugin`, each in a child started with `command` and ended after `limit`,
+// a few children at a time: writes one PASS or FAIL line a check to `out`, in
+// the checks' order, as each ends, then the
+// summary line. A child that cannot be started, ends without its line, or is
+// ended at the limit gives a FAIL line saying so. Returns 0 when every check
+// passed, 1 otherwise. Throws UnknownCheck for a name that is no
+// check, PluginFileError when the plug-in cannot be loaded at all (before any
+// child starts).
+int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
+                      const ChildCommand& command, std::chrono::milliseconds limit,
+                      std::ostream& out);
+
+// The child's side: runs the check `name` in this process and writes its
+// line to standard output. A structured exception that reaches no handler is
+// written as the check's FAIL line (its code and address) and ends the
+// process with that code. Returns 0 when the check passed, 1 otherwise.
+// Throws UnknownCheck for a name that is no check.
+int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin);
+
+}  // namespace jek::check

@@ -1,0 +1,111 @@
+#include "checker/plugin_file.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/plugin.h"
+#include "host/unique_resource.h"
+#include "host/windows_api.h"
+#include "util/text_codes.h"
+
+namespace jek::check {
+namespace {
+
+[[noreturn]] void Fail(const std::filesystem::path& plugin, const std::string& why) {
+  throw PluginFileError("cannot load the plug-in '" + host::WideToUtf8(plugin.wstring()) +
+                        "': " + why);
+}
+
+// Reads `size` bytes at `offset` of `file`; false when the file is shorter.
+bool ReadAt(HANDLE file, uint32_t offset, void* into, DWORD size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = offset;
+  DWORD got = 0;
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+         ReadFile(file, into, size, &got, nullptr) && got == size;
+}
+
+// What the file's headers say against loading it as a plug-in: no PE image,
+// another machine than i386, or a program rather than a DLL; none when they
+// are those of a 32-bit x86 DLL or the file cannot be opened (the loader
+// then says why).
+std::optional<std::string> HeaderProblem(const std::wstring& path) {
+  const host::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
+  constexpr std::string_view kNotADll = "it is not a 32-bit Windows DLL";
+  IMAGE_DOS_HEADER dos{};
+  if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+      dos.e_lfanew < 0) {
+    return std::string(kNotADll);
+  }
+  DWORD signature = 0;
+  IMAGE_FILE_HEADER header{};
+  const auto at = static_cast<uint32_t>(dos.e_lfanew);
+  if (!ReadAt(file.get(), at, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+      !ReadAt(file.get(), at + sizeof signature, &header, sizeof header) ||
+      header.Machine != IMAGE_FILE_MACHINE_I386) {
+    return std::string(kNotADll);
+  }
+  if ((header.Characteristics & IMAGE_FILE_DLL) == 0) {
+    return "it is a Windows program, not a DLL";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string LoadFailureReason(uint32_t code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return "there is no such file";
+    case ERROR_MOD_NOT_FOUND:
+      return "it, or a DLL it needs, cannot be found";
+    case ERROR_PROC_NOT_FOUND:
+      return "a DLL it needs lacks a function it imports";
+    case ERROR_DLL_INIT_FAILED:
+      return "its entry point refused the load";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "it cannot be opened (access denied)";
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_FILE_INVALID:
+      return "it is not a 32-bit Windows DLL";
+    default:
+      break;
+  }
+  std::string text = host::SystemErrorText(code);
+  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
+    text.replace(at, 2, "the file");
+  }
+  return "Windows error " + std::to_string(code) + " (" + text + ")";
+}
+
+std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin) {
+  const std::wstring file = plugin.wstring();
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
+    return LoadFailureReason(GetLastError());
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder, not a DLL";
+  if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return "it is an empty file";
+  if (std::optional<std::string> header = HeaderProblem(file)) return header;
+  // Mapped as an image of this process's kind, but neither linked nor
+  // started: the loader's refusal says whether it is a DLL we can load.
+  const host::UniqueModule image(
+      LoadLibraryExW(file.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+  if (!image.valid()) return LoadFailureReason(GetLastError());
+  return std::nullopt;
+}
+
+void RequireLoadableImage(const std::filesystem::path& plugin) {
+  if (std::optional<std::string> why = UnloadableReason(plugin)) Fail(plugin, *why);
+}
+
+}  // namespace jek::check

@@ -1,0 +1,151 @@
+// The three errors a host meets, each caught as the structured exception,
+// its error object read through the class record and destroyed by the host.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "abi/shared_abi.h"
+#include "checker/checks.h"
+#include "host/plugin_error.h"
+#include "host/plugin_exports.h"
+#include "host/windows_api.h"
+
+namespace jek::check {
+namespace {
+
+using host::HostText;
+using host::PluginExports;
+using host::RaisedError;
+using namespace std::string_literals;
+
+// The error `call` raised; none when it returned.
+template <class F>
+std::optional<RaisedError> ErrorOf(F&& call) {
+  try {
+    call();
+  } catch (const host::PluginException& error) {
+    return error.Error();
+  }
+  return std::nullopt;
+}
+
+bool InsideModule(HMODULE module, uint32_t address) {
+  const auto base = reinterpret_cast<uintptr_t>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
+}
+
+// What every error object must show, whichever error it is.
+void ExpectErrorShape(CheckContext& c, const RaisedError& e, const host::Plugin& plugin,
+                      const std::vector<std::string>& classes, const std::string& message,
+                      const std::string& label) {
+  c.ExpectNumber(e.exception.code, abi::kErrorExceptionCode, label + ": the exception code");
+  c.ExpectNumber(e.exception.flags, abi::kErrorExceptionFlags, label + ": the exception flags");
+  c.ExpectNumber(e.exception.parameter_count, abi::kErrorExceptionParameters,
+                 label + ": the exception's parameters");
+  c.Expect(InsideModule(plugin.Module(), e.exception.parameters[abi::kErrorParameterAddress]),
+           label + ": parameter 0 is no code address of the plug-in");
+  c.ExpectNumber(e.exception.parameters[abi::kErrorParameterObject], e.object,
+                 label + ": parameter 1, the error object");
+  std::string names;
+  for (const std::string& name : e.classes) names += (names.empty() ? "" : " < ") + name;
+  std::string due;
+  for (const std::string& name : classes) due += (due.empty() ? "" : " < ") + name;
+  c.ExpectText(names, due, label + ": the classes");
+  c.Expect(e.class_self_matches, label + ": the class record's self word is not its place");
+  c.ExpectNumber(e.instance_size, abi::kErrorInstanceSize, label + ": the instance size");
+  c.ExpectText(e.message, message, label + ": the message");
+  c.ExpectNumber(e.help_context, 0, label + ": the help context");
+  c.ExpectText(e.destroy_failure, "", label + ": destroying the object");
+}
+
+struct BadLine {
+  std::string line;
+  std::string message;
+};
+
+void ConversionErrors(CheckContext& c) {
+  const BadLine cases[] = {
+      {"#EXTINF:abc,Song", "'abc' is not a valid integer value"},
+      {"#EXTINF:215", "'' is not a valid integer value"},
+      {"#EXTINF:215 ,x", "'215 ' is not a valid integer value"},
+      {"#EXTINF:215.5,x", "'215.5' is not a valid integer value"},
+      {"Note, #EXTINF:215,Song", "'' is not a valid integer value"},
+      {"#EXTINF:2147483648,x", "'2147483648' is not a valid integer value"},
+      {"#EXTINF:\xC0\xFF,x", "'\xC0\xFF' is not a valid integer value"},
+      {"#EXTINF:a\0b,x"s, "'a\0b' is not a valid integer value"s},
+  };
+  const HostText ext = CheckContext::Text(".m3u");
+  const host::Plugin plugin = c.Load();
+  for (const BadLine& bad : cases) {
+    const HostText line = CheckContext::Text(bad.line);
+    const std::string label = "the line " + Quoted(bad.line);
+    const auto error =
+        ErrorOf([&] { plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1); });
+    if (!c.Expect(error.has_value(), label + " raised no error")) continue;
+    ExpectErrorShape(c, *error, plugin, {"EConvertError", "Exception"}, bad.message, label);
+    c.Expect(!CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
+             label + ": the destructor did not free the error object");
+    c.Expect(!CheckMemory::Instance().Owns(
+                 host::BlockOf(reinterpret_cast<char*>(uintptr_t{error->message_value}))),
+             label + ": the destructor did not free the message");
+  }
+  // Usable afterwards: the next entry is read as usual.
+  const HostText info = CheckContext::Text("#EXTINF:215,Artist - Song");
+  const HostText path = CheckContext::Text("C:\\Music\\song.mp3");
+  plugin.Call(&PluginExports::In, 0, info.Get(), ext.Get(), 1, 1);
+  plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
+  HostText title = CheckContext::Var();
+  plugin.Call(&PluginExports::Out_2, title.Var());
+  c.ExpectText(title.View(), "Artist - Song ", "the title read after the errors");
+  c.ExpectNumber(plugin.Call(&PluginExports::Time), 215, "the duration read after the errors");
+}
+
+void OutOfMemory(CheckContext& c) {
+  const host::Plugin plugin = c.Load();
+  HostText about = CheckContext::Text("old value");
+  const char* old_value = about.Get();
+  CheckMemory::Instance().FailRequest(1);
+  const auto error = ErrorOf([&] { plugin.Call(&PluginExports::About, about.Var()); });
+  CheckMemory::Instance().FailRequest(0);
+  if (!c.Expect(error.has_value(), "JEK_PL_About without memory raised no error")) return;
+  ExpectErrorShape(c, *error, plugin, {"EOutOfMemory", "Exception"}, "Out of memory",
+                   "out of memory");
+  c.Expect(about.Get() == old_value,
+           "out of memory: the variable changed although nothing was made");
+  c.ExpectNumber(about.RefCount(), 1, "out of memory: holders of the variable's record");
+  plugin.Call(&PluginExports::About, about.Var());
+  c.Expect(about.Get() != old_value && !about.View().empty(),
+           "JEK_PL_About with memory again gave no text");
+}
+
+void RefusedFree(CheckContext& c) {
+  const HostText ext = CheckContext::Text(".m3u");
+  const HostText line = CheckContext::Text("C:\\a.mp3");
+  const host::Plugin plugin = c.Load();
+  // A record with RefCount 1 in storage the manager never handed out: when
+  // JEK_PL_Out_1 gives up the variable's reference, the free is refused.
+  alignas(4) char foreign[16] = {1, 0, 0, 0, 3, 0, 0, 0, 'a', 'b', 'c', 0};
+  char* variable = foreign + 8;
+  plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1);
+  const auto error = ErrorOf([&] { plugin.Call(&PluginExports::Out_1, &variable); });
+  c.AllowRefusedFrees(1);
+  if (!c.Expect(error.has_value(), "a refused free raised no error")) return;
+  ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
+                   "a refused free");
+  c.Expect(variable == nullptr, "a refused free: the variable was not emptied before the free");
+  HostText path = CheckContext::Var();
+  plugin.Call(&PluginExports::Out_1, path.Var());
+  c.ExpectText(path.View(), "C:\\a.mp3", "the path after a refused free");
+}
+
+}  // namespace
+
+void CheckRaisedErrors(CheckContext& c) {
+  ConversionErrors(c);
+  OutOfMemory(c);
+  RefusedFree(c);
+}
+
+}  // namespace jek::check

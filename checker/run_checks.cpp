@@ -1,0 +1,191 @@
+#include "checker/run_checks.h"
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "checker/checks.h"
+#include "host/plugin_error.h"
+#include "host/published_manager.h"
+#include "host/seh_guard.h"
+#include "host/windows_api.h"
+
+namespace jek::check {
+namespace {
+
+struct NamedCheck {
+  const char* name;
+  void (*run)(CheckContext&);
+  const char* description;
+};
+
+constexpr NamedCheck kChecks[] = {
+    {"export-table", &CheckExportTable,
+     "the fourteen names exported undecorated with their ordinals, nothing else"},
+    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem"},
+    {"calling-convention", &CheckCallingConvention,
+     "every export removes exactly its arguments from the stack and keeps EBX, ESI, EDI"},
+    {"host-strings", &CheckHostStrings,
+     "reference counts of the host's records after every call, constants copied, fetched texts "
+     "valid after unload"},
+    {"shared-records", &CheckSharedRecords,
+     "reference counts stay exact while host threads retain and release the records the "
+     "plug-in holds and is passed"},
+    {"fetched-texts", &CheckFetchedTexts,
+     "every text handed out is a whole record with its zero byte after Length, and keeps its "
+     "bytes while later lines are read and after unload"},
+    {"golden-reading", &CheckGoldenReading,
+     "the reader on golden playlists, entry by entry, byte for byte"},
+    {"golden-writing", &CheckGoldenWriting, "the writer on golden entries, byte for byte"},
+    {"raised-errors", &CheckRaisedErrors,
+     "the conversion error, out of memory and a refused free, each raised as the structured "
+     "exception with an error object the host reads and destroys"},
+    {"identity-texts", &CheckIdentityTexts,
+     "the identity texts and the format through the exports"},
+    {"version-resource", &CheckVersionResource,
+     "the version resource as the version API reads it, numbers from the build's version"},
+    {"failed-requests", &CheckFailedRequests,
+     "every memory request of a reading and a writing session failed in turn: one out-of-memory "
+     "error each, nothing leaked"},
+    {"load-cycles", &CheckLoadCycles,
+     "load/unload cycles leave no block, heap, TLS index or handle"},
+};
+
+// At most this many differences are spelled out on a check's line.
+constexpr std::size_t kShownFailures = 3;
+
+// A check and its context, run inside the guard against access violations.
+struct GuardedCheck {
+  const NamedCheck* check;
+  CheckContext* context;
+};
+
+// Runs the check; every C++ exception ends here, so that none leaves the guard.
+void RunGuardedCheck(void* argument) noexcept {
+  auto* guarded = static_cast<GuardedCheck*>(argument);
+  CheckContext& context = *guarded->context;
+  try {
+    guarded->check->run(context);
+  } catch (const host::PluginException& error) {
+    context.Expect(false, std::string("the plug-in raised ") + error.what());
+  } catch (const std::exception& error) {  // CallingConventionError, LoadError, bad_alloc
+    context.Expect(false, error.what());
+  } catch (...) {
+    context.Expect(false, "an exception of an unknown kind");
+  }
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+  return text;
+}
+
+// Runs one check; gives what differed, empty when it passed. An access
+// violation (a plug-in that writes into a constant, say) ends the check, and
+// is the first thing it reports; whatever the check held then stays held.
+std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::path& plugin,
+                                const std::shared_ptr<const host::PublishedManager>& publication) {
+  CheckMemory& memory = CheckMemory::Instance();
+  memory.FailRequest(0);
+  const int64_t live = memory.LiveBlocks();
+  const int64_t refused = memory.RefusedFrees();
+  const int64_t overruns = memory.Overruns();
+  CheckContext context(plugin, publication);
+  GuardedCheck guarded{&check, &context};
+  host::CaughtException fault;
+  const bool faulted =
+      host::RunGuarded(&RunGuardedCheck, &guarded, EXCEPTION_ACCESS_VIOLATION, &fault);
+  memory.FailRequest(0);
+  std::vector<std::string> failures;
+  if (faulted) {
+    const char* access = fault.parameters[0] == 1   ? "writing"
+                         : fault.parameters[0] == 8 ? "executing"
+                                                    : "reading";
+    failures.push_back("an access violation at " + Hex(fault.address) + ", " + access + " " +
+                       Hex(fault.parameters[1]) + "; the check stopped there");
+  } else {
+    context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
+    context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
+                         "frees refused (blocks freed twice or never handed out)");
+    context.ExpectNumber(memory.Overruns() - overruns, 0,
+                         "blocks written past their end (found when freed)");
+  }
+  failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
+  return failures;
+}
+
+}  // namespace
+
+std::string CheckLine(std::string_view name, const std::vector<std::string>& failures) {
+  if (failures.empty()) return "PASS " + std::string(name);
+  std::string line = "FAIL " + std::string(name) + ": ";
+  for (std::size_t i = 0; i < failures.size() && i < kShownFailures; ++i) {
+    if (i != 0) line += "; ";
+    line += failures[i];
+  }
+  if (failures.size() > kShownFailures) {
+    line += "; and " + std::to_string(failures.size() - kShownFailures) + " more";
+  }
+  return line;
+}
+
+std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesystem::path& plugin,
+                        double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.1f", seconds);
+  return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on " +
+         plugin.string() + " in " + time + " s";
+}
+
+std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {
+  for (const NamedCheck& check : kChecks) {
+    if (name == check.name) {
+      return RunOne(check, plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
+    }
+  }
+  throw UnknownCheck("no check is called '" + std::string(name) + "'");
+}
+
+std::vector<CheckInfo> CheckList() {
+  std::vector<CheckInfo> list;
+  for (const NamedCheck& check : kChecks) list.push_back({check.name, check.description});
+  return list;
+}
+
+std::vector<std::string> CheckNames() {
+  std::vector<std::string> names;
+  for (const NamedCheck& check : kChecks) names.emplace_back(check.name);
+  return names;
+}
+
+int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
+  const auto start = std::chrono::steady_clock::now();
+  std::shared_ptr<const host::PublishedManager> publication;
+  try {
+    publication = host::PublishedManager::Publish(CheckMemory::Functions());
+  } catch (const std::exception& error) {
+    out << "FAIL publishing the check's memory manager: " << error.what() << "\n";
+    return 1;
+  }
+  std::size_t failed = 0;
+  for (const NamedCheck& check : kChecks) {
+    std::vector<std::string> failures;
+    try {
+      failures = RunOne(check, plugin, publication);
+    } catch (const std::exception& error) {
+      failures.emplace_back(error.what());  // the check's own bookkeeping ran out of memory
+    }
+    if (!failures.empty()) ++failed;
+    out << CheckLine(check.name, failures) << "\n";
+    out.flush();
+  }
+  const auto seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out << SummaryLine(std::size(kChecks) - failed, std::size(kChecks), plugin, seconds) << "\n";
+  return failed == 0 ? 0 : 1;
+}
+
+}  // namespace jek::check

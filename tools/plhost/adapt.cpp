@@ -1,0 +1,148 @@
+#include "tools/plhost/adapt.h"
+
+#include <algorithm>
+
+#include "tools/plhost/info_line.h"
+
+namespace jek::plhost {
+namespace {
+
+bool IsAsciiLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
+int HexValue(char c) noexcept {
+  if (IsDigit(c)) return c - '0';
+  const char lower = Lower(c);
+  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+bool IsDriveRoot(std::string_view path) noexcept {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
+// A relative name that the plug-in would not take, given ".\" so that it
+// holds a backslash and a full stop and still names the same file.
+bool GiveDot(std::string& path) {
+  const bool has_both = path.find('\\') != std::string::npos && path.find('.') != std::string::npos;
+  if (has_both || path.starts_with('\\')) return false;
+  if (IsDriveRoot(path)) {
+    if (path.size() > 2 && path[2] == '\\') return false;
+    path.insert(2, ".\\");
+    return true;
+  }
+  path.insert(0, ".\\");
+  return true;
+}
+
+}  // namespace
+
+bool IsNetworkUrl(std::string_view line) noexcept {
+  const std::size_t at = line.find("://");
+  if (at == std::string_view::npos || at < 2 || !IsAsciiLetter(line[0])) return false;
+  for (std::size_t i = 1; i < at; ++i) {
+    const char c = line[i];
+    if (!IsAsciiLetter(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return !StartsWithNoCase(line, "file://");
+}
+
+std::optional<std::string> FileUrlPath(std::string_view url) {
+  if (!StartsWithNoCase(url, "file:")) return std::nullopt;
+  std::string_view rest = url.substr(5);
+  std::string path;
+  if (rest.starts_with("//")) {
+    rest.remove_prefix(2);
+    const std::size_t slash = rest.find('/');
+    const std::string_view host = rest.substr(0, slash);
+    const std::string_view tail = slash == std::string_view::npos ? "" : rest.substr(slash);
+    if (host.empty() || StartsWithNoCase(host, "localhost")) {
+      path = PercentDecoded(tail);
+    } else {
+      path = "//" + PercentDecoded(host) + PercentDecoded(tail);
+    }
+  } else {
+    path = PercentDecoded(rest);
+  }
+  // "/C:/Music" names the drive path "C:/Music".
+  if (path.size() >= 3 && path[0] == '/' && IsDriveRoot(std::string_view(path).substr(1))) {
+    path.erase(0, 1);
+  }
+  return path;
+}
+
+AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
+  AdaptStep step;
+  if (const std::optional<InfoLine> info = ParseInfoLine(line)) {
+    ++tally_.info_lines;
+    AdaptedEntry waiting;
+    waiting.info_line = number;
+    if (info->title) waiting.title = std::string(*info->title);
+    if (!info->attributes.empty()) ++tally_.attributes;
+    if (const std::optional<int32_t> seconds = DurationSeconds(info->duration)) {
+      waiting.duration = *seconds;
+      if (info->duration.find('.') != std::string_view::npos) ++tally_.rounded;
+    } else {
+      ++tally_.bad_durations;
+    }
+    info_ = std::move(waiting);
+    return step;
+  }
+  const std::string_view text = TrimBlanks(line);
+  if (text.empty()) return step;
+  if (text.front() == '#') {
+    if (text != "#EXTM3U") ++tally_.other_lines;  // the writer writes its own header
+    return step;
+  }
+  AdaptedEntry entry = info_.value_or(AdaptedEntry{});
+  info_.reset();
+  if (IsNetworkUrl(text)) {
+    ++tally_.network_urls;
+    step.kind = AdaptStep::Kind::kNetworkUrl;
+    return step;
+  }
+  ++tally_.local_lines;
+  if (text.size() != line.size()) ++tally_.trimmed;
+  if (std::optional<std::string> path = FileUrlPath(text)) {
+    ++tally_.file_urls;
+    entry.path = std::move(*path);
+  } else {
+    entry.path = std::string(text);
+  }
+  if (entry.path.find('/') != std::string::npos) {
+    ++tally_.forward_slashes;
+    std::replace(entry.path.begin(), entry.path.end(), '/', '\\');
+  }
+  if (GiveDot(entry.path)) ++tally_.dotted;
+  entry.line = number;
+  step.kind = AdaptStep::Kind::kEntry;
+  step.entry = std::move(entry);
+  return step;
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,162 @@
+#include "tools/plhost/adapt_command.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/playlist_loops.h"
+#include "host/plugin_error.h"
+#include "host/windows_api.h"
+#include "tools/plhost/activity.h"
+#include "tools/plhost/adapt.h"
+#include "tools/plhost/ansi_line.h"
+#include "tools/plhost/commands.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/file_io.h"
+#include "tools/plhost/file_replacement.h"
+#include "tools/plhost/playlist_lines.h"
+#include "tools/plhost/playlist_stream.h"
+#include "tools/plhost/playlist_text.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+// "plhost: IN: ..." lines: what was met, rewritten and left out.
+std::string TallyText(const std::string& file, const AdaptTally& t, int64_t written,
+                      int64_t left_out) {
+  std::string parts;
+  const auto add = [&](int64_t n, const char* one, const char* many) {
+    if (n != 0) parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
+  };
+  add(t.file_urls, "file:// URL decoded", "file:// URLs decoded");
+  add(t.forward_slashes, "path with forward slashes", "paths with forward slashes");
+  add(t.dotted, "relative name given .\\", "relative names given .\\");
+  add(t.trimmed, "line with blanks trimmed", "lines with blanks trimmed");
+  add(t.attributes, "#EXTINF: line without its attributes",
+      "#EXTINF: lines without their attributes");
+  add(t.rounded, "duration rounded", "durations rounded");
+  add(t.bad_durations, "duration that is no number, written as -1",
+      "durations that are no number, written as -1");
+  std::string out = "plhost: " + file + ": " +
+                    Counted(t.local_lines, "local media line", "local media lines") + ", " +
+                    Counted(written, "entry written", "entries written");
+  if (left_out != 0) out += ", " + Counted(left_out, "line left out", "lines left out");
+  out += "\n";
+  if (!parts.empty()) out += "plhost: " + file + ": rewritten: " + parts + "\n";
+  std::string dropped;
+  if (t.network_urls != 0) {
+    dropped =
+        Counted(t.network_urls, "network URL", "network URLs") + " (the plug-in takes no URLs)";
+  }
+  if (t.other_lines != 0) {
+    dropped += (dropped.empty() ? "" : ", ") + Counted(t.other_lines,
+                                                       "'#' line other than #EXTM3U and #EXTINF:",
+                                                       "'#' lines other than #EXTM3U and #EXTINF:");
+  }
+  if (!dropped.empty()) out += "plhost: " + file + ": left out: " + dropped + "\n";
+  return out;
+}
+
+// A file with NUL bytes and no byte order mark: adapt stops at once.
+struct NotText {};
+
+}  // namespace
+
+int RunAdapt(const host::Plugin& plugin, const Options& options) {
+  const std::string& in = options.files.at(0);
+  const std::string& out = options.files.at(1);
+  SetActivity("adapting " + Quoted(in) + " into " + Quoted(out));
+  return ReplacingOut(out, [&](FileReplacement& replacement) {
+    const auto report = [&](int64_t line, const std::string& message) {
+      ReportLineError(in, line, message);
+    };
+    LineAdapter adapter;
+    host::PlaylistReader reader(plugin, ".m3u", host::ReadFlags{options.strip_ext, 1});
+    host::PlaylistWriter writer(plugin, ExtensionOf(out));
+    std::string text;
+    int64_t written = 0;
+    int64_t left_out = 0;
+    // Entry by entry, as convert does: the reader's JEK_PL_Clear would empty
+    // the writer's text.
+    const auto on_line = [&](int64_t number, std::string_view line, std::string_view) {
+      AdaptStep step = adapter.Feed(number, line);
+      if (step.kind != AdaptStep::Kind::kEntry) return;
+      AdaptedEntry& entry = step.entry;
+      auto path = ExactAnsi(entry.path);
+      if (const auto* error = std::get_if<AnsiLineError>(&path)) {
+        report(entry.line, error->message + ": left out");
+        ++left_out;
+        return;
+      }
+      const std::string& ansi_path = std::get<std::string>(path);
+      host::Entry read;
+      bool taken = false;
+      try {
+        taken = reader.Feed(ansi_path, entry.line, read);
+      } catch (const host::PluginException&) {
+        taken = false;
+      }
+      if (!taken) {
+        report(entry.line, "left out: the plug-in takes no path from '" + entry.path + "'");
+        ++left_out;
+        return;
+      }
+      std::string title;
+      if (entry.title) {
+        auto ansi_title = ExactAnsi(*entry.title);
+        if (const auto* error = std::get_if<AnsiLineError>(&ansi_title)) {
+          report(entry.info_line, error->message + ": the title is left out");
+          ++left_out;
+        } else {
+          title = std::get<std::string>(std::move(ansi_title));
+          if (title.empty() || title.back() != ' ') title += ' ';
+        }
+      }
+      // Without a title of its own, the entry is written as its path alone
+      // and the plug-in derives the title when it reads it; a duration needs
+      // an #EXTINF: line, so it gets the derived title with the marking
+      // space.
+      if (title.empty()) title = entry.duration != -1 ? read.title + " " : read.title;
+      writer.Add(ansi_path, title, entry.duration);
+      writer.Take(text);
+      replacement.output().Append(text);
+      text.clear();
+      ++written;
+    };
+    try {
+      DecodePlaylistFile(in, LineForm::kUtf8, on_line,
+                         [&](TextNotice notice, TextEncoding encoding) {
+                           if (notice == TextNotice::kNulWithoutBom) throw NotText{};
+                           WarnOfNotice(in, notice, encoding);
+                         });
+    } catch (const NotText&) {
+      WriteErr("plhost: " + Quoted(in) +
+               " holds NUL bytes and no byte order mark: it is no text playlist; " +
+               replacement.Unchanged() + "\n");
+      return kExitFailed;
+    }
+    WriteErr(TallyText(in, adapter.tally(), written, left_out));
+    if (written == 0) {
+      WriteErr("plhost: nothing to write: no local media line of " + Quoted(in) +
+               " came through; " + replacement.Unchanged() + "\n");
+      return kExitFailed;
+    }
+    if (replacement.output().appended() == 0) {
+      WriteErr("plhost: the plug-in wrote nothing for " + Quoted(out) +
+               " (it writes only its own extensions); " + replacement.Unchanged() + "\n");
+      return kExitFailed;
+    }
+    // Network URLs and dropped '#' lines are losses too: an existing OUT is
+    // replaced with less only when asked for. A new OUT gets exit status 1
+    // only for a local media line or a title left out.
+    const AdaptTally& tally = adapter.tally();
+    if (!replacement.CommitUnlessLossy(left_out + tally.network_urls + tally.other_lines,
+                                       options.force)) {
+      return kExitSomeFailed;
+    }
+    return left_out > 0 ? kExitSomeFailed : kExitOk;
+  });
+}
+
+}  // namespace jek::plhost

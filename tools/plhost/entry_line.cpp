@@ -1,0 +1,61 @@
+#include "tools/plhost/entry_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "host/plugin_error.h"
+#include "tools/plhost/ansi_line.h"
+
+namespace jek::plhost {
+
+std::variant<Entry, EntryLineError> ParseEntryLine(std::string_view line) {
+  const auto tabs = std::count(line.begin(), line.end(), '\t');
+  if (tabs != 2) {
+    const auto fields = tabs + 1;
+    return EntryLineError{"expected duration TAB title TAB path, found " + std::to_string(fields) +
+                          (fields == 1 ? " field" : " fields")};
+  }
+  const std::size_t tab1 = line.find('\t');
+  const std::size_t tab2 = line.find('\t', tab1 + 1);
+  Entry entry;
+  const std::string_view duration = line.substr(0, tab1);
+  const char* end = duration.data() + duration.size();
+  const auto [stop, error] = std::from_chars(duration.data(), end, entry.duration);
+  if (error != std::errc() || stop != end) {
+    return EntryLineError{"'" + std::string(duration) + "' is not a valid integer value"};
+  }
+  entry.title = std::string(line.substr(tab1 + 1, tab2 - tab1 - 1));
+  entry.path = std::string(line.substr(tab2 + 1));
+  if (entry.path.empty()) return EntryLineError{"empty path"};
+  return entry;
+}
+
+EntryLineChecker::EntryLineChecker(const host::Plugin& plugin, host::ReadFlags flags)
+    : reader_(plugin, ".m3u", flags) {}
+
+std::variant<Entry, EntryLineError> EntryLineChecker::Take(std::string_view utf8_line) {
+  auto ansi = ExactAnsi(utf8_line);
+  if (const auto* error = std::get_if<AnsiLineError>(&ansi)) {
+    return EntryLineError{error->message + "; not written"};
+  }
+  auto parsed = ParseEntryLine(std::get<std::string>(ansi));
+  if (std::holds_alternative<EntryLineError>(parsed)) return parsed;
+  Entry entry = std::get<Entry>(std::move(parsed));
+  Entry read;
+  bool taken = false;
+  try {
+    taken = reader_.Feed(entry.path, 0, read);
+  } catch (const host::PluginException&) {
+    taken = false;  // a path holding "#EXTINF:" with a duration it cannot read
+  }
+  if (!taken) {
+    return EntryLineError{"not written: the plug-in takes no path from '" +
+                          std::string(utf8_line.substr(utf8_line.rfind('\t') + 1)) + "'"};
+  }
+  // What the plug-in derives reads back as it is from a path-only entry.
+  const bool path_only = entry.title == read.title && (entry.duration == -1 || entry.duration == 0);
+  if (!entry.title.empty() && entry.title.back() != ' ' && !path_only) entry.title += ' ';
+  return entry;
+}
+
+}  // namespace jek::plhost

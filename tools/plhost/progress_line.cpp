@@ -1,0 +1,65 @@
+#include "tools/plhost/progress_line.h"
+
+#include <string_view>
+
+#include "host/windows_api.h"
+#include "tools/plhost/console_output.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+constexpr uint64_t kDelayMs = 1000;
+constexpr uint64_t kEveryMs = 200;
+
+bool ErrIsConsole() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+void Show(std::wstring_view text) {
+  DWORD written = 0;
+  WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                &written, nullptr);
+}
+
+std::string Megabytes(uint64_t bytes) { return std::to_string(bytes / 1000000) + " MB"; }
+
+}  // namespace
+
+ProgressLine::ProgressLine(std::string what, uint64_t total)
+    : what_(std::move(what)),
+      total_(total),
+      console_(ErrIsConsole()),
+      start_ms_(GetTickCount64()),
+      next_ms_(start_ms_ + kDelayMs) {}
+
+ProgressLine::~ProgressLine() {
+  if (shown_width_ == 0) return;
+  Show(L"\r" + std::wstring(shown_width_, L' ') + L"\r");
+  SetTransientLine(0);
+}
+
+void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
+  if (!console_) return;
+  const uint64_t now = GetTickCount64();
+  if (now < next_ms_) return;
+  next_ms_ = now + kEveryMs;
+  try {
+    std::string text = "plhost: " + what_ + ": " + std::to_string(lines) + " lines";
+    if (total_ != 0) {
+      text += ", " + Megabytes(bytes) + " of " + Megabytes(total_) + " (" +
+              std::to_string(bytes * 100 / total_) + "%)";
+    }
+    std::wstring wide = host::Utf8ToWide(text);
+    const std::size_t width = wide.size();
+    if (width < shown_width_) wide.append(shown_width_ - width, L' ');
+    Show(L"\r" + wide);
+    shown_width_ = std::max(shown_width_, width);
+    SetTransientLine(shown_width_);
+  } catch (...) {
+    // Progress is a courtesy: without memory for it, the work goes on.
+  }
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,37 @@
+#include "util/long_path.h"
+
+#include "host/windows_api.h"
+
+namespace jek::host {
+namespace {
+
+// CreateDirectoryW leaves room for an 8.3 name within MAX_PATH; the same
+// margin keeps every plain path that Windows takes.
+constexpr std::size_t kPlainLimit = MAX_PATH - 12;
+
+}  // namespace
+
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(path.size() + MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0) return path;
+    if (length < full.size()) {
+      full.resize(length);
+      return full;
+    }
+    full.resize(length + 1);
+  }
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path;
+  if (path.size() < kPlainLimit && FullPath(path).size() < kPlainLimit) return path;
+  std::wstring full = FullPath(path);
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace jek::host
