@@ -17,18 +17,13 @@
 #include "checker/run_checks.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
+#include "util/hex.h"
 
 namespace jek::check {
 namespace {
 
 using host::UniqueHandle;
 using host::UniqueKernelHandle;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
 
 // What an exception code or an exit status means, for the codes a faulty
 // plug-in gives; empty for others.
@@ -57,7 +52,7 @@ const char* Meaning(uint32_t code) {
 
 std::string WithMeaning(uint32_t code) {
   const std::string meaning = Meaning(code);
-  return Hex(code) + (meaning.empty() ? "" : " (" + meaning + ")");
+  return util::HexCode(code) + (meaning.empty() ? "" : " (" + meaning + ")");
 }
 
 // --- The child's side ---------------------------------------------------

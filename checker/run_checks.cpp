@@ -11,6 +11,7 @@
 #include "host/published_manager.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
+#include "util/hex.h"
 
 namespace jek::check {
 namespace {
@@ -77,12 +78,6 @@ void RunGuardedCheck(void* argument) noexcept {
   }
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
-
 // Runs one check; gives what differed, empty when it passed. An access
 // violation (a plug-in that writes into a constant, say) ends the check, and
 // is the first thing it reports; whatever the check held then stays held.
@@ -104,8 +99,8 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     const char* access = fault.parameters[0] == 1   ? "writing"
                          : fault.parameters[0] == 8 ? "executing"
                                                     : "reading";
-    failures.push_back("an access violation at " + Hex(fault.address) + ", " + access + " " +
-                       Hex(fault.parameters[1]) + "; the check stopped there");
+    failures.push_back("an access violation at " + util::HexCode(fault.address) + ", " + access +
+                       " " + util::HexCode(fault.parameters[1]) + "; the check stopped there");
   } else {
     context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),

@@ -1,6 +1,7 @@
 #include "util/long_path.h"
 
 #include "host/windows_api.h"
+#include "util/grown_text.h"
 
 namespace jek::host {
 namespace {
@@ -12,17 +13,10 @@ constexpr std::size_t kPlainLimit = MAX_PATH - 12;
 }  // namespace
 
 std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(path.size() + MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0) return path;
-    if (length < full.size()) {
-      full.resize(length);
-      return full;
-    }
-    full.resize(length + 1);
-  }
+  std::wstring full = util::GrownText(path.size() + MAX_PATH, [&path](wchar_t* buffer, DWORD size) {
+    return GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+  });
+  return full.empty() ? path : full;
 }
 
 std::wstring LongPathForm(const std::wstring& path) {

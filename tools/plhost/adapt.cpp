@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/plhost/info_line.h"
+#include "util/ascii.h"
 
 namespace jek::plhost {
 namespace {
@@ -10,19 +11,17 @@ namespace {
 bool IsAsciiLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-char Lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != prefix[i]) return false;
+    if (util::AsciiLower(text[i]) != prefix[i]) return false;
   }
   return true;
 }
 
 int HexValue(char c) noexcept {
   if (IsDigit(c)) return c - '0';
-  const char lower = Lower(c);
+  const char lower = util::AsciiLower(c);
   if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
   return -1;
 }

@@ -3,20 +3,17 @@
 #include <utility>
 
 #include "tools/plhost/file_io.h"
+#include "util/console.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
-namespace {
-
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != FALSE;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 BufferedOutput::BufferedOutput(HANDLE handle, std::string name, uint32_t code_page)
-    : handle_(handle), name_(std::move(name)), code_page_(code_page), console_(IsConsole(handle)) {
+    : handle_(handle),
+      name_(std::move(name)),
+      code_page_(code_page),
+      console_(util::IsConsole(handle)) {
   held_.reserve(kBlockSize);
 }
 

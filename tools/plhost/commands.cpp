@@ -23,6 +23,8 @@
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/progress_line.h"
+#include "util/ascii.h"
+#include "util/hex.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -37,12 +39,6 @@ constexpr uint32_t kIdentityCodePage = 1251;
 std::string VersionText(DWORD ms, DWORD ls) {
   return std::to_string(HIWORD(ms)) + "." + std::to_string(LOWORD(ms)) + "." +
          std::to_string(HIWORD(ls)) + "." + std::to_string(LOWORD(ls));
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
 }
 
 // Paragraphs separated by CR CR, each on lines of its own, indented.
@@ -86,13 +82,6 @@ uint32_t FormatCount(const host::Plugin& plugin) {
   return plugin.Call(&PluginExports::Count) & 0xFF;
 }
 
-std::string AsciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // The file patterns of the plug-in's formats ("*.M3U; *.XYZ").
 std::string Patterns(const host::Plugin& plugin) {
   std::string out;
@@ -109,7 +98,7 @@ bool ReadsExtension(const host::Plugin& plugin, std::string_view extension) {
   for (uint32_t format = 1; format <= FormatCount(plugin); ++format) {
     const std::string pattern = RawFormatText(plugin, &PluginExports::Ext, format);
     if (pattern.size() > 1 && pattern.front() == '*' &&
-        AsciiLower(pattern.substr(1)) == AsciiLower(std::string(extension))) {
+        util::AsciiLower(pattern.substr(1)) == util::AsciiLower(extension)) {
       return true;
     }
   }
@@ -131,10 +120,11 @@ std::string VersionSection(const std::string& plugin_path) {
   const VS_FIXEDFILEINFO& f = version.fixed;
   out += "  file version     " + VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n";
   out += "  product version  " + VersionText(f.dwProductVersionMS, f.dwProductVersionLS) + "\n";
-  out += "  flags mask 0x" + Hex(f.dwFileFlagsMask, 2) + ", flags 0x" + Hex(f.dwFileFlags, 2) +
-         ", OS 0x" + Hex(f.dwFileOS, 8) + ", type " + std::to_string(f.dwFileType) + "\n";
+  out += "  flags mask 0x" + util::Hex(f.dwFileFlagsMask, 2) + ", flags 0x" +
+         util::Hex(f.dwFileFlags, 2) + ", OS 0x" + util::Hex(f.dwFileOS, 8) + ", type " +
+         std::to_string(f.dwFileType) + "\n";
   for (const auto& [language, code_page] : version.translations) {
-    out += "  translation      language 0x" + Hex(language, 4) + ", code page " +
+    out += "  translation      language 0x" + util::Hex(language, 4) + ", code page " +
            std::to_string(code_page) + "\n";
   }
   for (const auto& [key, value] : version.strings) {

@@ -4,15 +4,11 @@
 
 #include "host/windows_api.h"
 #include "tools/plhost/buffered_output.h"
+#include "util/console.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
-
-bool IsConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != FALSE;
-}
 
 std::size_t transient_width = 0;
 
@@ -28,7 +24,7 @@ void WriteOut(std::string_view utf8) {
 void WriteErr(std::string_view utf8) {
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
-  if (IsConsole(handle)) {
+  if (util::IsConsole(handle)) {
     std::wstring wide;
     if (transient_width != 0) {
       wide = L"\r" + std::wstring(transient_width, L' ') + L"\r";

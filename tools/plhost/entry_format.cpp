@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/windows_api.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -14,14 +15,9 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
-bool IsAscii(std::string_view bytes) noexcept {
-  return std::none_of(bytes.begin(), bytes.end(),
-                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 // `ansi` as UTF-8; ASCII is the same bytes in every ANSI code page.
 std::string Utf8Of(std::string_view ansi) {
-  return IsAscii(ansi) ? std::string(ansi) : host::ToUtf8(ansi, CP_ACP);
+  return util::IsAscii(ansi) ? std::string(ansi) : host::ToUtf8(ansi, CP_ACP);
 }
 
 // Characters, not bytes, so that columns line up for non-ASCII titles.
@@ -186,7 +182,7 @@ JsonWriter::JsonWriter(BufferedOutput& out, const std::string& playlist) : out_(
 
 std::string_view JsonWriter::Utf8(const std::string& ansi, std::string& converted) {
   // Most texts are ASCII, which needs no conversion (nor its copy).
-  if (IsAscii(ansi)) return ansi;
+  if (util::IsAscii(ansi)) return ansi;
   converted = host::ToUtf8(ansi, CP_ACP);
   return converted;
 }

@@ -4,6 +4,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
+#include "util/grown_text.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
 
@@ -39,17 +40,9 @@ std::wstring LinkTarget(const std::wstring& path) {
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return {};
-  std::wstring target(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        GetFinalPathNameByHandleW(file.get(), target.data(), static_cast<DWORD>(target.size()), 0);
-    if (length == 0) return {};
-    if (length < target.size()) {
-      target.resize(length);
-      return target;
-    }
-    target.resize(length + 1);
-  }
+  return util::GrownText(MAX_PATH, [&file](wchar_t* buffer, DWORD size) {
+    return GetFinalPathNameByHandleW(file.get(), buffer, size, 0);
+  });
 }
 
 // The process id in a temporary name of ours, or 0 when it holds none.
@@ -76,17 +69,13 @@ bool IsRunningPlhost(unsigned long pid) {
   if (!process.valid()) return false;
   DWORD code = 0;
   if (GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE) return false;
-  std::wstring image(MAX_PATH, L'\0');
-  for (;;) {
-    auto length = static_cast<DWORD>(image.size());
-    if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &length)) {
-      image.resize(length);
-      break;
-    }
-    // A process whose image cannot be told may be a plhost: it is left alone.
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || image.size() >= 32768) return true;
-    image.resize(image.size() * 2);
-  }
+  std::wstring image = util::GrownText(MAX_PATH, [&process](wchar_t* buffer, DWORD size) {
+    DWORD length = size;
+    if (QueryFullProcessImageNameW(process.get(), 0, buffer, &length)) return length;
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? size : DWORD{0};
+  });
+  // A process whose image cannot be told may be a plhost: it is left alone.
+  if (image.empty()) return true;
   for (wchar_t& c : image) c = static_cast<wchar_t>(towlower(c));
   return image.ends_with(L"plhost.exe");
 }

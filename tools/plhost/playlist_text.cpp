@@ -4,6 +4,7 @@
 
 #include "host/windows_api.h"
 #include "tools/plhost/ansi_line.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -12,10 +13,6 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
-
-bool IsAscii(std::string_view bytes) noexcept {
-  return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 std::string ReplacedMessage() {
   return "characters that code page " + std::to_string(host::AnsiCodePage()) +
@@ -106,7 +103,7 @@ void PlaylistDecoder::Decode(std::string_view bytes) {
 }
 
 void PlaylistDecoder::AnsiLine(std::string_view line) {
-  if (form_ == LineForm::kUtf8 && !IsAscii(line) && !IsUtf8(line)) {
+  if (form_ == LineForm::kUtf8 && !util::IsAscii(line) && !IsUtf8(line)) {
     on_line_(++number_, host::ToUtf8(line, CP_ACP), {});
     return;
   }
@@ -115,7 +112,7 @@ void PlaylistDecoder::AnsiLine(std::string_view line) {
 
 void PlaylistDecoder::Utf8Line(std::string_view line) {
   // ASCII is the same bytes in every ANSI code page.
-  if (IsAscii(line) || form_ == LineForm::kUtf8) {
+  if (util::IsAscii(line) || form_ == LineForm::kUtf8) {
     on_line_(++number_, line, {});
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
+#include "util/console.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -11,11 +12,6 @@ namespace {
 
 constexpr uint64_t kDelayMs = 1000;
 constexpr uint64_t kEveryMs = 200;
-
-bool ErrIsConsole() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != FALSE;
-}
 
 void Show(std::wstring_view text) {
   DWORD written = 0;
@@ -30,7 +26,7 @@ std::string Megabytes(uint64_t bytes) { return std::to_string(bytes / 1000000) +
 ProgressLine::ProgressLine(std::string what, uint64_t total)
     : what_(std::move(what)),
       total_(total),
-      console_(ErrIsConsole()),
+      console_(util::IsConsole(GetStdHandle(STD_ERROR_HANDLE))),
       start_ms_(GetTickCount64()),
       next_ms_(start_ms_ + kDelayMs) {}
 
