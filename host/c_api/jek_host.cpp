@@ -24,7 +24,8 @@ const jek::host::MemoryFunctions& Memory() { return jek::host::ProcessHeapMemory
 // still loaded when the process ends stays loaded, for the DLL form would
 // otherwise free it from inside its own DllMain.
 jek::host::PluginHandles& Handles() {
-  static auto* const handles = new jek::host::PluginHandles;  // NOLINT(cppcoreguidelines-owning-memory)
+  static auto* const handles =
+      new jek::host::PluginHandles;  // NOLINT(cppcoreguidelines-owning-memory)
   return *handles;
 }
 
@@ -65,7 +66,8 @@ void Fill(JekHostError* error, std::string_view class_name, std::string_view mes
 constexpr std::string_view kUnknownException = "an exception of an unknown type";
 
 // What `error` says of a handle that names no loaded plug-in.
-constexpr std::string_view kNoPlugin = "no plug-in: the handle is null, unloaded or not one of ours";
+constexpr std::string_view kNoPlugin =
+    "no plug-in: the handle is null, unloaded or not one of ours";
 
 // Runs one call on the plug-in of `handle`, turning every C++ exception into
 // a code and `error`.

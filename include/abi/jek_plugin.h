@@ -107,9 +107,9 @@ typedef void*(__stdcall* JekResizeFn)(void* block, int32_t size);
 
 /* The error object, allocated with its message from the shared manager. */
 typedef struct JekErrorObject {
-  uint32_t ClassRef;    /* place P of the class record */
-  uint32_t Message;     /* a string value */
-  int32_t HelpContext;  /* 0 */
+  uint32_t ClassRef;   /* place P of the class record */
+  uint32_t Message;    /* a string value */
+  int32_t HelpContext; /* 0 */
 } JekErrorObject;
 #define JEK_ERROR_INSTANCE_SIZE 12
 
@@ -117,7 +117,7 @@ typedef struct JekErrorObject {
    (every word not named is 0). */
 #define JEK_CLASS_RECORD_BYTES_BEFORE_P 76
 #define JEK_CLASS_SELF_OFFSET (-76)          /* P itself */
-#define JEK_CLASS_NAME_OFFSET (-44)          /* the address of the name: a length byte, then the characters */
+#define JEK_CLASS_NAME_OFFSET (-44)          /* the name's address: a length byte, then the bytes */
 #define JEK_CLASS_INSTANCE_SIZE_OFFSET (-40) /* JEK_ERROR_INSTANCE_SIZE */
 #define JEK_CLASS_PARENT_OFFSET (-36)        /* the address of a word holding the parent's P */
 /* The address of the destructor. It takes the object in EAX and a flag in

@@ -73,7 +73,8 @@ inline constexpr int32_t kClassRecordBytesBeforeP = JEK_CLASS_RECORD_BYTES_BEFOR
 inline constexpr int32_t kClassSelfOffset = JEK_CLASS_SELF_OFFSET;  // P itself
 inline constexpr int32_t kClassNameOffset = JEK_CLASS_NAME_OFFSET;  // length-prefixed class name
 inline constexpr int32_t kClassInstanceSizeOffset = JEK_CLASS_INSTANCE_SIZE_OFFSET;  // 12
-inline constexpr int32_t kClassParentOffset = JEK_CLASS_PARENT_OFFSET;  // address of a word holding the parent's P
+inline constexpr int32_t kClassParentOffset =
+    JEK_CLASS_PARENT_OFFSET;  // address of a word holding the parent's P
 // The destructor, regparm(3): the object in EAX, a flag in DL (non-zero frees).
 inline constexpr int32_t kClassDestroyOffset = JEK_CLASS_DESTROY_OFFSET;
 inline constexpr int32_t kErrorInstanceSize = JEK_ERROR_INSTANCE_SIZE;

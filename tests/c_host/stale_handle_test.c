@@ -68,10 +68,13 @@ static const struct {
   const char* name;
   Call call;
 } calls[] = {
-    {"jek_host_in", call_in},       {"jek_host_in_save", call_in_save},
+    {"jek_host_in", call_in},
+    {"jek_host_in_save", call_in_save},
     {"jek_host_play_list_info", call_play_list_info},
-    {"jek_host_clear", call_clear}, {"jek_host_time", call_time},
-    {"jek_host_count", call_count}, {"jek_host_fetch", call_fetch},
+    {"jek_host_clear", call_clear},
+    {"jek_host_time", call_time},
+    {"jek_host_count", call_count},
+    {"jek_host_fetch", call_fetch},
     {"jek_host_format", call_format},
 };
 enum { kCalls = sizeof calls / sizeof calls[0] };
@@ -138,6 +141,7 @@ int main(int argc, char** argv) {
   CHECK(jek_host_unload(second) == JEK_HOST_OK);
   check_refused("the second handle, unloaded", second);
 
-  printf("%s\n", failures == 0 ? "stale handles: all checks passed" : "stale handles: checks failed");
+  printf("%s\n",
+         failures == 0 ? "stale handles: all checks passed" : "stale handles: checks failed");
   return failures == 0 ? 0 : 1;
 }
