@@ -1,15 +1,18 @@
 /* A complete host on the raw exports, with nothing of the host library: it
    publishes its own memory manager, makes its own string records, resolves
-   the exports with GetProcAddress and catches the plug-in's errors in its
-   own structured-exception frame. Every layout it uses is in docs/abi.md.
+   the exports with GetProcAddress and catches the plug-in's errors itself.
+   Every layout it uses is in docs/abi.md; abi/jek_plugin.h gives them in C.
 
      raw_host
 
    Reads four lines (one of them with a broken duration), writes the two
    entries back, and prints what it got; the CR and LF bytes of the written
    text are shown as \r and \n. Exit status 0, or 1 when the manager cannot
-   be published or the plug-in not loaded. Build with GCC (MinGW-w64 i686):
-   the frame uses __builtin_setjmp and the error's destructor regparm(3). */
+   be published or the plug-in not loaded. It builds with GCC (MinGW-w64
+   i686), which catches the error in a structured-exception frame of its
+   own, and with Microsoft's compiler or clang in its mode, which catch it
+   with __try/__except: the two ways differ only in "Catching the plug-in's
+   errors" below. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -17,6 +20,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "abi/jek_plugin.h"
 #include "print_visible.h"
 
 /* --- The shared memory manager: the process heap, counting live blocks. --- */
@@ -44,21 +48,22 @@ static void* __stdcall resize(void* block, int32_t size) {
   return HeapReAlloc(GetProcessHeap(), 0, block, (SIZE_T)size);
 }
 
-#define MANAGER_PLACE ((void*)0x1FFF0000)
+#define MANAGER_PLACE ((void*)(uintptr_t)JEK_SHARED_MANAGER_PLACE)
 
 /* Writes the record at the fixed place and makes its page read-only; before
    the plug-in is loaded, and kept until it is unloaded. */
 static int publish_manager(void) {
-  uint32_t* record = VirtualAlloc(MANAGER_PLACE, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  JekSharedManagerRecord* record = VirtualAlloc(MANAGER_PLACE, JEK_SHARED_MANAGER_PAGE_SIZE,
+                                                MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (record != MANAGER_PLACE) return 0; /* taken, or granted elsewhere */
-  record[0] = 0x4D4D5346;                /* "FSMM" */
-  record[1] = 1;                         /* version */
-  record[2] = (uint32_t)(uintptr_t)record;
-  record[3] = (uint32_t)(uintptr_t)&obtain;
-  record[4] = (uint32_t)(uintptr_t)&free_block;
-  record[5] = (uint32_t)(uintptr_t)&resize;
+  record->Signature = JEK_SHARED_MANAGER_SIGNATURE;
+  record->Version = JEK_SHARED_MANAGER_VERSION;
+  record->Self = (uint32_t)(uintptr_t)record;
+  record->Obtain = (uint32_t)(uintptr_t)&obtain;
+  record->Free = (uint32_t)(uintptr_t)&free_block;
+  record->Resize = (uint32_t)(uintptr_t)&resize;
   DWORD old;
-  return VirtualProtect(record, 4096, PAGE_READONLY, &old) != 0;
+  return VirtualProtect(record, JEK_SHARED_MANAGER_PAGE_SIZE, PAGE_READONLY, &old) != 0;
 }
 
 /* --- String records: RefCount at -8, Length at -4, a 0 byte after. --- */
@@ -66,11 +71,11 @@ static int publish_manager(void) {
 /* A new record with RefCount 1, or null for no bytes (the empty text). */
 static char* make_record(const char* bytes, int32_t length) {
   if (length <= 0) return NULL;
-  int32_t* block = obtain(length + 9);
-  if (block == NULL) return NULL;
-  block[0] = 1;
-  block[1] = length;
-  char* chars = (char*)(block + 2);
+  JekStringHeader* header = obtain(length + JEK_STRING_OVERHEAD);
+  if (header == NULL) return NULL;
+  header->RefCount = 1;
+  header->Length = length;
+  char* chars = (char*)header + JEK_STRING_HEADER_BYTES;
   memcpy(chars, bytes, (size_t)length);
   chars[length] = 0;
   return chars;
@@ -81,38 +86,29 @@ static void release(char** variable) {
   char* value = *variable;
   *variable = NULL;
   if (value == NULL) return;
-  LONG* ref_count = (LONG*)(value - 8);
-  if (*ref_count < 1) return; /* a constant */
-  if (InterlockedDecrement(ref_count) == 0) free_block(ref_count);
+  JekStringHeader* header = (JekStringHeader*)(value - JEK_STRING_HEADER_BYTES);
+  if (header->RefCount < 1) return; /* a constant */
+  if (InterlockedDecrement((LONG*)&header->RefCount) == 0) free_block(header);
 }
 
-static int32_t length_of(const char* value) { return value ? ((const int32_t*)value)[-1] : 0; }
+static int32_t length_of(const char* value) {
+  return value ? ((const JekStringHeader*)(value - JEK_STRING_HEADER_BYTES))->Length : 0;
+}
 
 /* A constant record (RefCount -1) in read-only data: passed, never released. */
 static const struct {
   int32_t ref_count, length;
   char chars[5];
-} m3u = {-1, 4, ".m3u"};
+} m3u = {JEK_STRING_CONSTANT, 4, ".m3u"};
 #define M3U_EXT ((char*)m3u.chars)
 
 /* --- The exports, resolved by name; every one is stdcall. --- */
 
-static struct {
-  int32_t(__stdcall* Time)(void);
-  void(__stdcall* PlayLitsInfo)(uint32_t, int32_t duration, uint32_t, uint32_t, char*);
-  void(__stdcall* OutSave)(char** out);
-  void(__stdcall* InSave)(uint32_t, char* path, char* title, char* ext);
-  void(__stdcall* Clear)(uint32_t);
-  void(__stdcall* Out_2)(char** out);
-  void(__stdcall* Out_1)(char** out);
-  void(__stdcall* In)(uint32_t, char* line, char* ext, uint32_t strip_ext, uint32_t use_ext_inf);
-} pl;
+static JekPluginExports pl;
 
 static int resolve(HMODULE module) {
-  static const char* const names[] = {
-      "JEK_PL_Time",  "JEK_PL_PlayLitsInfo", "JEK_PL_OutSave", "JEK_PL_InSave",
-      "JEK_PL_Clear", "JEK_PL_Out_2",        "JEK_PL_Out_1",   "JEK_PL_In"};
-  FARPROC* slots = (FARPROC*)&pl; /* the fields above, in the order of `names` */
+  static const char* const names[] = {JEK_PLUGIN_EXPORT_NAMES};
+  FARPROC* slots = (FARPROC*)&pl; /* the fields, in the order of `names` */
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
     slots[i] = GetProcAddress(module, names[i]);
     if (slots[i] == NULL) return 0;
@@ -120,7 +116,45 @@ static int resolve(HMODULE module) {
   return 1;
 }
 
-/* --- The frame that catches the plug-in's error exception 0x0EEDFADE. --- */
+/* --- Catching the plug-in's errors. ---
+
+   run_guarded(body, context) runs body(context) and returns the error
+   object of the exception JEK_ERROR_EXCEPTION_CODE (0x0EEDFADE) that the
+   plug-in raised, 0 when the body returned; destroy_error(object) calls the
+   object's destructor, whose address lies at JEK_CLASS_DESTROY_OFFSET of its
+   class record, with the object in EAX and 1 (free it too) in DL. */
+
+#if defined(_MSC_VER)
+
+/* The __except filter: takes the plug-in's exception only, and copies its
+   error object while the exception record is still there. */
+static int take_error(const EXCEPTION_POINTERS* pointers, uint32_t* object) {
+  const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+  if (record->ExceptionCode != JEK_ERROR_EXCEPTION_CODE) return EXCEPTION_CONTINUE_SEARCH;
+  *object = (uint32_t)record->ExceptionInformation[JEK_ERROR_PARAMETER_OBJECT];
+  return EXCEPTION_EXECUTE_HANDLER; /* unwinds the plug-in's frames, resumes below */
+}
+
+static uint32_t run_guarded(void (*body)(void*), void* context) {
+  uint32_t object = 0;
+  __try {
+    body(context);
+  } __except (take_error(GetExceptionInformation(), &object)) {
+  }
+  return object;
+}
+
+/* The destructor's convention is none of the compiler's, so the call is
+   written out; it keeps EBX, ESI, EDI and EBP. */
+static void call_destructor(void* destructor, uint32_t object) {
+  __asm {
+    mov eax, object
+    mov dl, 1
+    call destructor
+  }
+}
+
+#else /* GCC */
 
 typedef struct Frame {
   struct Frame* next; /* what the system reads: the next registration */
@@ -136,15 +170,14 @@ static EXCEPTION_DISPOSITION __cdecl on_exception(EXCEPTION_RECORD* record, void
   if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
     return ExceptionContinueSearch;
   }
-  if (record->ExceptionCode != 0x0EEDFADE) return ExceptionContinueSearch;
+  if (record->ExceptionCode != JEK_ERROR_EXCEPTION_CODE) return ExceptionContinueSearch;
   Frame* frame = established;
-  frame->object = (uint32_t)record->ExceptionInformation[1];
+  frame->object = (uint32_t)record->ExceptionInformation[JEK_ERROR_PARAMETER_OBJECT];
   RtlUnwind(frame, NULL, record, NULL); /* drops the frames above ours */
   __builtin_longjmp(frame->resume, 1);  /* never continue the raise itself */
 }
 
-/* Runs body(context) with our frame first in the thread's list at fs:[0].
-   Returns the error object the plug-in raised, 0 when the body returned. */
+/* Puts our frame first in the thread's list at fs:[0] around the body. */
 static __attribute__((noinline)) uint32_t run_guarded(void (*body)(void*), void* context) {
   volatile Frame storage; /* read again after the longjmp */
   Frame* frame = (Frame*)&storage;
@@ -161,18 +194,28 @@ static __attribute__((noinline)) uint32_t run_guarded(void (*body)(void*), void*
   return 0;
 }
 
-/* The error object: class place P, message (a string value), help context.
-   Prints "class: message", then destroys it: the destructor at P-4 takes the
-   object in EAX and the flag 1 in DL, and frees it through our manager. */
-static void report_and_destroy(uint32_t object) {
-  const uint32_t* words = (const uint32_t*)(uintptr_t)object;
-  const unsigned char* place = (const unsigned char*)(uintptr_t)words[0];
-  const unsigned char* name = *(const unsigned char* const*)(place - 44); /* length, chars */
-  const char* message = (const char*)(uintptr_t)words[1];
-  printf("  error: %.*s: %.*s\n", name[0], (const char*)name + 1, (int)length_of(message), message);
-  void(__attribute__((regparm(3))) * destroy)(void*, uint32_t);
-  memcpy(&destroy, place - 4, sizeof destroy);
+/* regparm(3) passes the object in EAX and the flag in EDX, so DL. */
+static void call_destructor(void* destructor, uint32_t object) {
+  JekErrorDestroyFn destroy;
+  memcpy(&destroy, &destructor, sizeof destroy);
   destroy((void*)(uintptr_t)object, 1);
+}
+
+#endif
+
+/* The error object: class place P, message (a string value), help context.
+   Prints "class: message", then destroys it, which frees it through our
+   manager. */
+static void report_and_destroy(uint32_t object) {
+  const JekErrorObject* error = (const JekErrorObject*)(uintptr_t)object;
+  const unsigned char* place = (const unsigned char*)(uintptr_t)error->ClassRef;
+  const unsigned char* name;
+  memcpy(&name, place + JEK_CLASS_NAME_OFFSET, sizeof name); /* a length byte, then the chars */
+  const char* message = (const char*)(uintptr_t)error->Message;
+  printf("  error: %.*s: %.*s\n", name[0], (const char*)name + 1, (int)length_of(message), message);
+  void* destructor;
+  memcpy(&destructor, place + JEK_CLASS_DESTROY_OFFSET, sizeof destructor);
+  call_destructor(destructor, object);
 }
 
 /* --- The two loops. --- */

@@ -1,16 +1,23 @@
 #include "host/published_manager.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "abi/shared_abi.h"
 #include "host/windows_api.h"
+#include "util/hex.h"
 
 namespace jek::host {
 namespace {
 
 uint32_t Word(const void* p) noexcept {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// The start of every message of a failed publication: where it was tried.
+std::string CannotPublish() {
+  return "cannot publish the memory manager at " + util::HexCode(abi::kSharedManagerPlace);
 }
 
 }  // namespace
@@ -22,13 +29,11 @@ std::shared_ptr<const PublishedManager> PublishedManager::Publish(
       VirtualAlloc(place, abi::kSharedManagerPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (!page.valid()) {
     const DWORD error = GetLastError();
-    throw PublishError(
-        "cannot publish the memory manager at 0x1FFF0000: the place is taken "
-        "(error " +
-        std::to_string(error) + ")");
+    throw PublishError(CannotPublish() + ": the place is taken (error " + std::to_string(error) +
+                       ")");
   }
   if (page.get() != place) {
-    throw PublishError("cannot publish the memory manager at 0x1FFF0000: granted elsewhere");
+    throw PublishError(CannotPublish() + ": granted elsewhere");
   }
 
   abi::SharedManagerRecord record{};

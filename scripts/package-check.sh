@@ -9,16 +9,28 @@
 #   - the DLL's and plhost.exe's headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
 #     reader, checker/pe_file.h);
-#   - every shipped header compiles alone, the C++ ones as C++17, the C one as
-#     C99 and as C++17;
-#   - the C host library builds a host from include/ and lib/ alone
-#     (tests/c_host/c_host_test.c), which runs under Wine;
+#   - every shipped header compiles alone, the C++ ones as C++17, the C ones
+#     (jek_host.h as C99, jek_plugin.h as C89 and C99) with MinGW's GCC, as
+#     C++17, and with clang in Microsoft's mode;
+#   - the C host library builds hosts from include/ and lib/ alone
+#     (tests/c_host/: c_host_test.c, and stale_handle_test.c, which passes a
+#     stale handle to every function that takes one): on the archives, and on
+#     jek_host.dll through each import library (libjek_host.dll.a with MinGW's
+#     GCC, jek_host.lib with clang in Microsoft's mode and lld-link); each
+#     runs under Wine;
 #   - the example hosts build and run as docs/host-guide.md says, from a copy
-#     of the unpacked folder alone, and print what the guide shows;
+#     of the unpacked folder alone, and print what the guide shows: with
+#     MinGW's GCC (on the archives, on the DLL, with pkg-config), with clang
+#     in Microsoft's mode (c_host.c on jek_host.lib, raw_host.c with
+#     __try/__except), and the CMake project that uses find_package;
 #   - the interface check passes on the package's DLL under Wine, and fails in
 #     export-table on a copy with an export renamed;
 #   - the package built again from a copy of the sources in a second folder,
 #     with a longer path, is the same zip, byte for byte.
+#
+# Clang in Microsoft's mode takes the Windows SDK's and the C runtime's
+# headers and libraries from INCLUDE and LIB, as Microsoft's tools do; where
+# no SDK is installed they name the stand-in of tests/msvc_sdk/, made here.
 #
 # package-check.sh [--checker PROGRAM]
 #   PROGRAM (a Windows program taking the plug-in's path as its one argument,
@@ -92,16 +104,44 @@ headers_stand_alone() {
   echo '#include "host/c_api/jek_host.h"' |
     "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
       -fsyntax-only - || { echo "package-check: jek_host.h is no C++17" >&2; return 1; }
+  local std
+  for std in c89 c99; do
+    echo '#include "abi/jek_plugin.h"' |
+      "$prefix-gcc-posix" -std=$std -Wall -Wextra -Wpedantic -Werror -I"$package/include" -x c \
+        -fsyntax-only - || { echo "package-check: jek_plugin.h is no ${std^^}" >&2; return 1; }
+    echo '#include "abi/jek_plugin.h"' |
+      clang-14 --target=i686-pc-windows-msvc -std=$std -Wall -Wextra -Wpedantic -Werror \
+        -I"$package/include" -x c -fsyntax-only - ||
+      { echo "package-check: jek_plugin.h is no ${std^^} to clang in Microsoft's mode" >&2; return 1; }
+  done
+  echo '#include "host/c_api/jek_host.h"' |
+    clang-14 --target=i686-pc-windows-msvc -std=c99 -Wall -Wextra -Wpedantic -Werror \
+      -I"$package/include" -x c -fsyntax-only - ||
+    { echo "package-check: jek_host.h is no C99 to clang in Microsoft's mode" >&2; return 1; }
 }
 headers_stand_alone
 
-# Hosts built from the package alone, beside its DLL.
+# The Windows SDK and C runtime for clang in Microsoft's mode.
+tests/msvc_sdk/make-sdk.sh "$work/msvc-sdk"
+export INCLUDE=$work/msvc-sdk/include LIB=$work/msvc-sdk/lib
+
+# Hosts built from the package alone, beside its DLLs: each C host of
+# tests/c_host/ on the archives, and on jek_host.dll through each import
+# library.
 hosts=$work/hosts
-cp "$package/JEK_PL_M3U.dll" "$hosts/"
-"$prefix-gcc-posix" -std=c11 -Wall -Wextra -Werror -I"$package/include" \
-  -c tests/c_host/c_host_test.c -o "$hosts/c_host.o"
-"$prefix-g++-posix" -static -o "$hosts/c_host.exe" "$hosts/c_host.o" \
-  -L"$package/lib" -ljek_host_c -ljek_host -lversion
+cp "$package/JEK_PL_M3U.dll" "$package/jek_host.dll" "$hosts/"
+c_hosts=(c_host_test stale_handle_test)
+for host in "${c_hosts[@]}"; do
+  "$prefix-gcc-posix" -std=c11 -Wall -Wextra -Wwrite-strings -Werror -I"$package/include" \
+    -c "tests/c_host/$host.c" -o "$hosts/$host.o"
+  "$prefix-g++-posix" -static -o "$hosts/$host.exe" "$hosts/$host.o" \
+    -L"$package/lib" -ljek_host_c -ljek_host -lversion
+  "$prefix-gcc-posix" -o "$hosts/$host-dll.exe" "$hosts/$host.o" "$package/lib/libjek_host.dll.a"
+  clang-14 --target=i686-pc-windows-msvc -std=c11 -Wall -Wextra -Wwrite-strings -Werror \
+    -I"$package/include" -c "tests/c_host/$host.c" -o "$hosts/$host-msvc.obj"
+  lld-link-14 /nologo /out:"$hosts/$host-msvc.exe" "$hosts/$host-msvc.obj" \
+    "$package/lib/jek_host.lib" msvcrt.lib kernel32.lib
+done
 
 . scripts/wine-env.sh
 jek_wine_env "$work/wineprefix"
@@ -116,8 +156,12 @@ echo "=== plhost.exe's header"
 (cd "$package" && wine "$hosts/windows_version.exe" plhost.exe 6.0) ||
   { echo "package-check: plhost.exe does not declare Windows 6.0" >&2; exit 1; }
 
-echo "=== C host on the package's library"
-(cd "$hosts" && wine c_host.exe JEK_PL_M3U.dll)
+for host in "${c_hosts[@]}"; do
+  for form in "" -dll -msvc; do
+    echo "=== $host$form on the package's library"
+    (cd "$hosts" && wine "$host$form.exe" JEK_PL_M3U.dll)
+  done
+done
 
 # The guide's example hosts, built and run as a newcomer would: in a copy of
 # the unpacked folder, with the guide's commands.

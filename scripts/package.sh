@@ -7,12 +7,20 @@
 # The zip holds one folder, JEK_PL_M3U-<version>-win32/:
 #   JEK_PL_M3U.dll        the plug-in, without debug information
 #   JEK_PL_M3U.dll.debug  its debug information, named by .gnu_debuglink
+#   jek_host.dll          the host library's C interface as a DLL (stripped)
 #   plhost.exe            the reference host (debug information stripped)
 #   include/              a copy of the repository's include/: host/c_api/jek_host.h
 #                         for C hosts, host/*.h for C++ hosts, abi/ for both
-#   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++)
-#   docs/                 abi.md, plhost.md, host-guide.md
-#   examples/             the example hosts of host-guide.md and their playlists
+#                         (abi/jek_plugin.h: the plug-in's interface in C)
+#   lib/                  libjek_host_c.a (C) and libjek_host.a (C and C++),
+#                         jek_host.dll's import libraries libjek_host.dll.a
+#                         (MinGW) and jek_host.lib (Microsoft's linker, made
+#                         by llvm-dlltool) and its jek_host.def,
+#                         cmake/JEK_PL_M3U/ for find_package and pkgconfig/
+#   docs/                 abi.md, plhost.md, host-guide.md (the version filled
+#                         in, cmake/Package.cmake)
+#   examples/             the example hosts of host-guide.md, their playlists
+#                         and the CMake project cmake_consumer/
 #   README.md             where to start (docs/package-readme.md)
 #   SHA256SUMS            a checksum for every other file
 set -euo pipefail
@@ -26,26 +34,32 @@ version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.t
 [ -n "$version" ] || { echo "package.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
 name=JEK_PL_M3U-$version-win32
 
-# Documents the package must hold.
-required_docs=(docs/abi.md docs/host-guide.md docs/plhost.md)
+# Documents the package must hold: as they are, and with the version filled
+# in by the build (cmake/Package.cmake).
+required_docs=(docs/abi.md)
+versioned_docs=(docs/host-guide.md docs/plhost.md)
 # The package's own README, at the top of its folder.
 package_readme=docs/package-readme.md
 # The example hosts and the playlists they read.
 examples=(examples/c_host.c examples/cxx_host.cpp examples/raw_host.c examples/print_visible.h
           examples/evening.m3u examples/mixtape.m3u)
+# The CMake project that finds the package (examples/cmake_consumer/).
+consumer=examples/cmake_consumer/CMakeLists.txt
 
-for file in "${required_docs[@]}" "$package_readme" "${examples[@]}"; do
+for file in "${required_docs[@]}" "${versioned_docs[@]}" "$package_readme" "${examples[@]}" \
+            "$consumer" host/c_api/jek_host.def; do
   [ -f "$file" ] || { echo "package.sh: $file is missing" >&2; exit 1; }
 done
 
 rm -rf "$build"
 cmake --preset win32-release >/dev/null
-cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_host jek_host_c >/dev/null
+cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_host jek_host_c \
+  jek_host_dll >/dev/null
 
 stage=$build/package
 top=$stage/$name
 rm -rf "$stage"
-mkdir -p "$top/lib" "$top/docs" "$top/examples"
+mkdir -p "$top/lib" "$top/docs" "$top/examples/cmake_consumer"
 
 # The DLL without its debug information and symbol table, which go to a file
 # of their own that a debugger finds through the DLL's .gnu_debuglink section
@@ -59,6 +73,7 @@ cp "$build/plugin/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
     JEK_PL_M3U.dll
 )
 SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/tools/plhost/plhost.exe" "$top/plhost.exe"
+SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/jek_host.dll" "$top/jek_host.dll"
 
 # The public headers are one folder, copied whole.
 cp -R include "$top/include"
@@ -73,12 +88,21 @@ mapfile -t archives < "$build/host/jek_host_archives.txt"
   for archive in "${archives[@]}"; do echo "addlib $archive"; done
   printf 'save\nend\n'
 } | "$prefix-ar" -M
+# jek_host.dll's import libraries: the one its link wrote, for MinGW, and
+# one from its .def for Microsoft's linker, with its .def beside them.
+cp "$build/host/libjek_host.dll.a" "$top/lib/"
+cp host/c_api/jek_host.def "$top/lib/"
+llvm-dlltool-14 -m i386 -d host/c_api/jek_host.def -l "$top/lib/jek_host.lib"
 # The archives without debug information: it holds the build machine's paths.
 "$prefix-strip" --strip-debug --enable-deterministic-archives "$top"/lib/*.a
+# find_package's configuration and the pkg-config files, as the build wrote them.
+cp -R "$build/package_files/lib/cmake" "$build/package_files/lib/pkgconfig" "$top/lib/"
 
 for doc in "${required_docs[@]}"; do cp "$doc" "$top/docs/"; done
+for doc in "${versioned_docs[@]}"; do cp "$build/package_files/$doc" "$top/docs/"; done
 cp "$package_readme" "$top/README.md"
 cp "${examples[@]}" "$top/examples/"
+cp "$consumer" "$top/examples/cmake_consumer/"
 
 (cd "$top" && find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort |
    xargs sha256sum > SHA256SUMS)

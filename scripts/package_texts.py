@@ -4,8 +4,9 @@
 package_texts.py names FOLDER
     Every file name that a shipped text names (a name behind folders, such as
     docs/abi.md, or a name with a source extension, such as abi.md or
-    CMakeLists.txt) is a file of the package. Prints each one that is not and
-    exits 1.
+    CMakeLists.txt) is a file of the package, or lies in a build folder that
+    a build block of docs/host-guide.md makes (cmake -B FOLDER). Prints each
+    one that is not and exits 1.
 
 package_texts.py version FOLDER
     The version resource that docs/host-guide.md lists (the numeric file and
@@ -14,11 +15,13 @@ package_texts.py version FOLDER
 
 package_texts.py examples FOLDER
     Runs the example hosts as docs/host-guide.md shows them, in FOLDER (a copy
-    of the unpacked package): the shell block after <!-- build of the examples -->
-    is run with bash -e; the program of each <!-- output of: COMMAND --> runs
-    under wine and must print the fenced block after the marker (CR LF read as
-    LF); the block after each <!-- excerpt of: FILE --> must be lines of FILE,
-    consecutive and in order (indentation aside). Exits 1 on any difference.
+    of the unpacked package): each shell block after a
+    <!-- build of the examples: WHAT --> is run with bash -e, in the guide's
+    order; the program of each <!-- output of: COMMAND | COMMAND ... --> runs
+    under wine, each command in turn, and must print the fenced block after
+    the marker (CR LF read as LF); the block after each
+    <!-- excerpt of: FILE --> must be lines of FILE, consecutive and in order
+    (indentation aside). Exits 1 on any difference.
 """
 import difflib
 import os
@@ -45,13 +48,26 @@ def package_files(folder):
     return files
 
 
+def build_folders(folder):
+    """The folders that the guide's build blocks make with cmake -B."""
+    path = os.path.join(folder, GUIDE)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as f:
+        blocks = marked_blocks(f.read(), "build of the examples")
+    return [m.group(1) for _, block in blocks for m in re.finditer(r"\s-B\s*(\S+)", block)]
+
+
 def check_names(folder):
     files = package_files(folder)
+    built = tuple(f + "/" for f in build_folders(folder))
     missing = []
     for text in sorted(f for f in files if f.endswith(TEXT_SUFFIXES)):
         with open(os.path.join(folder, text), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 for name in NAME.findall(line):
+                    if built and name.startswith(built):
+                        continue
                     if not any(f == name or f.endswith("/" + name) for f in files):
                         missing.append(f"{text}:{number}: names {name}, which the package does not hold")
     for line in missing:
@@ -73,22 +89,25 @@ def run_examples(folder):
     builds = marked_blocks(guide, "build of the examples")
     outputs = marked_blocks(guide, "output of:")
     excerpts = marked_blocks(guide, "excerpt of:")
-    if len(builds) != 1 or not outputs:
-        print(f"{GUIDE}: expected one build block and output blocks, found {len(builds)} and {len(outputs)}")
+    if not builds or not outputs:
+        print(f"{GUIDE}: expected build blocks and output blocks, found {len(builds)} and {len(outputs)}")
         return 1
-    subprocess.run(["bash", "-e", "-x", "-c", builds[0][1]], cwd=folder, check=True)
+    for what, block in builds:
+        print(f"=== build of the examples{what}")
+        subprocess.run(["bash", "-e", "-x", "-c", block], cwd=folder, check=True)
 
-    for command, expected in outputs:
-        run = subprocess.run(["wine"] + shlex.split(command), cwd=folder, capture_output=True)
-        actual = run.stdout.decode("latin-1").replace("\r\n", "\n")
-        if run.returncode != 0 or actual != expected:
-            failures += 1
-            print(f"{GUIDE}: {command} exited with {run.returncode}; what it printed against the guide:")
-            sys.stdout.writelines(difflib.unified_diff(
-                expected.splitlines(True), actual.splitlines(True), "the guide", command))
-            sys.stdout.write(run.stderr.decode("latin-1"))
-        else:
-            print(f"{command}: prints what the guide shows")
+    for commands, expected in outputs:
+        for command in (c.strip() for c in commands.split("|")):
+            run = subprocess.run(["wine"] + shlex.split(command), cwd=folder, capture_output=True)
+            actual = run.stdout.decode("latin-1").replace("\r\n", "\n")
+            if run.returncode != 0 or actual != expected:
+                failures += 1
+                print(f"{GUIDE}: {command} exited with {run.returncode}; what it printed against the guide:")
+                sys.stdout.writelines(difflib.unified_diff(
+                    expected.splitlines(True), actual.splitlines(True), "the guide", command))
+                sys.stdout.write(run.stderr.decode("latin-1"))
+            else:
+                print(f"{command}: prints what the guide shows")
 
     for name, excerpt in excerpts:
         with open(os.path.join(folder, name), encoding="utf-8") as f:

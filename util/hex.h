@@ -2,15 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace jek::util {
 
 // `value` in upper-case hexadecimal digits, at least `digits` of them.
-std::string Hex(uint32_t value, int digits);
+inline std::string Hex(uint32_t value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+  return text;
+}
 
 // A 32-bit code as "0x" and eight digits, as exception codes and exit
 // statuses are written: 0x0EEDFADE.
-std::string HexCode(uint32_t value);
+inline std::string HexCode(uint32_t value) { return "0x" + Hex(value, 8); }
 
 }  // namespace jek::util

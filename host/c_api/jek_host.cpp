@@ -5,26 +5,50 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 
+#include "host/c_api/plugin_handles.h"
 #include "host/host_text.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
-
-struct JekHostPlugin {
-  jek::host::Plugin plugin;
-};
 
 namespace {
 
 using jek::host::PluginExports;
 
+const jek::host::MemoryFunctions& Memory() { return jek::host::ProcessHeapMemory(); }
+
+// The plug-ins loaded through this interface. Never destroyed: a plug-in
+// still loaded when the process ends stays loaded, for the DLL form would
+// otherwise free it from inside its own DllMain.
+jek::host::PluginHandles& Handles() {
+  static auto* const handles =
+      new jek::host::PluginHandles;  // NOLINT(cppcoreguidelines-owning-memory)
+  return *handles;
+}
+
 // The publication shared by every plug-in loaded through this interface; a
 // loaded plug-in keeps it alive until it is unloaded.
+std::mutex publication_lock;
 std::weak_ptr<const jek::host::PublishedManager> publication;
 
-const jek::host::MemoryFunctions& Memory() { return jek::host::ProcessHeapMemory(); }
+// The publication, made now when no plug-in holds one. Throws PublishError.
+std::shared_ptr<const jek::host::PublishedManager> Publication() {
+  const std::lock_guard<std::mutex> held(publication_lock);
+  std::shared_ptr<const jek::host::PublishedManager> manager = publication.lock();
+  if (!manager) {
+    manager = jek::host::PublishedManager::Publish(Memory());
+    publication = manager;
+  }
+  return manager;
+}
+
+bool Published() {
+  const std::lock_guard<std::mutex> held(publication_lock);
+  return !publication.expired();
+}
 
 void Fill(JekHostError* error, std::string_view class_name, std::string_view message) {
   if (error == nullptr) return;
@@ -41,15 +65,21 @@ void Fill(JekHostError* error, std::string_view class_name, std::string_view mes
 // is known of it, and it must not unwind into the C caller all the same.
 constexpr std::string_view kUnknownException = "an exception of an unknown type";
 
-// Runs one call, turning every C++ exception into a code and `error`.
+// What `error` says of a handle that names no loaded plug-in.
+constexpr std::string_view kNoPlugin =
+    "no plug-in: the handle is null, unloaded or not one of ours";
+
+// Runs one call on the plug-in of `handle`, turning every C++ exception into
+// a code and `error`.
 template <class Body>
-int Guarded(JekHostPlugin* plugin, JekHostError* error, Body&& body) {
-  if (plugin == nullptr) {
-    Fill(error, "", "no plug-in");
+int Guarded(JekHostPlugin* handle, JekHostError* error, Body&& body) {
+  const std::shared_ptr<const jek::host::Plugin> plugin = Handles().Find(handle);
+  if (!plugin) {
+    Fill(error, "", kNoPlugin);
     return JEK_HOST_HOST_ERROR;
   }
   try {
-    body(plugin->plugin);
+    body(*plugin);
     Fill(error, "", "");
     return JEK_HOST_OK;
   } catch (const jek::host::PluginException& e) {
@@ -70,14 +100,10 @@ extern "C" {
 
 JekHostPlugin* jek_host_load(const char* path, JekHostError* error) {
   try {
-    std::shared_ptr<const jek::host::PublishedManager> manager = publication.lock();
-    if (!manager) {
-      manager = jek::host::PublishedManager::Publish(Memory());
-      publication = manager;
-    }
-    auto* loaded = new JekHostPlugin{jek::host::Plugin(path, std::move(manager))};
+    JekHostPlugin* handle =
+        Handles().Add(std::make_shared<const jek::host::Plugin>(path, Publication()));
     Fill(error, "", "");
-    return loaded;
+    return handle;
   } catch (const jek::host::LoadError& e) {
     Fill(error, "", e.what());
   } catch (const std::exception& e) {
@@ -88,10 +114,15 @@ JekHostPlugin* jek_host_load(const char* path, JekHostError* error) {
   return nullptr;
 }
 
-void jek_host_unload(JekHostPlugin* plugin) { delete plugin; }
+int jek_host_unload(JekHostPlugin* plugin) {
+  // The library is freed here, or when a call on another thread that still
+  // holds it returns.
+  if (plugin == nullptr || Handles().Remove(plugin)) return JEK_HOST_OK;
+  return JEK_HOST_HOST_ERROR;
+}
 
 char* jek_host_string(const char* bytes, int32_t length) {
-  if (length <= 0 || publication.expired()) return nullptr;
+  if (length <= 0 || !Published()) return nullptr;
   try {
     jek::host::HostText text(Memory(), std::string_view(bytes, static_cast<std::size_t>(length)));
     char* value = text.Get();

@@ -25,6 +25,13 @@
    and, when `error` is not null, fills it in; the plug-in's error object has
    been destroyed by then, nothing of it is left to release.
 
+   Handles. A JekHostPlugin* is a handle, not an address: it names a loaded
+   plug-in until jek_host_unload. Every call that takes one checks it, and a
+   handle that names no loaded plug-in (null, one already unloaded, even when
+   a plug-in has been loaded again since, or any value jek_host_load did not
+   return) gives JEK_HOST_HOST_ERROR, with a message that says so, and calls
+   nothing.
+
    Threads: one call at a time, as the plug-in requires; any thread. */
 #ifndef JEK_HOST_H
 #define JEK_HOST_H
@@ -42,7 +49,7 @@ enum {
   JEK_HOST_OK = 0,
   JEK_HOST_PLUGIN_ERROR = 1, /* the plug-in raised an error: see class_name and message */
   JEK_HOST_LOAD_ERROR = 2,   /* the library did not load or lacks an export */
-  JEK_HOST_HOST_ERROR = 3    /* the host side failed (publishing, memory, bad handle) */
+  JEK_HOST_HOST_ERROR = 3    /* the host side failed (publishing, memory, a handle of no plug-in) */
 };
 
 typedef struct JekHostError {
@@ -79,9 +86,11 @@ typedef struct JekHostPlugin JekHostPlugin;
    published yet. Returns null and fills `error` when it does not load. */
 JekHostPlugin* jek_host_load(const char* path, JekHostError* error);
 
-/* Unloads the plug-in (null is ignored). Texts fetched from it stay valid
-   and are still the caller's to release. */
-void jek_host_unload(JekHostPlugin* plugin);
+/* Unloads the plug-in; the handle names nothing from then on. Texts fetched
+   from it stay valid and are still the caller's to release. Returns
+   JEK_HOST_OK, also for null, or JEK_HOST_HOST_ERROR for a handle that names
+   no loaded plug-in (unloaded already, or not one jek_host_load returned). */
+int jek_host_unload(JekHostPlugin* plugin);
 
 /* A new string record holding the `length` bytes at `bytes` (a 0 byte among
    them is an ordinary byte; `bytes` may be any memory, a C string too), with
