@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bench/support/counting_scope.h"
+#include "bench/win32/bench_files.h"
 #include "bench/win32/bench_clock.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
@@ -16,18 +17,11 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tests/support/tracking_functions.h"
-#include "tools/plhost/console_output.h"
-#include "tools/plhost/file_io.h"
-#include "tools/plhost/playlist_lines.h"
-#include "tools/plhost/plugin_path.h"
 
 namespace jek::wine_bench {
 namespace {
 
 using host::ReadEntries;
-using plhost::ExtensionOf;
-using plhost::SplitLines;
-using plhost::WriteOut;
 using testing::BlockCounts;
 
 // Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
@@ -36,8 +30,9 @@ constexpr int64_t kProbeCalls = 2'000'000;
 // The size of the probe's blocks: about a line's record of the generated
 // playlist (8 bytes in front of the text, 47 bytes of text with its NUL).
 constexpr int32_t kProbeBlockSize = 56;
-// The writer is given what a host writes for a playlist of this kind.
-constexpr std::string_view kWriteExtension = ".m3u";
+// The extension passed with every line and entry, whatever the file's name:
+// the plug-in's own.
+constexpr std::string_view kExtension = ".m3u";
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -75,7 +70,7 @@ PassTimes TimePasses(int repeat, const Pass& pass) {
 
 // A plug-in loaded under `memory`, published for as long as it is loaded.
 host::Plugin LoadUnder(const std::string& plugin_path, const host::MemoryFunctions& memory) {
-  return plhost::LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
+  return LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
 }
 
 // The rates of the fastest pass, and the median beside it.
@@ -127,8 +122,8 @@ std::string PerEntry(int64_t count, int64_t entries) {
 
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
-  const std::vector<std::string_view> lines = SplitLines(bytes);
-  const std::string_view ext = ExtensionOf(file);
+  const std::vector<std::string_view> lines = LinesOf(bytes);
+  const std::string_view ext = kExtension;
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   ReadOutcome outcome;
   PassTimes times, unchecked;
@@ -137,7 +132,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     const ReaderRecords records = MakeReaderRecords(memory, lines, ext);
-    times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, records, flags); });
+    times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, lines, ext, flags); });
     // Only when no line raises: a raise would end an unchecked pass.
     if (outcome.raised == 0) {
       unchecked = TimePasses(options.repeat, [&] { ReadUnchecked(plugin, records, flags); });
@@ -159,9 +154,8 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
-    const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
     const BlockCounts before = counting.Calls();
-    ReadAsHost(plugin, records, flags);
+    ReadAsHost(plugin, lines, ext, flags);
     blocks = counting.Calls() - before;
   }
   const int64_t entries = outcome.entries;
@@ -199,7 +193,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     const double total = times.fastest * 1e9 / n;
     Add(out, "parts/entry",
         Fixed(called, 1) + " ns calling the exports, " + Fixed(checking, 1) +
-            " the host's guard and check, " + Fixed(managed, 1) +
+            " the host's guard and check (at most: the reader's calls of a line share one guard), " + Fixed(managed, 1) +
             " the manager (its blocks at the probe's cost), " +
             Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
   }
@@ -219,20 +213,19 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
-    entries = ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file), flags,
+    entries = ReadEntries(plugin, LinesOf(bytes), kExtension, flags,
                           [&](int, const std::string&) { ++raised; });
-    const WriterRecords records = MakeWriterRecords(memory, entries, kWriteExtension);
-    times = TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, records); });
+    const WriterRecords records = MakeWriterRecords(memory, entries, kExtension);
+    times = TimePasses(options.repeat,
+                       [&] { text_length = WriteAsHost(plugin, entries, kExtension); });
     unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
   }
   BlockCounts blocks;
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
-    const WriterRecords records =
-        MakeWriterRecords(testing::TrackingFunctions(), entries, kWriteExtension);
     const BlockCounts before = counting.Calls();
-    WriteAsHost(plugin, records);
+    WriteAsHost(plugin, entries, kExtension);
     blocks = counting.Calls() - before;
   }
   const auto count = static_cast<int64_t>(entries.size());
@@ -257,7 +250,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
 int RunBench(const BenchOptions& options) {
   const std::string& plugin_path = options.plugin;
   const std::string& file = options.playlist;
-  const std::string bytes = plhost::ReadWholeFile(file);
+  const std::string bytes = ReadWholeFile(file);
   return options.write ? BenchWrite(plugin_path, options, file, bytes)
                        : BenchRead(plugin_path, options, file, bytes);
 }

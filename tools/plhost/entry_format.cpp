@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "host/windows_api.h"
 #include "util/ascii.h"
+#include "util/byte_scan.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -85,27 +87,38 @@ constexpr std::array<char, 128> kJsonEscapes = [] {
 // The most bytes that EscapeJson writes for `size` bytes.
 constexpr std::size_t EscapedSize(std::size_t size) noexcept { return 6 * size + 2; }
 
-// Writes `utf8` as a JSON string with its quotes at `out`, which has room
-// for EscapedSize(utf8.size()) bytes; gives the end.
-char* EscapeJson(char* out, std::string_view utf8) noexcept {
-  *out++ = '"';
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    const char escape = c < 0x80 ? kJsonEscapes[c] : '\0';
-    if (escape == 0) {
-      *out++ = ch;
-    } else if (escape != 'u') {
-      *out++ = '\\';
+// Writes `utf8` escaped, without quotes, at `out`, which has room for
+// 6 * utf8.size() bytes; gives the end. The runs that need no escape are
+// found by util::FindJsonEscape and copied whole.
+char* EscapeJsonPiece(char* out, std::string_view utf8) noexcept {
+  const char* from = utf8.data();
+  const char* const end = from + utf8.size();
+  for (;;) {
+    const char* const special = util::FindJsonEscape(from, end);
+    std::memcpy(out, from, static_cast<std::size_t>(special - from));
+    out += special - from;
+    if (special == end) return out;
+    const auto c = static_cast<unsigned char>(*special);
+    const char escape = kJsonEscapes[c];
+    *out++ = '\\';
+    if (escape != 'u') {
       *out++ = escape;
     } else {
-      *out++ = '\\';
       *out++ = 'u';
       *out++ = '0';
       *out++ = '0';
       *out++ = kLowerHex[c >> 4];
       *out++ = kLowerHex[c & 0xF];
     }
+    from = special + 1;
   }
+}
+
+// Writes `utf8` as a JSON string with its quotes at `out`, which has room
+// for EscapedSize(utf8.size()) bytes; gives the end.
+char* EscapeJson(char* out, std::string_view utf8) noexcept {
+  *out++ = '"';
+  out = EscapeJsonPiece(out, utf8);
   *out++ = '"';
   return out;
 }
@@ -113,6 +126,18 @@ char* EscapeJson(char* out, std::string_view utf8) noexcept {
 char* Copy(char* out, std::string_view text) noexcept {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
+}
+
+// The most characters of a number that Number writes.
+constexpr std::size_t kNumberRoom = 20;
+
+// `value` in decimal at `out`; gives the end. 32-bit numbers, which every
+// line number of a real playlist is, go the cheaper 32-bit way.
+char* Number(char* out, int64_t value) noexcept {
+  if (value >= INT32_MIN && value <= INT32_MAX) {
+    return std::to_chars(out, out + kNumberRoom, static_cast<int32_t>(value)).ptr;
+  }
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
 }  // namespace
@@ -132,7 +157,7 @@ std::string JsonString(std::string_view utf8) {
 
 TableWriter::TableWriter(BufferedOutput& out) : out_(&out) { held_.reserve(kSizingRows); }
 
-void TableWriter::Add(const Entry& entry) {
+void TableWriter::Add(const FetchedEntry& entry) {
   Row row{std::to_string(entry.line), std::to_string(entry.duration), ShownText(entry.title),
           ShownText(entry.path)};
   if (sized_) {
@@ -180,31 +205,40 @@ JsonWriter::JsonWriter(BufferedOutput& out, const std::string& playlist) : out_(
   out_->Append("{\n  \"playlist\": " + JsonString(playlist) + ",\n  \"entries\": [");
 }
 
-std::string_view JsonWriter::Utf8(const std::string& ansi, std::string& converted) {
+char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
+  std::string_view utf8 = ansi;
   // Most texts are ASCII, which needs no conversion (nor its copy).
-  if (util::IsAscii(ansi)) return ansi;
-  converted = host::ToUtf8(ansi, CP_ACP);
-  return converted;
+  if (util::FindNonAscii(ansi.data(), ansi.data() + ansi.size()) != ansi.data() + ansi.size()) {
+    converted_ = host::ToUtf8(ansi, CP_ACP);
+    utf8 = converted_;
+  }
+  out_->Commit(out);
+  if (utf8.size() <= kPiece) return EscapeJson(out_->Room(EscapedSize(utf8.size()) + after), utf8);
+  out = out_->Room(1);
+  *out++ = '"';
+  out_->Commit(out);
+  for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
+    const std::string_view piece = utf8.substr(at, kPiece);
+    out_->Commit(EscapeJsonPiece(out_->Room(6 * piece.size()), piece));
+  }
+  out = out_->Room(1 + after);
+  *out++ = '"';
+  return out;
 }
 
-void JsonWriter::Add(const Entry& entry) {
-  const std::string_view path = Utf8(entry.path, path_utf8_);
-  const std::string_view title = Utf8(entry.title, title_utf8_);
+void JsonWriter::Add(const FetchedEntry& entry) {
   constexpr std::string_view kFirst = "\n    {\"line\": ", kNext = ",\n    {\"line\": ";
-  constexpr std::size_t kNumbers = 2 * 24;  // room for the line and the duration
-  const std::size_t most =
-      kNext.size() + kNumbers + 48 + EscapedSize(path.size()) + EscapedSize(title.size());
-  if (text_.size() < most) text_.resize(2 * most);
-  char* const start = text_.data();
-  char* out = Copy(start, first_ ? kFirst : kNext);
+  constexpr std::string_view kPath = ", \"path\": ", kTitle = ", \"title\": ",
+                             kDuration = ", \"duration\": ";
+  char* out = out_->Room(kNext.size() + kNumberRoom + kPath.size());
+  out = Copy(out, first_ ? kFirst : kNext);
   first_ = false;
-  out = std::to_chars(out, out + 24, entry.line).ptr;
-  out = EscapeJson(Copy(out, ", \"path\": "), path);
-  out = EscapeJson(Copy(out, ", \"title\": "), title);
-  out = Copy(out, ", \"duration\": ");
-  out = std::to_chars(out, out + 24, entry.duration).ptr;
+  out = Copy(Number(out, entry.line), kPath);
+  out = Copy(String(out, entry.path, kTitle.size()), kTitle);
+  out = String(out, entry.title, kDuration.size() + kNumberRoom + 1);
+  out = Number(Copy(out, kDuration), entry.duration);
   *out++ = '}';
-  out_->Append(std::string_view(start, static_cast<std::size_t>(out - start)));
+  out_->Commit(out);
 }
 
 void JsonWriter::Finish() { out_->Append(first_ ? "]\n}\n" : "\n  ]\n}\n"); }

@@ -1,0 +1,108 @@
+#include "util/byte_scan.h"
+
+#include <emmintrin.h>
+
+#include "host/windows_api.h"
+
+namespace jek::util {
+namespace {
+
+// The plain way: each scan's test, one byte at a time.
+bool IsLineBreak(unsigned char c) noexcept { return c == '\r' || c == '\n'; }
+bool IsJsonEscape(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
+bool IsNonAscii(unsigned char c) noexcept { return c >= 0x80; }
+
+template <bool (*kMatches)(unsigned char) noexcept>
+const char* FindPlain(const char* begin, const char* end) noexcept {
+  for (; begin != end; ++begin) {
+    if (kMatches(static_cast<unsigned char>(*begin))) return begin;
+  }
+  return end;
+}
+
+const char* FindBytePlain(const char* begin, const char* end, char byte) noexcept {
+  for (; begin != end; ++begin) {
+    if (*begin == byte) return begin;
+  }
+  return end;
+}
+
+// The SSE2 way: for each 16 bytes a mask of those that match (one bit a
+// byte, the first byte lowest), then the plain test for the bytes that make
+// no whole 16. Loads are unaligned, so `begin` needs no alignment, and no
+// load reaches past `end`.
+#define JEK_SSE2 __attribute__((target("sse2")))
+
+JEK_SSE2 inline __m128i Load(const char* p) noexcept {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+JEK_SSE2 inline const char* FirstMarked(const char* at, int mask) noexcept {
+  return at + __builtin_ctz(static_cast<unsigned>(mask));
+}
+
+JEK_SSE2 const char* FindByteSse2(const char* begin, const char* end, char byte) noexcept {
+  const __m128i pattern = _mm_set1_epi8(byte);
+  for (; end - begin >= 16; begin += 16) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(Load(begin), pattern));
+    if (mask != 0) return FirstMarked(begin, mask);
+  }
+  return FindBytePlain(begin, end, byte);
+}
+
+JEK_SSE2 const char* FindLineBreakSse2(const char* begin, const char* end) noexcept {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - begin >= 16; begin += 16) {
+    const __m128i bytes = Load(begin);
+    const int mask = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (mask != 0) return FirstMarked(begin, mask);
+  }
+  return FindPlain<IsLineBreak>(begin, end);
+}
+
+JEK_SSE2 const char* FindJsonEscapeSse2(const char* begin, const char* end) noexcept {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; end - begin >= 16; begin += 16) {
+    const __m128i bytes = Load(begin);
+    // Unsigned: min(byte, 0x1F) == byte exactly for the bytes up to 0x1F.
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    const __m128i marks = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+    const int mask = _mm_movemask_epi8(marks);
+    if (mask != 0) return FirstMarked(begin, mask);
+  }
+  return FindPlain<IsJsonEscape>(begin, end);
+}
+
+JEK_SSE2 const char* FindNonAsciiSse2(const char* begin, const char* end) noexcept {
+  for (; end - begin >= 16; begin += 16) {
+    // The mask is the bytes' high bits.
+    const int mask = _mm_movemask_epi8(Load(begin));
+    if (mask != 0) return FirstMarked(begin, mask);
+  }
+  return FindPlain<IsNonAscii>(begin, end);
+}
+
+constexpr ByteScans kPlain{FindBytePlain, FindPlain<IsLineBreak>, FindPlain<IsJsonEscape>,
+                           FindPlain<IsNonAscii>};
+constexpr ByteScans kSse2{FindByteSse2, FindLineBreakSse2, FindJsonEscapeSse2, FindNonAsciiSse2};
+
+}  // namespace
+
+const ByteScans& PlainByteScans() noexcept { return kPlain; }
+
+const ByteScans* Sse2ByteScans() noexcept {
+  static const bool has_sse2 = IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0;
+  return has_sse2 ? &kSse2 : nullptr;
+}
+
+const ByteScans& FastByteScans() noexcept {
+  static const ByteScans& fastest = Sse2ByteScans() != nullptr ? *Sse2ByteScans() : kPlain;
+  return fastest;
+}
+
+}  // namespace jek::util

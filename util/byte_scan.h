@@ -1,0 +1,49 @@
+// Scans of byte spans for the host side's text loops: a playlist's line
+// breaks and NUL bytes, the bytes JSON must escape, the first byte that is
+// not ASCII. Each scan has two ways, which give the same answers: plain C++
+// a byte at a time, and SSE2 sixteen bytes at a time, chosen at run time
+// when the processor has SSE2 (the build's baseline instruction set does
+// not assume it).
+#pragma once
+
+#include <cstddef>
+
+namespace jek::util {
+
+// One way of scanning. Each function takes the span [begin, end), reads no
+// byte outside it, and gives the first byte that matches, or `end` when
+// none does. Never throws.
+struct ByteScans {
+  // The first byte equal to `byte`.
+  const char* (*find_byte)(const char* begin, const char* end, char byte) noexcept;
+  // The first CR or LF.
+  const char* (*find_line_break)(const char* begin, const char* end) noexcept;
+  // The first byte that a JSON string cannot hold as it is: below 0x20, '"'
+  // or '\'.
+  const char* (*find_json_escape)(const char* begin, const char* end) noexcept;
+  // The first byte of 0x80 or above.
+  const char* (*find_non_ascii)(const char* begin, const char* end) noexcept;
+};
+
+// The plain way, on every processor.
+const ByteScans& PlainByteScans() noexcept;
+// The SSE2 way, or null when the processor has no SSE2.
+const ByteScans* Sse2ByteScans() noexcept;
+// The fastest way this processor has: the SSE2 one when it can, else the
+// plain one. Chosen once.
+const ByteScans& FastByteScans() noexcept;
+
+inline const char* FindByte(const char* begin, const char* end, char byte) noexcept {
+  return FastByteScans().find_byte(begin, end, byte);
+}
+inline const char* FindLineBreak(const char* begin, const char* end) noexcept {
+  return FastByteScans().find_line_break(begin, end);
+}
+inline const char* FindJsonEscape(const char* begin, const char* end) noexcept {
+  return FastByteScans().find_json_escape(begin, end);
+}
+inline const char* FindNonAscii(const char* begin, const char* end) noexcept {
+  return FastByteScans().find_non_ascii(begin, end);
+}
+
+}  // namespace jek::util
