@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "util/byte_scan.h"
+
 namespace jek::host {
 namespace {
 
@@ -37,7 +39,7 @@ char* LineRecords::Hold(std::string_view line) {
   }
   // The reader alone holds the record: no other side reads it meanwhile.
   char* const value = slot.text.Get();
-  std::memcpy(value, line.data(), line.size());
+  util::CopyBytes(value, line.data(), line.size());
   value[line.size()] = '\0';
   const auto length = static_cast<int32_t>(line.size());
   std::memcpy(value - 4, &length, sizeof length);

@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <cstring>
+
 #include "host/windows_api.h"
 
 namespace jek::util {
@@ -11,6 +13,7 @@ namespace {
 bool IsLineBreak(unsigned char c) noexcept { return c == '\r' || c == '\n'; }
 bool IsJsonEscape(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
 bool IsNonAscii(unsigned char c) noexcept { return c >= 0x80; }
+bool IsJsonEscapeOrNonAscii(unsigned char c) noexcept { return IsJsonEscape(c) || IsNonAscii(c); }
 
 template <bool (*kMatches)(unsigned char) noexcept>
 const char* FindPlain(const char* begin, const char* end) noexcept {
@@ -26,6 +29,15 @@ const char* FindBytePlain(const char* begin, const char* end, char byte) noexcep
   }
   return end;
 }
+
+const char* CopyJsonAsciiPlain(char* out, const char* begin, const char* end) noexcept {
+  for (; begin != end && !IsJsonEscapeOrNonAscii(static_cast<unsigned char>(*begin)); ++begin) {
+    *out++ = *begin;
+  }
+  return begin;
+}
+
+void CopyPlain(char* out, const char* from, std::size_t n) noexcept { std::memcpy(out, from, n); }
 
 // The SSE2 way: for each 16 bytes a mask of those that match (one bit a
 // byte, the first byte lowest), then the plain test for the bytes that make
@@ -62,22 +74,6 @@ JEK_SSE2 const char* FindLineBreakSse2(const char* begin, const char* end) noexc
   return FindPlain<IsLineBreak>(begin, end);
 }
 
-JEK_SSE2 const char* FindJsonEscapeSse2(const char* begin, const char* end) noexcept {
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  for (; end - begin >= 16; begin += 16) {
-    const __m128i bytes = Load(begin);
-    // Unsigned: min(byte, 0x1F) == byte exactly for the bytes up to 0x1F.
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-    const __m128i marks = _mm_or_si128(
-        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-    const int mask = _mm_movemask_epi8(marks);
-    if (mask != 0) return FirstMarked(begin, mask);
-  }
-  return FindPlain<IsJsonEscape>(begin, end);
-}
-
 JEK_SSE2 const char* FindNonAsciiSse2(const char* begin, const char* end) noexcept {
   for (; end - begin >= 16; begin += 16) {
     // The mask is the bytes' high bits.
@@ -87,9 +83,41 @@ JEK_SSE2 const char* FindNonAsciiSse2(const char* begin, const char* end) noexce
   return FindPlain<IsNonAscii>(begin, end);
 }
 
-constexpr ByteScans kPlain{FindBytePlain, FindPlain<IsLineBreak>, FindPlain<IsJsonEscape>,
-                           FindPlain<IsNonAscii>};
-constexpr ByteScans kSse2{FindByteSse2, FindLineBreakSse2, FindJsonEscapeSse2, FindNonAsciiSse2};
+// Each 16 bytes are stored before they are tested: the room holds them.
+JEK_SSE2 const char* CopyJsonAsciiSse2(char* out, const char* begin, const char* end) noexcept {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  for (; end - begin >= 16; begin += 16, out += 16) {
+    const __m128i bytes = Load(begin);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+    const __m128i marks = _mm_or_si128(
+        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+    // The high bits are the bytes of 0x80 and above.
+    const int mask = _mm_movemask_epi8(marks) | _mm_movemask_epi8(bytes);
+    if (mask != 0) return FirstMarked(begin, mask);
+  }
+  return CopyJsonAsciiPlain(out, begin, end);
+}
+
+// Whole 16s, then the last 16 again (overlapping) when there were any, else
+// the plain copy.
+JEK_SSE2 void CopySse2(char* out, const char* from, std::size_t n) noexcept {
+  if (n < 16) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+    return;
+  }
+  for (std::size_t i = 0; i + 16 <= n; i += 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), Load(from + i));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), Load(from + n - 16));
+}
+
+constexpr ByteScans kPlain{FindBytePlain, FindPlain<IsLineBreak>, FindPlain<IsNonAscii>,
+                           CopyJsonAsciiPlain, CopyPlain};
+constexpr ByteScans kSse2{FindByteSse2, FindLineBreakSse2, FindNonAsciiSse2, CopyJsonAsciiSse2,
+                          CopySse2};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Scans of byte spans for the host side's text loops: a playlist's line
 // breaks and NUL bytes, the bytes JSON must escape, the first byte that is
-// not ASCII. Each scan has two ways, which give the same answers: plain C++
+// not ASCII, each with a copy of the bytes before it; and copies. Each scan has two ways, which give the same answers: plain C++
 // a byte at a time, and SSE2 sixteen bytes at a time, chosen at run time
 // when the processor has SSE2 (the build's baseline instruction set does
 // not assume it).
@@ -18,11 +18,14 @@ struct ByteScans {
   const char* (*find_byte)(const char* begin, const char* end, char byte) noexcept;
   // The first CR or LF.
   const char* (*find_line_break)(const char* begin, const char* end) noexcept;
-  // The first byte that a JSON string cannot hold as it is: below 0x20, '"'
-  // or '\'.
-  const char* (*find_json_escape)(const char* begin, const char* end) noexcept;
   // The first byte of 0x80 or above.
   const char* (*find_non_ascii)(const char* begin, const char* end) noexcept;
+  // The first byte that a JSON string cannot hold as it is (below 0x20, '"'
+  // or '\') or that is not ASCII; the bytes before it are copied to `out`,
+  // which has room for end - begin bytes (more of it may be written).
+  const char* (*copy_json_ascii)(char* out, const char* begin, const char* end) noexcept;
+  // Copies the `n` bytes from `from` to `out`; the spans do not overlap.
+  void (*copy)(char* out, const char* from, std::size_t n) noexcept;
 };
 
 // The plain way, on every processor.
@@ -39,11 +42,15 @@ inline const char* FindByte(const char* begin, const char* end, char byte) noexc
 inline const char* FindLineBreak(const char* begin, const char* end) noexcept {
   return FastByteScans().find_line_break(begin, end);
 }
-inline const char* FindJsonEscape(const char* begin, const char* end) noexcept {
-  return FastByteScans().find_json_escape(begin, end);
-}
 inline const char* FindNonAscii(const char* begin, const char* end) noexcept {
   return FastByteScans().find_non_ascii(begin, end);
+}
+inline const char* CopyJsonAscii(char* out, const char* begin, const char* end) noexcept {
+  return FastByteScans().copy_json_ascii(out, begin, end);
+}
+// memcpy, which Wine's msvcrt does through a general move routine.
+inline void CopyBytes(char* out, const char* from, std::size_t n) noexcept {
+  FastByteScans().copy(out, from, n);
 }
 
 }  // namespace jek::util

@@ -17,13 +17,18 @@ namespace {
 using namespace std::string_literals;
 
 // Where each scan stops in `bytes`, as offsets: find_byte for '#' and for
-// NUL, the line break, the JSON escape, the first non-ASCII byte.
+// NUL, the line break, the first non-ASCII byte, and the first byte JSON
+// escapes or that is not ASCII.
 std::vector<std::ptrdiff_t> Stops(const ByteScans& scans, const std::string& bytes) {
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
+  std::string copied(bytes.size(), '-');
+  const char* const json_stop = scans.copy_json_ascii(copied.data(), begin, end);
+  // The bytes before the stop were copied.
+  EXPECT_EQ(copied.substr(0, json_stop - begin), bytes.substr(0, json_stop - begin));
   return {scans.find_byte(begin, end, '#') - begin, scans.find_byte(begin, end, '\0') - begin,
-          scans.find_line_break(begin, end) - begin, scans.find_json_escape(begin, end) - begin,
-          scans.find_non_ascii(begin, end) - begin};
+          scans.find_line_break(begin, end) - begin, scans.find_non_ascii(begin, end) - begin,
+          json_stop - begin};
 }
 
 // Each interesting byte at each offset of spans of 0 to 40 bytes, in a
@@ -49,6 +54,11 @@ TEST(ByteScanTest, TheSse2WayGivesThePlainWaysAnswers) {
   ASSERT_NE(sse2, nullptr) << "this processor has no SSE2: only the plain way can be tested";
   for (const std::string& bytes : EdgeCases()) {
     EXPECT_EQ(Stops(*sse2, bytes), Stops(PlainByteScans(), bytes)) << testing::PrintToString(bytes);
+    for (const ByteScans* scans : {sse2, &PlainByteScans()}) {
+      std::string copy(bytes.size(), '-');
+      scans->copy(copy.data(), bytes.data(), bytes.size());
+      EXPECT_EQ(copy, bytes);
+    }
   }
   EXPECT_EQ(&FastByteScans(), sse2);
 }
@@ -60,10 +70,11 @@ TEST(ByteScanTest, ThePlainWayFindsEachKindOfByte) {
   };
   const Case cases[] = {
       {"", {0, 0, 0, 0, 0}},
-      {"C:\\Music\\a.mp3", {14, 14, 14, 2, 14}},
-      {"ab#c\0d\re\nf\"\xE9"s, {2, 4, 6, 4, 11}},
+      {"C:\\Music\\a.mp3", {14, 14, 14, 14, 2}},
+      {"ab#c\0d\re\nf\"\xE9"s, {2, 4, 6, 11, 4}},
       {"\x7F~ ", {3, 3, 3, 3, 3}},
-      {"\x80", {1, 1, 1, 1, 0}},
+      {"\x80", {1, 1, 1, 0, 0}},
+      {"abc\"", {4, 4, 4, 4, 3}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Stops(PlainByteScans(), c.bytes), c.stops) << testing::PrintToString(c.bytes);
@@ -88,8 +99,13 @@ TEST(ByteScanTest, NoScanReadsPastTheSpan) {
       const char* const end = begin + size;
       EXPECT_EQ(scans->find_byte(begin, end, '#'), end);
       EXPECT_EQ(scans->find_line_break(begin, end), end);
-      EXPECT_EQ(scans->find_json_escape(begin, end), end);
       EXPECT_EQ(scans->find_non_ascii(begin, end), end);
+      std::string copied(size, '-');
+      EXPECT_EQ(scans->copy_json_ascii(copied.data(), begin, end), end);
+      EXPECT_EQ(copied, std::string(size, 'a'));
+      std::string copy(size, '-');
+      scans->copy(copy.data(), begin, size);
+      EXPECT_EQ(copy, std::string(size, 'a'));
     }
   }
   VirtualFree(pages, 0, MEM_RELEASE);

@@ -87,18 +87,25 @@ constexpr std::array<char, 128> kJsonEscapes = [] {
 // The most bytes that EscapeJson writes for `size` bytes.
 constexpr std::size_t EscapedSize(std::size_t size) noexcept { return 6 * size + 2; }
 
-// Writes `utf8` escaped, without quotes, at `out`, which has room for
-// 6 * utf8.size() bytes; gives the end. The runs that need no escape are
-// found by util::FindJsonEscape and copied whole.
-char* EscapeJsonPiece(char* out, std::string_view utf8) noexcept {
-  const char* from = utf8.data();
-  const char* const end = from + utf8.size();
+// Writes `text` escaped, without quotes, at `out`, which has room for
+// 6 * text.size() bytes; gives the end. The runs that need no escape are
+// copied as they are found (util::CopyJsonAscii). A byte of 0x80 or above
+// is copied too, unless `ascii_only`: then the answer is null, and `text`
+// must be converted to UTF-8 first.
+char* EscapeJsonPiece(char* out, std::string_view text, bool ascii_only) noexcept {
+  const char* from = text.data();
+  const char* const end = from + text.size();
   for (;;) {
-    const char* const special = util::FindJsonEscape(from, end);
-    std::memcpy(out, from, static_cast<std::size_t>(special - from));
+    const char* const special = util::CopyJsonAscii(out, from, end);
     out += special - from;
     if (special == end) return out;
     const auto c = static_cast<unsigned char>(*special);
+    from = special + 1;
+    if (c >= 0x80) {
+      if (ascii_only) return nullptr;
+      *out++ = static_cast<char>(c);
+      continue;
+    }
     const char escape = kJsonEscapes[c];
     *out++ = '\\';
     if (escape != 'u') {
@@ -110,7 +117,6 @@ char* EscapeJsonPiece(char* out, std::string_view utf8) noexcept {
       *out++ = kLowerHex[c >> 4];
       *out++ = kLowerHex[c & 0xF];
     }
-    from = special + 1;
   }
 }
 
@@ -118,7 +124,7 @@ char* EscapeJsonPiece(char* out, std::string_view utf8) noexcept {
 // for EscapedSize(utf8.size()) bytes; gives the end.
 char* EscapeJson(char* out, std::string_view utf8) noexcept {
   *out++ = '"';
-  out = EscapeJsonPiece(out, utf8);
+  out = EscapeJsonPiece(out, utf8, false);
   *out++ = '"';
   return out;
 }
@@ -206,20 +212,28 @@ JsonWriter::JsonWriter(BufferedOutput& out, const std::string& playlist) : out_(
 }
 
 char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
+  out_->Commit(out);
+  if (ansi.size() <= kPiece) {
+    // Most texts are ASCII, which needs no conversion: they are escaped
+    // while they are tested.
+    char* const start = out_->Room(EscapedSize(ansi.size()) + after);
+    *start = '"';
+    if (char* const end = EscapeJsonPiece(start + 1, ansi, true)) {
+      *end = '"';
+      return end + 1;
+    }
+  }
   std::string_view utf8 = ansi;
-  // Most texts are ASCII, which needs no conversion (nor its copy).
   if (util::FindNonAscii(ansi.data(), ansi.data() + ansi.size()) != ansi.data() + ansi.size()) {
     converted_ = host::ToUtf8(ansi, CP_ACP);
     utf8 = converted_;
   }
-  out_->Commit(out);
-  if (utf8.size() <= kPiece) return EscapeJson(out_->Room(EscapedSize(utf8.size()) + after), utf8);
   out = out_->Room(1);
   *out++ = '"';
   out_->Commit(out);
   for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
     const std::string_view piece = utf8.substr(at, kPiece);
-    out_->Commit(EscapeJsonPiece(out_->Room(6 * piece.size()), piece));
+    out_->Commit(EscapeJsonPiece(out_->Room(6 * piece.size()), piece, false));
   }
   out = out_->Room(1 + after);
   *out++ = '"';
