@@ -12,7 +12,7 @@
 # reads the file, m3u-parser-generator parses it, the entries are printed as
 # JSON), `plhost convert`, and the I/O floor (jek_io_floor: a Windows program
 # under the same Wine that reads the playlist and writes as many bytes as
-# read --json wrote). Interleaving puts the machine's changing load on every
+# read --json wrote, into a file as read --json does). Interleaving puts the machine's changing load on every
 # job alike; the ratio of a round is the npm job's time over read --json's in
 # that round. The script prints every round, then the median and the worst
 # ratio, the median of each job and its peak resident memory (GNU time's
@@ -103,7 +103,8 @@ for round in $(seq "$rounds"); do
   rm -f "$work/out.m3u"
   [ "$got" = 1000000 ] || { echo "plhost convert gave $got entries, not 1000000" >&2; exit 2; }
   convert_s+=("$c") convert_kb+=("$kb")
-  read -r f kb < <(run /dev/null "${io_floor[@]}" "$playlist" "$json_bytes")
+  read -r f kb < <(run "$work/floor.out" "${io_floor[@]}" "$playlist" "$json_bytes")
+  rm -f "$work/floor.out"
   floor_s+=("$f") floor_kb+=("$kb")
   printf '%-6s %12s %10s %10s %10s %8s\n' "$round" "$s" "$npm" "$c" "$f" "${ratios[-1]:--}"
 done

@@ -128,9 +128,20 @@ const ByteScans* Sse2ByteScans() noexcept {
   return has_sse2 ? &kSse2 : nullptr;
 }
 
-const ByteScans& FastByteScans() noexcept {
-  static const ByteScans& fastest = Sse2ByteScans() != nullptr ? *Sse2ByteScans() : kPlain;
-  return fastest;
-}
+namespace detail {
+
+// Constant-initialised, so that a scan made before the choice is right too.
+const ByteScans* fast_byte_scans = &kPlain;
+
+namespace {
+
+// Makes the choice while the program starts.
+[[maybe_unused]] const bool kChosen = [] {
+  if (Sse2ByteScans() != nullptr) fast_byte_scans = Sse2ByteScans();
+  return true;
+}();
+
+}  // namespace
+}  // namespace detail
 
 }  // namespace jek::util

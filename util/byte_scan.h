@@ -32,9 +32,15 @@ struct ByteScans {
 const ByteScans& PlainByteScans() noexcept;
 // The SSE2 way, or null when the processor has no SSE2.
 const ByteScans* Sse2ByteScans() noexcept;
+namespace detail {
+// The plain way until the program's start chooses, then the fastest.
+extern const ByteScans* fast_byte_scans;
+}  // namespace detail
+
 // The fastest way this processor has: the SSE2 one when it can, else the
-// plain one. Chosen once.
-const ByteScans& FastByteScans() noexcept;
+// plain one. Chosen once, as the program starts (before, the plain one), so
+// that each scan costs one indirect call.
+inline const ByteScans& FastByteScans() noexcept { return *detail::fast_byte_scans; }
 
 inline const char* FindByte(const char* begin, const char* end, char byte) noexcept {
   return FastByteScans().find_byte(begin, end, byte);
