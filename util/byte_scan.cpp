@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "host/windows_api.h"
@@ -83,22 +84,39 @@ JEK_SSE2 const char* FindNonAsciiSse2(const char* begin, const char* end) noexce
   return FindPlain<IsNonAscii>(begin, end);
 }
 
+// Whether 16 bytes from `p` lie in one page of 4 KiB, so that loading them
+// cannot fault however few of them belong to the span: memory is mapped
+// and protected in whole pages.
+inline bool InOnePage(const char* p) noexcept {
+  return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
+}
+
 // Each 16 bytes are stored before they are tested: the room holds them.
+// The last bytes of the span, fewer than 16, are tested the same way when
+// their 16 lie in one page (the bytes after `end` are loaded, copied into
+// the room's slack and ignored).
 JEK_SSE2 const char* CopyJsonAsciiSse2(char* out, const char* begin, const char* end) noexcept {
   const __m128i last_control = _mm_set1_epi8(0x1F);
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  for (; end - begin >= 16; begin += 16, out += 16) {
-    const __m128i bytes = Load(begin);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  auto stops = [&](__m128i bytes) JEK_SSE2 {
     const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
     const __m128i marks = _mm_or_si128(
         control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
     // The high bits are the bytes of 0x80 and above.
-    const int mask = _mm_movemask_epi8(marks) | _mm_movemask_epi8(bytes);
+    return _mm_movemask_epi8(marks) | _mm_movemask_epi8(bytes);
+  };
+  for (; end - begin >= 16; begin += 16, out += 16) {
+    const __m128i bytes = Load(begin);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const int mask = stops(bytes);
     if (mask != 0) return FirstMarked(begin, mask);
   }
-  return CopyJsonAsciiPlain(out, begin, end);
+  if (begin == end || !InOnePage(begin)) return CopyJsonAsciiPlain(out, begin, end);
+  const __m128i bytes = Load(begin);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  const int mask = stops(bytes) & ((1 << (end - begin)) - 1);
+  return mask != 0 ? FirstMarked(begin, mask) : end;
 }
 
 // Whole 16s, then the last 16 again (overlapping) when there were any, else

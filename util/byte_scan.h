@@ -10,6 +10,9 @@
 
 namespace jek::util {
 
+// The room after a copy that copy_json_ascii may write into.
+inline constexpr std::size_t kCopySlack = 16;
+
 // One way of scanning. Each function takes the span [begin, end), reads no
 // byte outside it, and gives the first byte that matches, or `end` when
 // none does. Never throws.
@@ -22,7 +25,10 @@ struct ByteScans {
   const char* (*find_non_ascii)(const char* begin, const char* end) noexcept;
   // The first byte that a JSON string cannot hold as it is (below 0x20, '"'
   // or '\') or that is not ASCII; the bytes before it are copied to `out`,
-  // which has room for end - begin bytes (more of it may be written).
+  // which has room for end - begin + kCopySlack bytes (more than the bytes
+  // before the stop may be written there). The one scan that may load bytes
+  // after `end`, where they lie in the same page of memory (which cannot
+  // fault); it never looks at them.
   const char* (*copy_json_ascii)(char* out, const char* begin, const char* end) noexcept;
   // Copies the `n` bytes from `from` to `out`; the spans do not overlap.
   void (*copy)(char* out, const char* from, std::size_t n) noexcept;

@@ -22,7 +22,7 @@ using namespace std::string_literals;
 std::vector<std::ptrdiff_t> Stops(const ByteScans& scans, const std::string& bytes) {
   const char* const begin = bytes.data();
   const char* const end = begin + bytes.size();
-  std::string copied(bytes.size(), '-');
+  std::string copied(bytes.size() + kCopySlack, '-');
   const char* const json_stop = scans.copy_json_ascii(copied.data(), begin, end);
   // The bytes before the stop were copied.
   EXPECT_EQ(copied.substr(0, json_stop - begin), bytes.substr(0, json_stop - begin));
@@ -100,9 +100,9 @@ TEST(ByteScanTest, NoScanReadsPastTheSpan) {
       EXPECT_EQ(scans->find_byte(begin, end, '#'), end);
       EXPECT_EQ(scans->find_line_break(begin, end), end);
       EXPECT_EQ(scans->find_non_ascii(begin, end), end);
-      std::string copied(size, '-');
+      std::string copied(size + kCopySlack, '-');
       EXPECT_EQ(scans->copy_json_ascii(copied.data(), begin, end), end);
-      EXPECT_EQ(copied, std::string(size, 'a'));
+      EXPECT_EQ(copied.substr(0, size), std::string(size, 'a'));
       std::string copy(size, '-');
       scans->copy(copy.data(), begin, size);
       EXPECT_EQ(copy, std::string(size, 'a'));

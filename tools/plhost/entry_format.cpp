@@ -84,11 +84,17 @@ constexpr std::array<char, 128> kJsonEscapes = [] {
   return escapes;
 }();
 
-// The most bytes that EscapeJson writes for `size` bytes.
-constexpr std::size_t EscapedSize(std::size_t size) noexcept { return 6 * size + 2; }
+// The room that EscapeJsonPiece needs for `size` bytes: 6 for a byte
+// written \u00hh, and what its copies may write beyond the end.
+constexpr std::size_t EscapedRoom(std::size_t size) noexcept {
+  return 6 * size + util::kCopySlack;
+}
+
+// The room that EscapeJson needs for `size` bytes, with the quotes.
+constexpr std::size_t EscapedSize(std::size_t size) noexcept { return EscapedRoom(size) + 2; }
 
 // Writes `text` escaped, without quotes, at `out`, which has room for
-// 6 * text.size() bytes; gives the end. The runs that need no escape are
+// EscapedRoom(text.size()) bytes; gives the end. The runs that need no escape are
 // copied as they are found (util::CopyJsonAscii). A byte of 0x80 or above
 // is copied too, unless `ascii_only`: then the answer is null, and `text`
 // must be converted to UTF-8 first.
@@ -233,7 +239,7 @@ char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
   out_->Commit(out);
   for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
     const std::string_view piece = utf8.substr(at, kPiece);
-    out_->Commit(EscapeJsonPiece(out_->Room(6 * piece.size()), piece, false));
+    out_->Commit(EscapeJsonPiece(out_->Room(EscapedRoom(piece.size())), piece, false));
   }
   out = out_->Room(1 + after);
   *out++ = '"';
