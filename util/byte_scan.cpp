@@ -12,9 +12,7 @@ namespace {
 
 // The plain way: each scan's test, one byte at a time.
 bool IsLineBreak(unsigned char c) noexcept { return c == '\r' || c == '\n'; }
-bool IsJsonEscape(unsigned char c) noexcept { return c < 0x20 || c == '"' || c == '\\'; }
 bool IsNonAscii(unsigned char c) noexcept { return c >= 0x80; }
-bool IsJsonEscapeOrNonAscii(unsigned char c) noexcept { return IsJsonEscape(c) || IsNonAscii(c); }
 
 template <bool (*kMatches)(unsigned char) noexcept>
 const char* FindPlain(const char* begin, const char* end) noexcept {
@@ -31,10 +29,15 @@ const char* FindBytePlain(const char* begin, const char* end, char byte) noexcep
   return end;
 }
 
-const char* CopyJsonAsciiPlain(char* out, const char* begin, const char* end) noexcept {
-  for (; begin != end && !IsJsonEscapeOrNonAscii(static_cast<unsigned char>(*begin)); ++begin) {
-    *out++ = *begin;
+const char* EscapeJsonAsciiPlain(char** out, const char* begin, const char* end) noexcept {
+  char* o = *out;
+  for (; begin != end; ++begin) {
+    const auto c = static_cast<unsigned char>(*begin);
+    if (c < 0x20 || c >= 0x80) break;
+    if (c == '"' || c == '\\') *o++ = '\\';
+    *o++ = static_cast<char>(c);
   }
+  *out = o;
   return begin;
 }
 
@@ -91,32 +94,47 @@ inline bool InOnePage(const char* p) noexcept {
   return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
 }
 
-// Each 16 bytes are stored before they are tested: the room holds them.
-// The last bytes of the span, fewer than 16, are tested the same way when
-// their 16 lie in one page (the bytes after `end` are loaded, copied into
-// the room's slack and ignored).
-JEK_SSE2 const char* CopyJsonAsciiSse2(char* out, const char* begin, const char* end) noexcept {
+// Each 16 bytes are stored before they are tested (the room holds them),
+// and then kept up to the first byte that needs more than itself. The last
+// bytes of the span, fewer than 16, are handled the same way when their 16
+// lie in one page (the bytes after `end` are loaded, stored into the room's
+// slack and ignored).
+JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const char* end) noexcept {
   const __m128i last_control = _mm_set1_epi8(0x1F);
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  auto stops = [&](__m128i bytes) JEK_SSE2 {
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-    const __m128i marks = _mm_or_si128(
-        control, _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-    // The high bits are the bytes of 0x80 and above.
-    return _mm_movemask_epi8(marks) | _mm_movemask_epi8(bytes);
-  };
-  for (; end - begin >= 16; begin += 16, out += 16) {
+  char* o = *out;
+  while (begin != end) {
+    const std::ptrdiff_t left = end - begin;
+    if (left < 16 && !InOnePage(begin)) {
+      *out = o;
+      return EscapeJsonAsciiPlain(out, begin, end);
+    }
     const __m128i bytes = Load(begin);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    const int mask = stops(bytes);
-    if (mask != 0) return FirstMarked(begin, mask);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
+    // Controls, and by their high bits the bytes of 0x80 and above.
+    const int stops =
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes)) |
+        _mm_movemask_epi8(bytes);
+    const int escaped = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+    const int in_span = left < 16 ? (1 << left) - 1 : 0xFFFF;
+    const int marks = (stops | escaped) & in_span;
+    if (marks == 0) {
+      const std::ptrdiff_t kept = left < 16 ? left : 16;
+      begin += kept;
+      o += kept;
+      continue;
+    }
+    const int at = __builtin_ctz(static_cast<unsigned>(marks));
+    begin += at;
+    o += at;
+    if ((stops >> at) & 1) break;
+    *o++ = '\\';
+    *o++ = *begin++;
   }
-  if (begin == end || !InOnePage(begin)) return CopyJsonAsciiPlain(out, begin, end);
-  const __m128i bytes = Load(begin);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  const int mask = stops(bytes) & ((1 << (end - begin)) - 1);
-  return mask != 0 ? FirstMarked(begin, mask) : end;
+  *out = o;
+  return begin;
 }
 
 // Whole 16s, then the last 16 again (overlapping) when there were any, else
@@ -133,8 +151,8 @@ JEK_SSE2 void CopySse2(char* out, const char* from, std::size_t n) noexcept {
 }
 
 constexpr ByteScans kPlain{FindBytePlain, FindPlain<IsLineBreak>, FindPlain<IsNonAscii>,
-                           CopyJsonAsciiPlain, CopyPlain};
-constexpr ByteScans kSse2{FindByteSse2, FindLineBreakSse2, FindNonAsciiSse2, CopyJsonAsciiSse2,
+                           EscapeJsonAsciiPlain, CopyPlain};
+constexpr ByteScans kSse2{FindByteSse2, FindLineBreakSse2, FindNonAsciiSse2, EscapeJsonAsciiSse2,
                           CopySse2};
 
 }  // namespace

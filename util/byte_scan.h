@@ -1,6 +1,6 @@
 // Scans of byte spans for the host side's text loops: a playlist's line
 // breaks and NUL bytes, the bytes JSON must escape, the first byte that is
-// not ASCII, each with a copy of the bytes before it; and copies. Each scan has two ways, which give the same answers: plain C++
+// not ASCII; the escaping of JSON text; and copies. Each scan has two ways, which give the same answers: plain C++
 // a byte at a time, and SSE2 sixteen bytes at a time, chosen at run time
 // when the processor has SSE2 (the build's baseline instruction set does
 // not assume it).
@@ -10,7 +10,7 @@
 
 namespace jek::util {
 
-// The room after a copy that copy_json_ascii may write into.
+// The room after its text that escape_json_ascii may write into.
 inline constexpr std::size_t kCopySlack = 16;
 
 // One way of scanning. Each function takes the span [begin, end), reads no
@@ -23,13 +23,15 @@ struct ByteScans {
   const char* (*find_line_break)(const char* begin, const char* end) noexcept;
   // The first byte of 0x80 or above.
   const char* (*find_non_ascii)(const char* begin, const char* end) noexcept;
-  // The first byte that a JSON string cannot hold as it is (below 0x20, '"'
-  // or '\') or that is not ASCII; the bytes before it are copied to `out`,
-  // which has room for end - begin + kCopySlack bytes (more than the bytes
-  // before the stop may be written there). The one scan that may load bytes
+  // Writes the bytes from `begin` to *out as the characters of a JSON
+  // string, '"' and '\' each after a backslash and every other byte as it
+  // is, up to the first byte below 0x20 or of 0x80 and above, which it gives
+  // (`end` when there is none); *out is moved past what was written. *out
+  // has room for 2 * (end - begin) + kCopySlack bytes, some of which may be
+  // written beyond what it moves past. The one scan that may load bytes
   // after `end`, where they lie in the same page of memory (which cannot
   // fault); it never looks at them.
-  const char* (*copy_json_ascii)(char* out, const char* begin, const char* end) noexcept;
+  const char* (*escape_json_ascii)(char** out, const char* begin, const char* end) noexcept;
   // Copies the `n` bytes from `from` to `out`; the spans do not overlap.
   void (*copy)(char* out, const char* from, std::size_t n) noexcept;
 };
@@ -57,8 +59,8 @@ inline const char* FindLineBreak(const char* begin, const char* end) noexcept {
 inline const char* FindNonAscii(const char* begin, const char* end) noexcept {
   return FastByteScans().find_non_ascii(begin, end);
 }
-inline const char* CopyJsonAscii(char* out, const char* begin, const char* end) noexcept {
-  return FastByteScans().copy_json_ascii(out, begin, end);
+inline const char* EscapeJsonAscii(char** out, const char* begin, const char* end) noexcept {
+  return FastByteScans().escape_json_ascii(out, begin, end);
 }
 // memcpy, which Wine's msvcrt does through a general move routine.
 inline void CopyBytes(char* out, const char* from, std::size_t n) noexcept {

@@ -94,16 +94,15 @@ constexpr std::size_t EscapedRoom(std::size_t size) noexcept {
 constexpr std::size_t EscapedSize(std::size_t size) noexcept { return EscapedRoom(size) + 2; }
 
 // Writes `text` escaped, without quotes, at `out`, which has room for
-// EscapedRoom(text.size()) bytes; gives the end. The runs that need no escape are
-// copied as they are found (util::CopyJsonAscii). A byte of 0x80 or above
-// is copied too, unless `ascii_only`: then the answer is null, and `text`
-// must be converted to UTF-8 first.
+// EscapedRoom(text.size()) bytes; gives the end. util::EscapeJsonAscii
+// writes all but the controls and the bytes of 0x80 and above. Those are
+// copied too, unless `ascii_only`: then the answer is null, and `text` must
+// be converted to UTF-8 first.
 char* EscapeJsonPiece(char* out, std::string_view text, bool ascii_only) noexcept {
   const char* from = text.data();
   const char* const end = from + text.size();
   for (;;) {
-    const char* const special = util::CopyJsonAscii(out, from, end);
-    out += special - from;
+    const char* const special = util::EscapeJsonAscii(&out, from, end);
     if (special == end) return out;
     const auto c = static_cast<unsigned char>(*special);
     from = special + 1;
