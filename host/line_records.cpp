@@ -24,8 +24,8 @@ char* LineRecords::Hold(std::string_view line) {
   if (line.empty()) return nullptr;
   Slot& slot = slots_[next_];
   next_ ^= 1;
-  const bool fits = line.size() <= slot.capacity &&
-                    (slot.capacity <= kMostKept || line.size() > kMostKept / 2);
+  const bool fits =
+      line.size() <= slot.capacity && (slot.capacity <= kMostKept || line.size() > kMostKept / 2);
   if (!fits || slot.text.RefCount() != 1) {
     slot.text.Reset();
     if (line.size() <= kLeastRoom) {

@@ -71,8 +71,8 @@ JEK_SSE2 const char* FindLineBreakSse2(const char* begin, const char* end) noexc
   const __m128i lf = _mm_set1_epi8('\n');
   for (; end - begin >= 16; begin += 16) {
     const __m128i bytes = Load(begin);
-    const int mask = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    const int mask =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
     if (mask != 0) return FirstMarked(begin, mask);
   }
   return FindPlain<IsLineBreak>(begin, end);
@@ -113,9 +113,8 @@ JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const ch
     const __m128i bytes = Load(begin);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
     // Controls, and by their high bits the bytes of 0x80 and above.
-    const int stops =
-        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes)) |
-        _mm_movemask_epi8(bytes);
+    const int stops = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes)) |
+                      _mm_movemask_epi8(bytes);
     const int escaped = _mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
     const int in_span = left < 16 ? (1 << left) - 1 : 0xFFFF;

@@ -1,9 +1,8 @@
 // Scans of byte spans for the host side's text loops: a playlist's line
 // breaks and NUL bytes, the bytes JSON must escape, the first byte that is
-// not ASCII; the escaping of JSON text; and copies. Each scan has two ways, which give the same answers: plain C++
-// a byte at a time, and SSE2 sixteen bytes at a time, chosen at run time
-// when the processor has SSE2 (the build's baseline instruction set does
-// not assume it).
+// not ASCII; the escaping of JSON text; and copies. Each scan has two ways, which give the same
+// answers: plain C++ a byte at a time, and SSE2 sixteen bytes at a time, chosen at run time when
+// the processor has SSE2 (the build's baseline instruction set does not assume it).
 #pragma once
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bench/support/counting_scope.h"
-#include "bench/win32/bench_files.h"
 #include "bench/win32/bench_clock.h"
+#include "bench/win32/bench_files.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
 #include "bench/win32/bench_probes.h"
@@ -193,8 +193,9 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     const double total = times.fastest * 1e9 / n;
     Add(out, "parts/entry",
         Fixed(called, 1) + " ns calling the exports, " + Fixed(checking, 1) +
-            " the host's guard and check (at most: the reader's calls of a line share one guard), " + Fixed(managed, 1) +
-            " the manager (its blocks at the probe's cost), " +
+            " the host's guard and check (at most: the reader's calls of a line share one "
+            "guard), " +
+            Fixed(managed, 1) + " the manager (its blocks at the probe's cost), " +
             Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
   }
   if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
@@ -216,8 +217,8 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     entries = ReadEntries(plugin, LinesOf(bytes), kExtension, flags,
                           [&](int, const std::string&) { ++raised; });
     const WriterRecords records = MakeWriterRecords(memory, entries, kExtension);
-    times = TimePasses(options.repeat,
-                       [&] { text_length = WriteAsHost(plugin, entries, kExtension); });
+    times =
+        TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, entries, kExtension); });
     unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
   }
   BlockCounts blocks;

@@ -107,8 +107,8 @@ TEST(ByteScanTest, NoScanReadsPastTheSpan) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   const DWORD page = info.dwPageSize;
-  auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT,
-                                                PAGE_READWRITE));
+  auto* pages =
+      static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   ASSERT_NE(pages, nullptr);
   DWORD previous = 0;
   ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));

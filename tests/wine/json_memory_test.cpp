@@ -70,8 +70,8 @@ struct Written {
 
 // `path` and `title` as one entry through a JsonWriter into a file.
 Written WriteEntry(const std::string& path, const std::string& title) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("jek-json-memory-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("jek-json-memory-" + std::to_string(GetCurrentProcessId()));
   Written written;
   {
     const host::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr,

@@ -21,7 +21,8 @@ using host::PlaylistReader;
 class PlaylistReaderTest : public CountingPluginTest {};
 
 TEST_F(PlaylistReaderTest, EntriesAreThePluginsWhicheverRecordALineTravelsIn) {
-  const std::string long_path = "D:\\" + std::string(300, 'x') + ".mp3";  // more than a record's room
+  const std::string long_path =
+      "D:\\" + std::string(300, 'x') + ".mp3";  // more than a record's room
   struct Case {
     std::string line;
     bool entry;

@@ -86,9 +86,7 @@ constexpr std::array<char, 128> kJsonEscapes = [] {
 
 // The room that EscapeJsonPiece needs for `size` bytes: 6 for a byte
 // written \u00hh, and what its copies may write beyond the end.
-constexpr std::size_t EscapedRoom(std::size_t size) noexcept {
-  return 6 * size + util::kCopySlack;
-}
+constexpr std::size_t EscapedRoom(std::size_t size) noexcept { return 6 * size + util::kCopySlack; }
 
 // The room that EscapeJson needs for `size` bytes, with the quotes.
 constexpr std::size_t EscapedSize(std::size_t size) noexcept { return EscapedRoom(size) + 2; }

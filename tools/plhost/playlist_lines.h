@@ -42,8 +42,7 @@ class BlockLineSplitter {
     }
     const Char* const data = block.data();
     const std::size_t size = block.size();
-    for (std::size_t i = FindLineBreak(block, start); i < size;
-         i = FindLineBreak(block, start)) {
+    for (std::size_t i = FindLineBreak(block, start); i < size; i = FindLineBreak(block, start)) {
       const Char c = data[i];
       if (held_.empty()) {
         sink(View(data + start, i - start));

@@ -25,11 +25,11 @@ namespace jek::plhost {
 // place (host::FetchedEntry).
 template <class EntryOf>
 struct ReadLineOf {
-  int64_t number = 0;                // from 1, as the decoder counts them
-  std::string_view ansi;             // the bytes the plug-in was given (ANSI code page)
-  const EntryOf* entry = nullptr;    // the entry the plug-in made of it; null for none
-  std::string_view problem;          // why its text did not convert exactly; empty when it did
-  bool raised = false;               // the plug-in raised on it (reported)
+  int64_t number = 0;              // from 1, as the decoder counts them
+  std::string_view ansi;           // the bytes the plug-in was given (ANSI code page)
+  const EntryOf* entry = nullptr;  // the entry the plug-in made of it; null for none
+  std::string_view problem;        // why its text did not convert exactly; empty when it did
+  bool raised = false;             // the plug-in raised on it (reported)
 };
 using ReadLine = ReadLineOf<host::Entry>;
 
