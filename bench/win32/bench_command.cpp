@@ -86,15 +86,17 @@ void AddRates(std::string& out, const PassTimes& times, int64_t entries, std::si
       Fixed(times.fastest * 1e9 / n, 1) + " (median " + Fixed(times.median * 1e9 / n, 1) + ")");
 }
 
-// The unchecked loop's time per entry, and what the per-call boundary adds.
+// The unchecked loop's time per entry, and what the host library's loop adds.
 void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& unchecked,
                   int64_t entries) {
   const double n = static_cast<double>(std::max<int64_t>(entries, 1));
   Add(out, "unchecked",
       Fixed(unchecked.fastest * 1e9 / n, 1) + " ns/entry (median " +
           Fixed(unchecked.median * 1e9 / n, 1) +
-          ") with the exports called directly; the guard and stack check add " +
-          Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) + " ns/entry");
+          ") with the exports called directly over records made before the pass; the host "
+          "library's loop adds " +
+          Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) +
+          " ns/entry (its records, the guards and the checks of the calls)");
 }
 
 // The SSE2 line split of the same bytes per entry, and the reader's time
