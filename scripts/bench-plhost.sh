@@ -89,14 +89,15 @@ for round in $(seq "$rounds"); do
   json_bytes=$(stat -c %s "$work/out.json")
   rm -f "$work/out.json"
   json_s+=("$s") json_kb+=("$kb")
-  npm=-
+  npm=- ratio=-
   if [ $have_npm = 1 ]; then
     read -r npm kb < <(run "$work/npm.json" node bench/npm_json_job.mjs build/native-release/npm-compare "$playlist")
     got=$(entries_of npm "$work/npm.json")
     rm -f "$work/npm.json"
     [ "$got" = 1000000 ] || { echo "the npm job gave $got entries, not 1000000" >&2; exit 2; }
     npm_s+=("$npm") npm_kb+=("$kb")
-    ratios+=("$(awk -v a="$npm" -v b="$s" 'BEGIN { printf "%.2f", a / b }')")
+    ratio=$(awk -v a="$npm" -v b="$s" 'BEGIN { printf "%.2f", a / b }')
+    ratios+=("$ratio")
   fi
   read -r c kb < <(run /dev/null "${plhost[@]}" convert "$playlist" "$work/out.m3u")
   got=$(entries_of convert "$work/out.m3u")
@@ -106,7 +107,7 @@ for round in $(seq "$rounds"); do
   read -r f kb < <(run "$work/floor.out" "${io_floor[@]}" "$playlist" "$json_bytes")
   rm -f "$work/floor.out"
   floor_s+=("$f") floor_kb+=("$kb")
-  printf '%-6s %12s %10s %10s %10s %8s\n' "$round" "$s" "$npm" "$c" "$f" "${ratios[-1]:--}"
+  printf '%-6s %12s %10s %10s %10s %8s\n' "$round" "$s" "$npm" "$c" "$f" "$ratio"
 done
 
 echo

@@ -152,12 +152,20 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   const PassTimes memchr_floor =
       TimePasses(options.repeat, [&] { floor_outcome = SplitLinesMemchr(bytes); });
   KeepValue(floor_outcome.duration_sum);
+  // The plug-in's blocks: a pass over records made before it, so that the
+  // host's own line records are not counted. A raise would end that pass;
+  // then the host library's loop is counted, its records with it.
   BlockCounts blocks;
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
+    const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
     const BlockCounts before = counting.Calls();
-    ReadAsHost(plugin, lines, ext, flags);
+    if (outcome.raised == 0) {
+      ReadUnchecked(plugin, records, flags);
+    } else {
+      ReadAsHost(plugin, lines, ext, flags);
+    }
     blocks = counting.Calls() - before;
   }
   const int64_t entries = outcome.entries;
@@ -176,7 +184,8 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   Add(out, "blocks/entry",
       PerEntry(blocks.obtains, entries) + " obtained, " + PerEntry(blocks.resizes, entries) +
           " resized, " + PerEntry(blocks.frees, entries) +
-          " freed (the counting manager, one pass)");
+          " freed (the counting manager, one pass" +
+          (outcome.raised == 0 ? std::string(")") : ", the host's line records included)"));
   const auto probes = static_cast<double>(kProbeCalls);
   Add(out, "ns/call",
       Fixed(guarded * 1e9 / probes, 1) + " guarded and checked, " +
@@ -223,12 +232,15 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
         TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, entries, kExtension); });
     unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
   }
+  // The plug-in's blocks: a pass over records made before it.
   BlockCounts blocks;
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
+    const WriterRecords records =
+        MakeWriterRecords(testing::TrackingFunctions(), entries, kExtension);
     const BlockCounts before = counting.Calls();
-    WriteAsHost(plugin, entries, kExtension);
+    WriteUnchecked(plugin, records);
     blocks = counting.Calls() - before;
   }
   const auto count = static_cast<int64_t>(entries.size());
