@@ -28,8 +28,10 @@ struct LineCalls {
   int32_t duration = 0;
 };
 
+// Inlined into the body, so that each call costs the stub and no more.
 template <class R, class... A>
-bool CallChecked(LineCalls& run, R(__stdcall* function)(A...), const uint32_t* words) noexcept {
+[[gnu::always_inline]] inline bool CallChecked(LineCalls& run, R(__stdcall* function)(A...),
+                                               const uint32_t* words) noexcept {
   run.outcome = CallStdcall(reinterpret_cast<const void*>(function), words,
                             static_cast<uint32_t>(sizeof...(A)));
   if (run.outcome.stack_left == 0 && !run.outcome.registers_changed) return true;
