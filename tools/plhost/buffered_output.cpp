@@ -1,5 +1,6 @@
 #include "tools/plhost/buffered_output.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -32,8 +33,10 @@ void BufferedOutput::Append(std::string_view bytes) {
 char* BufferedOutput::Room(std::size_t size) {
   if (held_ + size > capacity_) WriteHeld();
   if (held_ + size > capacity_) {
-    // A console line longer than a block, or a room larger than one.
-    const std::size_t capacity = held_ + size;
+    // A console line longer than a block, or a room larger than one; twice
+    // the size at least, so that a line written in pieces is copied a
+    // bounded number of times.
+    const std::size_t capacity = std::max(held_ + size, 2 * capacity_);
     std::unique_ptr<char[]> data(new char[capacity]);
     std::memcpy(data.get(), data_.get(), held_);
     data_ = std::move(data);
