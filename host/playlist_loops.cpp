@@ -1,31 +1,107 @@
 #include "host/playlist_loops.h"
 
+#include <stdexcept>
+
+#include "abi/shared_abi.h"
 #include "host/plugin_error.h"
+#include "host/seh_guard.h"
+#include "host/stdcall_call.h"
 
 namespace jek::host {
+
+namespace {
+
+// One line's calls, made inside one guard: JEK_PL_In, JEK_PL_Out_1 and,
+// when that gives a path, JEK_PL_Out_2, JEK_PL_Time and JEK_PL_Clear, each
+// through the checking stub. The body holds nothing that needs destroying,
+// since a raise leaves its frame without running destructors, and throws
+// nothing: it stops at the first call that broke the convention and names it.
+struct LineCalls {
+  const PluginExports* exports;
+  uint32_t in_words[5];
+  char** path;
+  char** title;
+  // Filled by the body:
+  const void* broken = nullptr;  // the export whose call broke the convention
+  StdcallOutcome outcome;        // what that call gave (or the last call)
+  bool entry = false;
+  int32_t duration = 0;
+};
+
+// Inlined into the body, so that each call costs the stub and no more.
+template <class R, class... A>
+[[gnu::always_inline]] inline bool CallChecked(LineCalls& run, R(__stdcall* function)(A...),
+                                               const uint32_t* words) noexcept {
+  run.outcome = CallStdcall(reinterpret_cast<const void*>(function), words,
+                            static_cast<uint32_t>(sizeof...(A)));
+  if (run.outcome.stack_left == 0 && !run.outcome.registers_changed) return true;
+  run.broken = reinterpret_cast<const void*>(function);
+  return false;
+}
+
+void LineCallsBody(void* context) noexcept {
+  auto& run = *static_cast<LineCalls*>(context);
+  const PluginExports& e = *run.exports;
+  if (!CallChecked(run, e.In, run.in_words)) return;
+  const uint32_t path_word[1] = {StdcallSlot(run.path)};
+  if (!CallChecked(run, e.Out_1, path_word)) return;
+  if (*run.path == nullptr) return;
+  const uint32_t title_word[1] = {StdcallSlot(run.title)};
+  if (!CallChecked(run, e.Out_2, title_word)) return;
+  if (!CallChecked(run, e.Time, title_word)) return;  // no argument: the words are not read
+  run.duration = static_cast<int32_t>(run.outcome.eax);
+  const uint32_t zero_word[1] = {0};
+  if (!CallChecked(run, e.Clear, zero_word)) return;
+  run.entry = true;
+}
+
+}  // namespace
 
 PlaylistReader::PlaylistReader(const Plugin& plugin, std::string_view extension, ReadFlags flags)
     : plugin_(&plugin),
       flags_(flags),
       ext_(plugin.Memory(), extension),
       path_(plugin.Memory()),
-      title_(plugin.Memory()) {}
+      title_(plugin.Memory()),
+      lines_(plugin.Memory()) {}
+
+bool PlaylistReader::Feed(std::string_view line, int64_t number, FetchedEntry& entry) {
+  const PluginExports& exports = plugin_->Exports();
+  if (exports.In == nullptr) throw std::logic_error("the plug-in is not loaded");
+  // The records of the entry before go back first: the plug-in's next texts
+  // are then its own alone, and may be written over in place.
+  path_.Reset();
+  title_.Reset();
+  LineCalls run{&exports,
+                {0, StdcallSlot(lines_.Hold(line)), StdcallSlot(ext_.Get()), flags_.strip_ext,
+                 flags_.use_ext_inf},
+                path_.Var(),
+                title_.Var(),
+                nullptr,
+                {},
+                false,
+                0};
+  CaughtException caught;
+  if (RunGuarded(&LineCallsBody, &run, abi::kErrorExceptionCode, &caught)) {
+    throw PluginException(TakeRaisedError(caught));
+  }
+  if (run.broken != nullptr) ThrowIfConventionBroken(plugin_->NameOf(run.broken), run.outcome);
+  if (!run.entry) return false;
+  entry.line = number;
+  entry.path = path_.View();
+  entry.title = title_.View();
+  entry.duration = run.duration;
+  return true;
+}
 
 bool PlaylistReader::Feed(std::string_view line, int64_t number, Entry& entry) {
-  {
-    const HostText text(plugin_->Memory(), line);
-    plugin_->Call(&PluginExports::In, 0, text.Get(), ext_.Get(), flags_.strip_ext,
-                  flags_.use_ext_inf);
-  }
-  plugin_->Call(&PluginExports::Out_1, path_.Var());
-  if (path_.View().empty()) return false;
-  plugin_->Call(&PluginExports::Out_2, title_.Var());
-  entry.line = number;
-  entry.path.assign(path_.View());
-  entry.title.assign(title_.View());
-  entry.duration = plugin_->Call(&PluginExports::Time);
-  plugin_->Call(&PluginExports::Clear, 0);
-  // The records go back now: the plug-in's next texts are then its own alone.
+  FetchedEntry fetched;
+  if (!Feed(line, number, fetched)) return false;
+  entry.line = fetched.line;
+  entry.path.assign(fetched.path);
+  entry.title.assign(fetched.title);
+  entry.duration = fetched.duration;
+  // Given up now, as the entry is a copy.
   path_.Reset();
   title_.Reset();
   return true;

@@ -88,16 +88,19 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
   if (CallStdcallGuarded(function, words, count, &outcome, &caught)) {
     throw PluginException(TakeRaisedError(caught));
   }
+  ThrowIfConventionBroken(NameOf(function), outcome);
+  return outcome.eax;
+}
+
+void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outcome) {
   if (outcome.stack_left != 0) {
-    throw CallingConventionError(std::string(NameOf(function)) + " left " +
+    throw CallingConventionError(std::string(export_name) + " left " +
                                  std::to_string(outcome.stack_left) +
                                  " bytes of arguments on the stack");
   }
   if (outcome.registers_changed) {
-    throw CallingConventionError(std::string(NameOf(function)) +
-                                 " did not preserve EBX, ESI and EDI");
+    throw CallingConventionError(std::string(export_name) + " did not preserve EBX, ESI and EDI");
   }
-  return outcome.eax;
 }
 
 const MemoryFunctions& Plugin::Memory() const {

@@ -40,11 +40,11 @@ case "$entries" in
 esac
 
 cmake --preset native-release -B "$native" -DJEK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$native" -j "$(nproc)" --target jek_bench jek_make_playlist >/dev/null
+cmake --build "$native" -j 4 --target jek_bench jek_make_playlist >/dev/null
 # Only the Windows benchmark and the DLL: the tests of this tree are left as
 # they are.
 cmake --preset win32 -B "$win32" >/dev/null
-cmake --build "$win32" -j "$(nproc)" --target jek_wine_bench jek_wine_bench_plugin >/dev/null
+cmake --build "$win32" -j 4 --target jek_wine_bench jek_wine_bench_plugin >/dev/null
 
 playlist=$win32/bench-$entries.m3u
 "$native/bench/jek_make_playlist" "$entries" "$playlist" >/dev/null

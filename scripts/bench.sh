@@ -31,7 +31,7 @@ done
 
 # The tests are not needed here, and building them would only take longer.
 cmake --preset native-release -B "$build" -DJEK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target jek_bench jek_make_playlist
+cmake --build "$build" -j 4 --target jek_bench jek_make_playlist
 echo "=== $(date -u +%Y-%m-%d) on $(nproc) cores"
 # The fastest of three repetitions counts in the ratios; the console also
 # shows each repetition.

@@ -6,6 +6,7 @@
 
 #include "bench/support/counting_scope.h"
 #include "bench/win32/bench_clock.h"
+#include "bench/win32/bench_files.h"
 #include "bench/win32/bench_loops.h"
 #include "bench/win32/bench_managers.h"
 #include "bench/win32/bench_probes.h"
@@ -16,18 +17,11 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tests/support/tracking_functions.h"
-#include "tools/plhost/console_output.h"
-#include "tools/plhost/file_io.h"
-#include "tools/plhost/playlist_lines.h"
-#include "tools/plhost/plugin_path.h"
 
 namespace jek::wine_bench {
 namespace {
 
 using host::ReadEntries;
-using plhost::ExtensionOf;
-using plhost::SplitLines;
-using plhost::WriteOut;
 using testing::BlockCounts;
 
 // Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
@@ -36,8 +30,9 @@ constexpr int64_t kProbeCalls = 2'000'000;
 // The size of the probe's blocks: about a line's record of the generated
 // playlist (8 bytes in front of the text, 47 bytes of text with its NUL).
 constexpr int32_t kProbeBlockSize = 56;
-// The writer is given what a host writes for a playlist of this kind.
-constexpr std::string_view kWriteExtension = ".m3u";
+// The extension passed with every line and entry, whatever the file's name:
+// the plug-in's own.
+constexpr std::string_view kExtension = ".m3u";
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -75,7 +70,7 @@ PassTimes TimePasses(int repeat, const Pass& pass) {
 
 // A plug-in loaded under `memory`, published for as long as it is loaded.
 host::Plugin LoadUnder(const std::string& plugin_path, const host::MemoryFunctions& memory) {
-  return plhost::LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
+  return LoadPlugin(plugin_path, host::PublishedManager::Publish(memory));
 }
 
 // The rates of the fastest pass, and the median beside it.
@@ -91,15 +86,17 @@ void AddRates(std::string& out, const PassTimes& times, int64_t entries, std::si
       Fixed(times.fastest * 1e9 / n, 1) + " (median " + Fixed(times.median * 1e9 / n, 1) + ")");
 }
 
-// The unchecked loop's time per entry, and what the per-call boundary adds.
+// The unchecked loop's time per entry, and what the host library's loop adds.
 void AddUnchecked(std::string& out, const PassTimes& checked, const PassTimes& unchecked,
                   int64_t entries) {
   const double n = static_cast<double>(std::max<int64_t>(entries, 1));
   Add(out, "unchecked",
       Fixed(unchecked.fastest * 1e9 / n, 1) + " ns/entry (median " +
           Fixed(unchecked.median * 1e9 / n, 1) +
-          ") with the exports called directly; the guard and stack check add " +
-          Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) + " ns/entry");
+          ") with the exports called directly over records made before the pass; the host "
+          "library's loop adds " +
+          Fixed((checked.fastest - unchecked.fastest) * 1e9 / n, 1) +
+          " ns/entry (its records, the guards and the checks of the calls)");
 }
 
 // The SSE2 line split of the same bytes per entry, and the reader's time
@@ -127,8 +124,8 @@ std::string PerEntry(int64_t count, int64_t entries) {
 
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
-  const std::vector<std::string_view> lines = SplitLines(bytes);
-  const std::string_view ext = ExtensionOf(file);
+  const std::vector<std::string_view> lines = LinesOf(bytes);
+  const std::string_view ext = kExtension;
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   ReadOutcome outcome;
   PassTimes times, unchecked;
@@ -137,7 +134,7 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     const ReaderRecords records = MakeReaderRecords(memory, lines, ext);
-    times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, records, flags); });
+    times = TimePasses(options.repeat, [&] { outcome = ReadAsHost(plugin, lines, ext, flags); });
     // Only when no line raises: a raise would end an unchecked pass.
     if (outcome.raised == 0) {
       unchecked = TimePasses(options.repeat, [&] { ReadUnchecked(plugin, records, flags); });
@@ -155,13 +152,20 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   const PassTimes memchr_floor =
       TimePasses(options.repeat, [&] { floor_outcome = SplitLinesMemchr(bytes); });
   KeepValue(floor_outcome.duration_sum);
+  // The plug-in's blocks: a pass over records made before it, so that the
+  // host's own line records are not counted. A raise would end that pass;
+  // then the host library's loop is counted, its records with it.
   BlockCounts blocks;
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const ReaderRecords records = MakeReaderRecords(testing::TrackingFunctions(), lines, ext);
     const BlockCounts before = counting.Calls();
-    ReadAsHost(plugin, records, flags);
+    if (outcome.raised == 0) {
+      ReadUnchecked(plugin, records, flags);
+    } else {
+      ReadAsHost(plugin, lines, ext, flags);
+    }
     blocks = counting.Calls() - before;
   }
   const int64_t entries = outcome.entries;
@@ -180,7 +184,8 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
   Add(out, "blocks/entry",
       PerEntry(blocks.obtains, entries) + " obtained, " + PerEntry(blocks.resizes, entries) +
           " resized, " + PerEntry(blocks.frees, entries) +
-          " freed (the counting manager, one pass)");
+          " freed (the counting manager, one pass" +
+          (outcome.raised == 0 ? std::string(")") : ", the host's line records included)"));
   const auto probes = static_cast<double>(kProbeCalls);
   Add(out, "ns/call",
       Fixed(guarded * 1e9 / probes, 1) + " guarded and checked, " +
@@ -199,8 +204,9 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
     const double total = times.fastest * 1e9 / n;
     Add(out, "parts/entry",
         Fixed(called, 1) + " ns calling the exports, " + Fixed(checking, 1) +
-            " the host's guard and check, " + Fixed(managed, 1) +
-            " the manager (its blocks at the probe's cost), " +
+            " the host's guard and check (at most: the reader's calls of a line share one "
+            "guard), " +
+            Fixed(managed, 1) + " the manager (its blocks at the probe's cost), " +
             Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
   }
   if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
@@ -219,20 +225,22 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
-    entries = ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file), flags,
+    entries = ReadEntries(plugin, LinesOf(bytes), kExtension, flags,
                           [&](int, const std::string&) { ++raised; });
-    const WriterRecords records = MakeWriterRecords(memory, entries, kWriteExtension);
-    times = TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, records); });
+    const WriterRecords records = MakeWriterRecords(memory, entries, kExtension);
+    times =
+        TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, entries, kExtension); });
     unchecked = TimePasses(options.repeat, [&] { WriteUnchecked(plugin, records); });
   }
+  // The plug-in's blocks: a pass over records made before it.
   BlockCounts blocks;
   {
     const bench::CountingScope counting(bench::Growth::kInPlace);
     const host::Plugin plugin = LoadUnder(plugin_path, testing::TrackingFunctions());
     const WriterRecords records =
-        MakeWriterRecords(testing::TrackingFunctions(), entries, kWriteExtension);
+        MakeWriterRecords(testing::TrackingFunctions(), entries, kExtension);
     const BlockCounts before = counting.Calls();
-    WriteAsHost(plugin, records);
+    WriteUnchecked(plugin, records);
     blocks = counting.Calls() - before;
   }
   const auto count = static_cast<int64_t>(entries.size());
@@ -257,7 +265,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
 int RunBench(const BenchOptions& options) {
   const std::string& plugin_path = options.plugin;
   const std::string& file = options.playlist;
-  const std::string bytes = plhost::ReadWholeFile(file);
+  const std::string bytes = ReadWholeFile(file);
   return options.write ? BenchWrite(plugin_path, options, file, bytes)
                        : BenchRead(plugin_path, options, file, bytes);
 }

@@ -26,12 +26,14 @@ struct BenchOptions {
 
 // Loads the plug-in twice, each time under a manager published for that
 // phase: under options.manager for options.repeat timed passes over the
-// playlist (after one untimed pass) through Plugin::Call, and as many with
-// the exports called directly (the reader's only when no line raised); then
-// under the counting tracking manager for one counted pass. The reader is
-// set beside an SSE2 line split of the same bytes, timed the same way.
-// Prints the figures; returns kExitOk, or kExitSomeRaised when lines raised.
-// Throws plhost::FileError, and what the host library throws.
+// playlist (after one untimed pass) through the host library's
+// PlaylistReader or PlaylistWriter, and as many with the exports called
+// directly (the reader's only when no line raised); then under the counting
+// tracking manager for one counted pass of the plug-in's blocks (over
+// records made before it). The reader is set beside an SSE2 line split of
+// the same bytes, timed the same way. Prints the figures; returns kExitOk,
+// or kExitSomeRaised when lines raised. Throws FileError, and what the host
+// library throws.
 int RunBench(const BenchOptions& options);
 
 }  // namespace jek::wine_bench

@@ -80,25 +80,21 @@ ReaderRecords MakeReaderRecords(const host::MemoryFunctions& memory,
   return records;
 }
 
-ReadOutcome ReadAsHost(const host::Plugin& plugin, const ReaderRecords& records, ReadFlags flags) {
-  const host::MemoryFunctions& memory = plugin.Memory();
-  char* const ext = records.ext.Get();
-  HostText path(memory), title(memory);
+ReadOutcome ReadAsHost(const host::Plugin& plugin, const std::vector<std::string_view>& lines,
+                       std::string_view extension, ReadFlags flags) {
+  host::PlaylistReader reader(plugin, extension, flags);
+  host::FetchedEntry entry;
   ReadOutcome outcome;
   int32_t duration_sum = 0;
-  for (const HostText& line : records.lines) {
+  int64_t number = 0;
+  for (const std::string_view line : lines) {
     try {
-      plugin.Call(&PluginExports::In, 0, line.Get(), ext, flags.strip_ext, flags.use_ext_inf);
+      if (!reader.Feed(line, ++number, entry)) continue;
     } catch (const host::PluginException&) {
-      // As plhost read: the line's outputs are not fetched.
       ++outcome.raised;
       continue;
     }
-    plugin.Call(&PluginExports::Out_1, path.Var());
-    if (path.Get() == nullptr) continue;
-    plugin.Call(&PluginExports::Out_2, title.Var());
-    duration_sum += plugin.Call(&PluginExports::Time);
-    plugin.Call(&PluginExports::Clear, 0);
+    duration_sum += entry.duration;
     ++outcome.entries;
   }
   KeepValue(duration_sum);
@@ -119,18 +115,13 @@ WriterRecords MakeWriterRecords(const host::MemoryFunctions& memory,
   return records;
 }
 
-std::size_t WriteAsHost(const host::Plugin& plugin, const WriterRecords& records) {
-  char* const ext = records.ext.Get();
-  for (std::size_t i = 0; i < records.paths.size(); ++i) {
-    plugin.Call(&PluginExports::PlayLitsInfo, 0, records.durations[i], 0, 0, nullptr);
-    plugin.Call(&PluginExports::InSave, 0, records.paths[i].Get(), records.titles[i].Get(), ext);
-  }
-  HostText text(plugin.Memory());
-  plugin.Call(&PluginExports::OutSave, text.Var());
-  const std::size_t length = text.View().size();
-  text.Reset();
-  plugin.Call(&PluginExports::Clear, 0);
-  return length;
+std::size_t WriteAsHost(const host::Plugin& plugin, const std::vector<Entry>& entries,
+                        std::string_view extension) {
+  host::PlaylistWriter writer(plugin, extension);
+  for (const Entry& entry : entries) writer.Add(entry);
+  std::string text;
+  writer.Take(text);
+  return text.size();
 }
 
 ReadOutcome ReadUnchecked(const host::Plugin& plugin, const ReaderRecords& records,

@@ -1,6 +1,7 @@
-// The host loops that jek_wine_bench times, through a loaded plug-in. Every
-// host string the loops pass is made before them, so that a timed loop runs
-// only the plug-in's calls and the host's handling of their results.
+// The host loops that jek_wine_bench times, through a loaded plug-in: the
+// host library's own PlaylistReader and PlaylistWriter, as every host runs
+// them, and beside them the same calls made straight through the exports'
+// pointers over records made before the loop.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,12 @@ struct ReadOutcome {
   int64_t raised = 0;   // lines whose JEK_PL_In raised
 };
 
-// One JEK_PL_In per line; after each JEK_PL_Out_1, and when that gives a
-// path JEK_PL_Out_2, JEK_PL_Time and JEK_PL_Clear. A line whose call raises
-// is counted and reading goes on. Throws what Plugin::Call throws otherwise.
-ReadOutcome ReadAsHost(const host::Plugin& plugin, const ReaderRecords& records, ReadFlags flags);
+// `lines` fed one by one to a host::PlaylistReader (JEK_PL_In per line;
+// after each JEK_PL_Out_1, and when that gives a path JEK_PL_Out_2,
+// JEK_PL_Time and JEK_PL_Clear). A line whose call raises is counted and
+// reading goes on. Throws what PlaylistReader::Feed throws otherwise.
+ReadOutcome ReadAsHost(const host::Plugin& plugin, const std::vector<std::string_view>& lines,
+                       std::string_view extension, ReadFlags flags);
 
 // Entries as the writer is given them: the path with CR LF, the title as
 // read, the duration.
@@ -51,10 +54,12 @@ struct WriterRecords {
 WriterRecords MakeWriterRecords(const host::MemoryFunctions& memory,
                                 const std::vector<Entry>& entries, std::string_view extension);
 
-// JEK_PL_PlayLitsInfo and JEK_PL_InSave per entry, then JEK_PL_OutSave; the
-// text is let go and JEK_PL_Clear empties the plug-in's. Gives the length of
-// the text. Throws what Plugin::Call throws.
-std::size_t WriteAsHost(const host::Plugin& plugin, const WriterRecords& records);
+// `entries` added one by one to a host::PlaylistWriter (JEK_PL_PlayLitsInfo
+// and JEK_PL_InSave per entry), then its text taken once (JEK_PL_OutSave,
+// then JEK_PL_Clear). Gives the length of the text. Throws what the
+// writer throws.
+std::size_t WriteAsHost(const host::Plugin& plugin, const std::vector<Entry>& entries,
+                        std::string_view extension);
 
 // The same loops with the exports called straight through their pointers:
 // no guard and no stack check per call, one guard around the whole loop, so

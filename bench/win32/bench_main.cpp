@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "bench/win32/bench_command.h"
-#include "tools/plhost/console_output.h"
-#include "tools/plhost/plugin_path.h"
+#include "bench/win32/bench_files.h"
 #include "util/text_codes.h"
 
 namespace {
@@ -16,7 +15,7 @@ using namespace jek;
 
 int Run(std::vector<std::string> args) {
   wine_bench::BenchOptions options;
-  options.plugin = plhost::DefaultPluginPath();
+  options.plugin = wine_bench::DefaultPluginPath();
   int strip_ext = 1, use_ext_inf = 1;
   CLI::App app{"jek_wine_bench: the host's reading or writing loop through the plug-in, timed",
                "jek_wine_bench"};
@@ -42,10 +41,10 @@ int Run(std::vector<std::string> args) {
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    plhost::WriteOut(app.help());
+    wine_bench::WriteOut(app.help());
     return wine_bench::kExitOk;
   } catch (const CLI::ParseError& error) {
-    plhost::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n" + app.help());
+    wine_bench::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n" + app.help());
     return wine_bench::kExitFailed;
   }
   for (const auto& [name, value] : wine_bench::ManagerNames()) {
@@ -56,7 +55,7 @@ int Run(std::vector<std::string> args) {
   try {
     return wine_bench::RunBench(options);
   } catch (const std::exception& error) {
-    plhost::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n");
+    wine_bench::WriteErr(std::string("jek_wine_bench: ") + error.what() + "\n");
     return wine_bench::kExitFailed;
   }
 }

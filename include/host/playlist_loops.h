@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_text.h"
+#include "host/line_records.h"
 #include "host/plugin.h"
 
 namespace jek::host {
@@ -29,6 +30,15 @@ struct Entry {
     return line == other.line && path == other.path && title == other.title &&
            duration == other.duration;
   }
+};
+
+// An entry as the plug-in handed it out: path and title are read in place
+// from the records it gave, and stay valid until the reader's next Feed.
+struct FetchedEntry {
+  int64_t line = 0;  // the line after which the entry was complete (1-based)
+  std::string_view path;
+  std::string_view title;
+  int32_t duration = 0;
 };
 
 struct ReadFlags {
@@ -48,8 +58,17 @@ class PlaylistReader {
   // (JEK_PL_Out_2), duration (JEK_PL_Time) and `number`, calls JEK_PL_Clear
   // and returns true; otherwise returns false and `entry` is unchanged.
   // Throws PluginException when the plug-in raises (the line is then no
-  // entry and reading can go on), and what Plugin::Call throws otherwise.
+  // entry and reading can go on), CallingConventionError when a call broke
+  // the convention, std::logic_error when the plug-in is not loaded and
+  // std::bad_alloc.
+  //
+  // The line's calls run inside one structured-exception guard, each
+  // through the stub that checks the convention; the line is passed in a
+  // record that is written over in place while the reader alone holds it.
   bool Feed(std::string_view line, int64_t number, Entry& entry);
+  // The same with the entry read in place: `entry` views the records the
+  // plug-in gave, which the reader holds until its next Feed.
+  bool Feed(std::string_view line, int64_t number, FetchedEntry& entry);
 
  private:
   const Plugin* plugin_;
@@ -57,6 +76,7 @@ class PlaylistReader {
   HostText ext_;
   HostText path_;
   HostText title_;
+  LineRecords lines_;
 };
 
 // Passes entries to JEK_PL_InSave one by one and takes the text in pieces.

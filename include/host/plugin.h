@@ -50,6 +50,10 @@ class CallingConventionError : public std::logic_error {
 // The Windows text of an error code, without the trailing line break.
 std::string SystemErrorText(uint32_t code);
 
+// Throws CallingConventionError naming `export_name` when `outcome` shows
+// that the call left bytes on the stack or changed EBX, ESI or EDI.
+void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outcome);
+
 class Plugin {
  public:
   // Loads the library at `path` under `manager` (which the plug-in holds until
@@ -73,6 +77,8 @@ class Plugin {
   const MemoryFunctions& Memory() const;
   // Unloads now; the object is empty afterwards.
   void Unload() noexcept;
+  // The name of the export at `function` ("JEK_PL_In"), for messages.
+  const char* NameOf(const void* function) const noexcept;
 
   // Calls an export through the guard and the checking stub:
   //   plugin.Call(&PluginExports::In, 0, line, ext, 1, 1);
@@ -92,8 +98,6 @@ class Plugin {
   // Takes the module LoadLibrary gave for `name` and resolves the exports.
   // Throws LoadError.
   void Resolve(HMODULE module, const std::string& name);
-  // The export's name, for messages.
-  const char* NameOf(const void* function) const noexcept;
 
   // Declared first so that the library goes before the manager.
   std::shared_ptr<const PublishedManager> manager_;

@@ -1,5 +1,7 @@
 #include "tools/plhost/buffered_output.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "tools/plhost/file_io.h"
@@ -7,42 +9,58 @@
 #include "util/text_codes.h"
 
 namespace jek::plhost {
-namespace {}  // namespace
-
 BufferedOutput::BufferedOutput(HANDLE handle, std::string name, uint32_t code_page)
     : handle_(handle),
       name_(std::move(name)),
       code_page_(code_page),
-      console_(util::IsConsole(handle)) {
-  held_.reserve(kBlockSize);
-}
+      console_(util::IsConsole(handle)),
+      data_(new char[kBlockSize]) {}
 
 void BufferedOutput::Append(std::string_view bytes) {
-  appended_ += bytes.size();
-  if (held_.size() + bytes.size() < kBlockSize) {
-    held_.append(bytes);
-    return;
-  }
-  if (!held_.empty()) {
-    // A console is given whole lines, so that no character is cut in two.
-    std::size_t end = held_.size();
-    if (console_) {
-      const std::size_t feed = held_.rfind('\n');
-      end = feed == std::string::npos ? 0 : feed + 1;
+  if (held_ + bytes.size() >= kBlockSize) {
+    WriteHeld();
+    if (!console_ && bytes.size() >= kBlockSize) {
+      appended_ += bytes.size();
+      Write(bytes);
+      return;
     }
-    Write(std::string_view(held_).substr(0, end));
-    held_.erase(0, end);
   }
-  if (!console_ && bytes.size() >= kBlockSize) {
-    Write(bytes);
-  } else {
-    held_.append(bytes);
+  char* const room = Room(bytes.size());
+  std::memcpy(room, bytes.data(), bytes.size());
+  Commit(room + bytes.size());
+}
+
+char* BufferedOutput::Room(std::size_t size) {
+  if (held_ + size > capacity_) WriteHeld();
+  if (held_ + size > capacity_) {
+    // A console line longer than a block, or a room larger than one; twice
+    // the size at least, so that a line written in pieces is copied a
+    // bounded number of times.
+    const std::size_t capacity = std::max(held_ + size, 2 * capacity_);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    std::memcpy(data.get(), data_.get(), held_);
+    data_ = std::move(data);
+    capacity_ = capacity;
   }
+  return data_.get() + held_;
+}
+
+void BufferedOutput::WriteHeld() {
+  if (held_ == 0) return;
+  // A console is given whole lines, so that no character is cut in two.
+  std::size_t end = held_;
+  if (console_) {
+    const std::size_t feed = std::string_view(data_.get(), held_).rfind('\n');
+    end = feed == std::string_view::npos ? 0 : feed + 1;
+  }
+  Write(std::string_view(data_.get(), end));
+  std::memmove(data_.get(), data_.get() + end, held_ - end);
+  held_ -= end;
 }
 
 void BufferedOutput::Flush() {
-  Write(held_);
-  held_.clear();
+  Write(std::string_view(data_.get(), held_));
+  held_ = 0;
 }
 
 void BufferedOutput::Write(std::string_view bytes) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,17 @@ class BufferedOutput {
   // Adds `bytes`; writes a block whenever one is full. Throws FileError
   // ("cannot write NAME: reason") and std::bad_alloc.
   void Append(std::string_view bytes);
+  // Room for `size` bytes after what is held, written by the caller in
+  // place and kept with Commit; writes what is held first when the room is
+  // not there. Throws as Append.
+  char* Room(std::size_t size);
+  // Keeps the bytes written into the last Room up to `end` (at most its
+  // size). Never throws.
+  void Commit(const char* end) noexcept {
+    const auto size = static_cast<std::size_t>(end - (data_.get() + held_));
+    held_ += size;
+    appended_ += size;
+  }
   // Writes everything held. Throws FileError.
   void Flush();
   // The bytes appended so far.
@@ -35,12 +47,17 @@ class BufferedOutput {
 
  private:
   void Write(std::string_view bytes);
+  // Writes what is held (on a console only up to its last line break) and
+  // moves the rest to the front.
+  void WriteHeld();
 
   HANDLE handle_;
   std::string name_;
   uint32_t code_page_;
   bool console_;
-  std::string held_;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = kBlockSize;  // of data_; more only for a longer console line
+  std::size_t held_ = 0;               // bytes of data_ not yet written
   uint64_t appended_ = 0;
 };
 

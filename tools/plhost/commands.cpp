@@ -149,9 +149,9 @@ host::ReadFlags FlagsOf(const Options& options) {
 template <class Writer>
 LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const std::string& file,
                        Writer& writer, bool* failed) {
-  const LineTally tally = StreamPlaylist(
+  const LineTally tally = StreamPlaylistLines<host::FetchedEntry>(
       plugin, FlagsOf(options), file,
-      [&](const ReadLine& line) {
+      [&](const ReadLineOf<host::FetchedEntry>& line) {
         if (line.entry != nullptr) writer.Add(*line.entry);
       },
       failed);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "host/windows_api.h"
 #include "util/ascii.h"
+#include "util/byte_scan.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -82,23 +84,36 @@ constexpr std::array<char, 128> kJsonEscapes = [] {
   return escapes;
 }();
 
-// The most bytes that EscapeJson writes for `size` bytes.
-constexpr std::size_t EscapedSize(std::size_t size) noexcept { return 6 * size + 2; }
+// The room that EscapeJsonPiece needs for `size` bytes: 6 for a byte
+// written \u00hh, and what its copies may write beyond the end.
+constexpr std::size_t EscapedRoom(std::size_t size) noexcept { return 6 * size + util::kCopySlack; }
 
-// Writes `utf8` as a JSON string with its quotes at `out`, which has room
-// for EscapedSize(utf8.size()) bytes; gives the end.
-char* EscapeJson(char* out, std::string_view utf8) noexcept {
-  *out++ = '"';
-  for (const char ch : utf8) {
-    const auto c = static_cast<unsigned char>(ch);
-    const char escape = c < 0x80 ? kJsonEscapes[c] : '\0';
-    if (escape == 0) {
-      *out++ = ch;
-    } else if (escape != 'u') {
-      *out++ = '\\';
+// The room that EscapeJson needs for `size` bytes, with the quotes.
+constexpr std::size_t EscapedSize(std::size_t size) noexcept { return EscapedRoom(size) + 2; }
+
+// Writes `text` escaped, without quotes, at `out`, which has room for
+// EscapedRoom(text.size()) bytes; gives the end. util::EscapeJsonAscii
+// writes all but the controls and the bytes of 0x80 and above. Those are
+// copied too, unless `ascii_only`: then the answer is null, and `text` must
+// be converted to UTF-8 first.
+char* EscapeJsonPiece(char* out, std::string_view text, bool ascii_only) noexcept {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  for (;;) {
+    const char* const special = util::EscapeJsonAscii(&out, from, end);
+    if (special == end) return out;
+    const auto c = static_cast<unsigned char>(*special);
+    from = special + 1;
+    if (c >= 0x80) {
+      if (ascii_only) return nullptr;
+      *out++ = static_cast<char>(c);
+      continue;
+    }
+    const char escape = kJsonEscapes[c];
+    *out++ = '\\';
+    if (escape != 'u') {
       *out++ = escape;
     } else {
-      *out++ = '\\';
       *out++ = 'u';
       *out++ = '0';
       *out++ = '0';
@@ -106,6 +121,13 @@ char* EscapeJson(char* out, std::string_view utf8) noexcept {
       *out++ = kLowerHex[c & 0xF];
     }
   }
+}
+
+// Writes `utf8` as a JSON string with its quotes at `out`, which has room
+// for EscapedSize(utf8.size()) bytes; gives the end.
+char* EscapeJson(char* out, std::string_view utf8) noexcept {
+  *out++ = '"';
+  out = EscapeJsonPiece(out, utf8, false);
   *out++ = '"';
   return out;
 }
@@ -113,6 +135,18 @@ char* EscapeJson(char* out, std::string_view utf8) noexcept {
 char* Copy(char* out, std::string_view text) noexcept {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
+}
+
+// The most characters of a number that Number writes.
+constexpr std::size_t kNumberRoom = 20;
+
+// `value` in decimal at `out`; gives the end. 32-bit numbers, which every
+// line number of a real playlist is, go the cheaper 32-bit way.
+char* Number(char* out, int64_t value) noexcept {
+  if (value >= INT32_MIN && value <= INT32_MAX) {
+    return std::to_chars(out, out + kNumberRoom, static_cast<int32_t>(value)).ptr;
+  }
+  return std::to_chars(out, out + kNumberRoom, value).ptr;
 }
 
 }  // namespace
@@ -132,7 +166,7 @@ std::string JsonString(std::string_view utf8) {
 
 TableWriter::TableWriter(BufferedOutput& out) : out_(&out) { held_.reserve(kSizingRows); }
 
-void TableWriter::Add(const Entry& entry) {
+void TableWriter::Add(const FetchedEntry& entry) {
   Row row{std::to_string(entry.line), std::to_string(entry.duration), ShownText(entry.title),
           ShownText(entry.path)};
   if (sized_) {
@@ -180,31 +214,48 @@ JsonWriter::JsonWriter(BufferedOutput& out, const std::string& playlist) : out_(
   out_->Append("{\n  \"playlist\": " + JsonString(playlist) + ",\n  \"entries\": [");
 }
 
-std::string_view JsonWriter::Utf8(const std::string& ansi, std::string& converted) {
-  // Most texts are ASCII, which needs no conversion (nor its copy).
-  if (util::IsAscii(ansi)) return ansi;
-  converted = host::ToUtf8(ansi, CP_ACP);
-  return converted;
+char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
+  out_->Commit(out);
+  if (ansi.size() <= kPiece) {
+    // Most texts are ASCII, which needs no conversion: they are escaped
+    // while they are tested.
+    char* const start = out_->Room(EscapedSize(ansi.size()) + after);
+    *start = '"';
+    if (char* const end = EscapeJsonPiece(start + 1, ansi, true)) {
+      *end = '"';
+      return end + 1;
+    }
+  }
+  std::string_view utf8 = ansi;
+  if (util::FindNonAscii(ansi.data(), ansi.data() + ansi.size()) != ansi.data() + ansi.size()) {
+    converted_ = host::ToUtf8(ansi, CP_ACP);
+    utf8 = converted_;
+  }
+  out = out_->Room(1);
+  *out++ = '"';
+  out_->Commit(out);
+  for (std::size_t at = 0; at < utf8.size(); at += kPiece) {
+    const std::string_view piece = utf8.substr(at, kPiece);
+    out_->Commit(EscapeJsonPiece(out_->Room(EscapedRoom(piece.size())), piece, false));
+  }
+  out = out_->Room(1 + after);
+  *out++ = '"';
+  return out;
 }
 
-void JsonWriter::Add(const Entry& entry) {
-  const std::string_view path = Utf8(entry.path, path_utf8_);
-  const std::string_view title = Utf8(entry.title, title_utf8_);
+void JsonWriter::Add(const FetchedEntry& entry) {
   constexpr std::string_view kFirst = "\n    {\"line\": ", kNext = ",\n    {\"line\": ";
-  constexpr std::size_t kNumbers = 2 * 24;  // room for the line and the duration
-  const std::size_t most =
-      kNext.size() + kNumbers + 48 + EscapedSize(path.size()) + EscapedSize(title.size());
-  if (text_.size() < most) text_.resize(2 * most);
-  char* const start = text_.data();
-  char* out = Copy(start, first_ ? kFirst : kNext);
+  constexpr std::string_view kPath = ", \"path\": ", kTitle = ", \"title\": ",
+                             kDuration = ", \"duration\": ";
+  char* out = out_->Room(kNext.size() + kNumberRoom + kPath.size());
+  out = Copy(out, first_ ? kFirst : kNext);
   first_ = false;
-  out = std::to_chars(out, out + 24, entry.line).ptr;
-  out = EscapeJson(Copy(out, ", \"path\": "), path);
-  out = EscapeJson(Copy(out, ", \"title\": "), title);
-  out = Copy(out, ", \"duration\": ");
-  out = std::to_chars(out, out + 24, entry.duration).ptr;
+  out = Copy(Number(out, entry.line), kPath);
+  out = Copy(String(out, entry.path, kTitle.size()), kTitle);
+  out = String(out, entry.title, kDuration.size() + kNumberRoom + 1);
+  out = Number(Copy(out, kDuration), entry.duration);
   *out++ = '}';
-  out_->Append(std::string_view(start, static_cast<std::size_t>(out - start)));
+  out_->Commit(out);
 }
 
 void JsonWriter::Finish() { out_->Append(first_ ? "]\n}\n" : "\n  ]\n}\n"); }

@@ -13,6 +13,7 @@
 namespace jek::plhost {
 
 using host::Entry;
+using host::FetchedEntry;
 
 // `ansi` (the ANSI code page) as UTF-8 safe to show on a terminal: control
 // characters (U+0000-U+001F, U+007F, U+0080-U+009F), which could move the
@@ -39,7 +40,7 @@ class TableWriter {
   // Writes to `out`. Throws std::bad_alloc.
   explicit TableWriter(BufferedOutput& out);
   // Adds a row. Throws what `out` throws.
-  void Add(const Entry& entry);
+  void Add(const FetchedEntry& entry);
   // Writes what is held (the header at least). Throws what `out` throws.
   void Finish();
 
@@ -59,23 +60,29 @@ class TableWriter {
 
 // {"playlist": NAME, "entries": [{"line", "path", "title", "duration"}, ...]}
 // with one entry a line and a final line break; `playlist` is UTF-8. The
-// shape is written down in docs/plhost.md.
+// shape is written down in docs/plhost.md. Each entry is formatted straight
+// into the output's block, a long text in pieces, so that no text needs a
+// buffer of its escaped size.
 class JsonWriter {
  public:
   // Writes the opening to `out`. Throws what `out` throws.
   JsonWriter(BufferedOutput& out, const std::string& playlist);
   // Adds an entry. Throws what `out` throws.
-  void Add(const Entry& entry);
+  void Add(const FetchedEntry& entry);
   // Closes the array and the object. Throws what `out` throws.
   void Finish();
 
+  // The bytes of text escaped at a time: a longer text goes in pieces.
+  static constexpr std::size_t kPiece = std::size_t{16} << 10;
+
  private:
-  // `ansi` as UTF-8: itself when it is ASCII, else converted into `converted`.
-  static std::string_view Utf8(const std::string& ansi, std::string& converted);
+  // Keeps what was written up to `out`, then writes `ansi` as a JSON string
+  // (converted to UTF-8 when it is not ASCII); gives where to go on, with
+  // room for `after` bytes more.
+  char* String(char* out, std::string_view ansi, std::size_t after);
 
   BufferedOutput* out_;
-  std::string text_;  // room for one entry's text, kept to reuse its memory
-  std::string path_utf8_, title_utf8_;
+  std::string converted_;  // a text that is not ASCII, as UTF-8
   bool first_ = true;
 };
 

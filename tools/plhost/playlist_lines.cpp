@@ -1,7 +1,6 @@
 #include "tools/plhost/playlist_lines.h"
 
-#include <cstdint>
-#include <cstring>
+#include "util/byte_scan.h"
 
 namespace jek::plhost {
 namespace {
@@ -23,19 +22,20 @@ std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> tex
 }  // namespace
 
 std::size_t FindByte(std::string_view bytes, char byte, std::size_t from) noexcept {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  const uint64_t pattern = kOnes * static_cast<unsigned char>(byte);
-  std::size_t i = from;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    word ^= pattern;
-    if ((word - kOnes) & ~word & kHighs) break;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (bytes[i] == byte) return i;
-  }
-  return std::string_view::npos;
+  if (from >= bytes.size()) return std::string_view::npos;
+  const char* const end = bytes.data() + bytes.size();
+  const char* const found = util::FindByte(bytes.data() + from, end, byte);
+  return found == end ? std::string_view::npos : static_cast<std::size_t>(found - bytes.data());
+}
+
+std::size_t FindLineBreak(std::string_view text, std::size_t from) noexcept {
+  return static_cast<std::size_t>(
+      util::FindLineBreak(text.data() + from, text.data() + text.size()) - text.data());
+}
+
+std::size_t FindLineBreak(std::wstring_view text, std::size_t from) noexcept {
+  while (from < text.size() && text[from] != L'\r' && text[from] != L'\n') ++from;
+  return from;
 }
 
 std::vector<std::string_view> SplitLines(std::string_view text) { return Split(text); }

@@ -8,21 +8,30 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "host/playlist_loops.h"
+#include "host/plugin_error.h"
+#include "tools/plhost/file_io.h"
+#include "tools/plhost/interruption.h"
 #include "tools/plhost/line_tally.h"
 #include "tools/plhost/playlist_text.h"
+#include "tools/plhost/progress_line.h"
 
 namespace jek::plhost {
 
 // One line as the loop saw it, with all that a check of the conversion
-// needs to know about it.
-struct ReadLine {
-  int64_t number = 0;                  // from 1, as the decoder counts them
-  std::string_view ansi;               // the bytes the plug-in was given (ANSI code page)
-  const host::Entry* entry = nullptr;  // the entry the plug-in made of it; null for none
-  std::string_view problem;            // why its text did not convert exactly; empty when it did
-  bool raised = false;                 // the plug-in raised on it (reported)
+// needs to know about it; the entry as a copy (host::Entry) or read in
+// place (host::FetchedEntry).
+template <class EntryOf>
+struct ReadLineOf {
+  int64_t number = 0;              // from 1, as the decoder counts them
+  std::string_view ansi;           // the bytes the plug-in was given (ANSI code page)
+  const EntryOf* entry = nullptr;  // the entry the plug-in made of it; null for none
+  std::string_view problem;        // why its text did not convert exactly; empty when it did
+  bool raised = false;             // the plug-in raised on it (reported)
 };
+using ReadLine = ReadLineOf<host::Entry>;
 
 // Called for every line, in order; the views last until it returns.
 using ReadLineHook = std::function<void(const ReadLine& line)>;
@@ -32,15 +41,81 @@ using ReadLineHook = std::function<void(const ReadLine& line)>;
 using NoticeHook = std::function<void(TextNotice notice, TextEncoding encoding)>;
 
 // Reads `file` (UTF-8 name) block by block through a PlaylistDecoder giving
-// lines in `form`, calling `on_line` for each line and `on_notice` for each
-// notice. Shows progress on a console, stops at Ctrl-C. Throws FileError,
-// Interrupted and what the hooks throw.
-void DecodePlaylistFile(const std::string& file, LineForm form,
-                        const PlaylistDecoder::LineSink& on_line, const NoticeHook& on_notice);
+// lines in `form`, calling `on_line(number, text, problem)` for each line
+// and `on_notice` for each notice. Shows progress on a console, stops at
+// Ctrl-C. Throws FileError, Interrupted and what the hooks throw.
+template <class LineSink>
+void DecodePlaylistFile(const std::string& file, LineForm form, LineSink&& on_line,
+                        const NoticeHook& on_notice) {
+  constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  InputFile input(file);
+  int64_t lines = 0;
+  PlaylistDecoder* decoding = nullptr;
+  PlaylistDecoder decoder(
+      [&](int64_t number, std::string_view text, std::string_view problem) {
+        lines = number;
+        on_line(number, text, problem);
+      },
+      [&](TextNotice notice) { on_notice(notice, decoding->encoding()); }, form);
+  decoding = &decoder;
+  ProgressLine progress("reading '" + file + "'", input.size());
+  const std::unique_ptr<char[]> block(new char[kBlockSize]);
+  uint64_t done = 0;
+  while (const std::size_t got = input.Read(block.get(), kBlockSize)) {
+    ThrowIfInterrupted();
+    decoder.Feed(std::string_view(block.get(), got));
+    done += got;
+    progress.Update(done, lines);
+  }
+  decoder.Finish();
+  ThrowIfInterrupted();
+}
 
 // The warning on standard error for `notice` about `file`. Throws
 // FileError.
 void WarnOfNotice(const std::string& file, TextNotice notice, TextEncoding encoding);
+
+// One "FILE:LINE: message" line on standard error.
+void ReportLineError(const std::string& file, int64_t line, const std::string& utf8);
+
+// The report of a line whose call raised, as ReportLineError. Throws
+// FileError.
+void ReportRaisedLine(const std::string& file, int64_t line, const host::PluginException& error);
+
+// StreamPlaylist with any hook, `on_line(const ReadLineOf<EntryOf>&)`, the
+// entries as copies or read in place.
+template <class EntryOf, class OnLine>
+LineTally StreamPlaylistLines(const host::Plugin& plugin, host::ReadFlags flags,
+                              const std::string& file, OnLine&& on_line, bool* failed,
+                              const NoticeHook& on_notice = nullptr) {
+  host::PlaylistReader reader(plugin, ExtensionOf(file), flags);
+  EntryOf entry;
+  LineTally tally;
+  DecodePlaylistFile(
+      file, LineForm::kAnsi,
+      [&](int64_t number, std::string_view ansi, std::string_view problem) {
+        if (!problem.empty()) {
+          ReportLineError(file, number, std::string(problem));
+          *failed = true;
+        }
+        bool taken = false;
+        bool raised = false;
+        try {
+          taken = reader.Feed(ansi, number, entry);
+        } catch (const host::PluginException& error) {
+          ReportRaisedLine(file, number, error);
+          *failed = true;
+          raised = true;
+        }
+        tally.Count(ansi, taken);
+        on_line(ReadLineOf<EntryOf>{number, ansi, taken ? &entry : nullptr, problem, raised});
+      },
+      [&](TextNotice notice, TextEncoding encoding) {
+        WarnOfNotice(file, notice, encoding);
+        if (on_notice) on_notice(notice, encoding);
+      });
+  return tally;
+}
 
 // Reads `file` (UTF-8 name; its extension passed to the plug-in) through
 // `plugin` with `flags`, calling `on_line` for each line. Lines that did not
@@ -53,8 +128,5 @@ void WarnOfNotice(const std::string& file, TextNotice notice, TextEncoding encod
 LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,
                          const ReadLineHook& on_line, bool* failed,
                          const NoticeHook& on_notice = nullptr);
-
-// One "FILE:LINE: message" line on standard error.
-void ReportLineError(const std::string& file, int64_t line, const std::string& utf8);
 
 }  // namespace jek::plhost

@@ -1,0 +1,70 @@
+#include "bench/win32/bench_files.h"
+
+#include "host/unique_resource.h"
+#include "host/windows_api.h"
+#include "util/byte_scan.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
+
+namespace jek::wine_bench {
+namespace {
+
+void WriteTo(DWORD which, std::string_view bytes) noexcept {
+  const HANDLE handle = GetStdHandle(which);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = bytes.size() > 0x10000 ? 0x10000 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) return;
+    bytes.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+  const host::UniqueHandle file(CreateFileW(host::Utf8ToWide(path).c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) throw FileError("cannot open '" + path + "'");
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      throw FileError("cannot read '" + path + "'");
+    }
+    if (got == 0) return bytes;
+    bytes.append(buffer, got);
+  }
+}
+
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  const char* const end = text.data() + text.size();
+  const char* start = text.data();
+  while (start != end) {
+    const char* const stop = util::FindLineBreak(start, end);
+    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
+    if (stop == end) break;
+    start = stop + 1;
+    if (*stop == '\r' && start != end && *start == '\n') ++start;
+  }
+  return lines;
+}
+
+std::string DefaultPluginPath() {
+  std::wstring path = host::ModuleFileName(nullptr);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
+  return host::WideToUtf8(path) + JEK_PLUGIN_FILE_NAME;
+}
+
+host::Plugin LoadPlugin(const std::string& path,
+                        std::shared_ptr<const host::PublishedManager> manager) {
+  return host::Plugin(host::Utf8ToWide(path), std::move(manager));
+}
+
+void WriteOut(std::string_view utf8) noexcept { WriteTo(STD_OUTPUT_HANDLE, utf8); }
+void WriteErr(std::string_view utf8) noexcept { WriteTo(STD_ERROR_HANDLE, utf8); }
+
+}  // namespace jek::wine_bench
