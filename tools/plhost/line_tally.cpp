@@ -64,7 +64,7 @@ LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<En
 }
 
 std::string TallyReport(const std::string& file, const LineTally& tally) {
-  std::string out = "plhost: " + file + ": " +
+  std::string out = "plhost: " + ShownName(file) + ": " +
                     Counted(tally.entries, "line taken as an entry", "lines taken as entries");
   if (tally.NotTaken() == 0) return out + "\n";
   out += ", " + Counted(tally.NotTaken(), "line not", "lines not") + ": " +
