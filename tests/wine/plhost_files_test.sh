@@ -187,20 +187,24 @@ case $case_name in
   interrupted)
     # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
     # event) during convert, adapt and read: exit 130, one line, OUT as it
-    # was, no temporary file. A run killed outright leaves its temporary
-    # file, which the next convert into the folder removes and says so.
+    # was, no temporary file. A run killed outright or ended by SIGTERM
+    # leaves its temporary file, which the next convert into the folder
+    # tells of, with the command that removes it, and leaves where it is.
     make_playlist 1500000 big.m3u
     cp "$mixtape" out.m3u
-    for run in "convert INT" "adapt INT" "convert KILL"; do
+    for run in "convert INT" "adapt INT" "convert KILL" "convert TERM"; do
       read -r command signal <<<"$run"
+      # The temporary files of runs before (a killed run leaves its own).
+      before=$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)
       # Started directly, so that $! is the process that becomes Wine's.
       "${emulator[@]}" "$PLHOST" "$command" big.m3u out.m3u 2>err.txt &
       pid=$!
       for _ in $(seq 200); do
-        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
+        [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] && break
         sleep 0.05
       done
-      [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: no temporary file appeared"
+      [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] ||
+        fail "SIG$signal: no temporary file appeared"
       kill -s "$signal" $pid
       wait $pid
       status=$?
@@ -210,7 +214,7 @@ case $case_name in
         expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during $command"
         expect_no_temporary . "SIGINT during $command"
       else
-        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: its temporary file is gone"
       fi
     done
     # Ctrl-C during read: the same line and status, nothing more.
@@ -225,10 +229,17 @@ case $case_name in
     wait $pid
     expect_status 130 $? "SIGINT during read"
     expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
+    left=$(find . -name '.out.m3u.plhost-*.tmp' | sort)
+    [ "$(echo "$left" | wc -l)" = 2 ] || fail "SIGKILL and SIGTERM did not leave two temporary files: $left"
     plhost convert "$lossless" out.m3u 2>err.txt
     expect_status 0 $? "convert after a killed run"
-    grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
-      fail "convert after a killed run does not say what it removed: $(cat err.txt)"
+    for file in $left; do
+      name=${file#./}
+      grep -Fqx "plhost: '$name' looks left by a plhost run that was stopped; plhost removes no file it did not make, so it is still there (del \"$name\" removes it)" err.txt ||
+        fail "convert after a killed run does not tell of $name: $(cat err.txt)"
+      [ -e "$name" ] || fail "convert after a killed run removed $name, which it did not make"
+      rm -f "$name"
+    done
     expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
     expect_no_temporary . "convert after a killed run"
     completed=1

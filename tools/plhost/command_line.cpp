@@ -98,35 +98,45 @@ struct Parser {
 
 uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
 
-// The options that only some commands take (the rows of CommandTable() say
-// which); an option given to any other command is an error.
-constexpr const char* kScopedOptions[] = {"--json",  "--force",      "--strip-ext", "--use-extinf",
-                                          "--list",  "--time-limit", "--in-process"};
+// The options that only some commands take, and those commands (in the
+// order messages name them); an option given to any other command is an
+// error.
+struct OptionScope {
+  const char* option;
+  std::vector<Command> commands;
+};
 
-bool Takes(const CommandRow& row, std::string_view option) {
-  return std::find(row.options.begin(), row.options.end(), option) != row.options.end();
+const std::vector<OptionScope>& OptionScopes() {
+  static const std::vector<OptionScope> kScopes{
+      {"--json", {Command::kRead}},
+      {"--force", {Command::kConvert, Command::kAdapt}},
+      {"--strip-ext", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
+      {"--use-extinf", {Command::kRead, Command::kConvert}},
+      {"--list", {Command::kCheck}},
+      {"--time-limit", {Command::kCheck}},
+      {"--in-process", {Command::kCheck}},
+  };
+  return kScopes;
 }
 
-// "read, convert and adapt": the commands that take `option`.
-std::string CommandsTaking(std::string_view option) {
-  std::vector<std::string> names;
-  for (const CommandRow& row : CommandTable()) {
-    if (Takes(row, option)) names.emplace_back(row.name);
-  }
+// "read, convert and adapt": the commands of `scope`.
+std::string CommandsOf(const OptionScope& scope) {
   std::string out;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
+  for (std::size_t i = 0; i < scope.commands.size(); ++i) {
+    if (i > 0) out += i + 1 == scope.commands.size() ? " and " : ", ";
+    out += RowOf(scope.commands[i]).name;
   }
   return out;
 }
 
 void CheckOptionScopes(const CLI::App& app, Command command) {
-  const CommandRow& row = RowOf(command);
-  for (const char* option : kScopedOptions) {
-    if (app.count(option) == 0 || Takes(row, option)) continue;
-    throw UsageError(std::string(option) + " does not apply to " + row.name +
-                     "; it is an option of " + CommandsTaking(option));
+  for (const OptionScope& scope : OptionScopes()) {
+    if (app.count(scope.option) == 0) continue;
+    if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
+      continue;
+    }
+    throw UsageError(std::string(scope.option) + " does not apply to " + RowOf(command).name +
+                     "; it is an option of " + CommandsOf(scope));
   }
 }
 

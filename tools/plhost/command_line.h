@@ -49,7 +49,7 @@ struct CommandLine {
 
 // Parses the arguments after the program name (UTF-8). Options may stand
 // before or after the command. Throws UsageError, also for an option that
-// the command does not take (its row in CommandTable() says which it takes).
+// the command does not take (the option scopes of command_line.cpp say which it takes).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

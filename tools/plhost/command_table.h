@@ -1,7 +1,8 @@
 // plhost's commands in one table: for each, its name and description, its
-// file operands and what it does with each, the options it takes, and the
-// function that runs it. The command line, the usage text and main all
-// read it; a new command is one row.
+// file operands and what it does with each, and the function that runs it.
+// The command line, the usage text and RunPlhost read it; a new command is
+// one row (and, when it takes an option of only some commands, a word in
+// that option's scope, command_line.cpp).
 #pragma once
 
 #include <string>
@@ -32,8 +33,7 @@ struct CommandInput {
 };
 
 // One command: its name, what it does, its file operands (all required, in
-// order), what more its usage line shows, the options it takes beyond those
-// every command takes (--plugin, -h/--help), and how it runs. Its runner
+// order), what more its usage line shows, and how it runs. Its runner
 // returns the exit status (commands.h) and throws what the commands throw.
 struct CommandRow {
   Command command;
@@ -41,7 +41,6 @@ struct CommandRow {
   const char* description;
   std::vector<FileOperand> files;
   const char* usage_tail;  // after the operands: " < entries"
-  std::vector<const char*> options;
   bool loads_plugin;  // false: the runner loads what it needs itself
   int (*run)(const CommandInput& input);
 };
