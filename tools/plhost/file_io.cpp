@@ -28,12 +28,12 @@ std::optional<std::string> NotAFileAt(const std::string& path) {
 
 }  // namespace
 
-void ThrowFileError(const std::string& what) {
+void ThrowFileError(const std::string& what, const std::string& after) {
   const DWORD error = GetLastError();
   std::string why = error == 0 ? std::string("nothing was written") : host::SystemErrorText(error);
   // The system's sentence, without its full stop, so that more can follow.
   if (why.ends_with('.')) why.pop_back();
-  throw FileError(what + ": " + why);
+  throw FileError(what + ": " + why + after);
 }
 
 std::wstring FileApiPath(const std::string& path) {

@@ -28,8 +28,9 @@ class InputChanged : public FileError {
   using FileError::FileError;
 };
 
-// Throws FileError(what + ": " + the system's text for GetLastError()).
-[[noreturn]] void ThrowFileError(const std::string& what);
+// Throws FileError(what + ": " + the system's text for GetLastError() +
+// after).
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& after = "");
 
 // `path` (UTF-8) as the wide-character file API takes it (host::LongPathForm).
 std::wstring FileApiPath(const std::string& path);

@@ -141,7 +141,7 @@ void RequireNothingAt(const std::wstring& target, const std::string& path) {
     throw FileError("cannot create " + Quoted(path) + ": " + *drive);
   }
   SetLastError(error);
-  ThrowFileError("cannot create " + Quoted(path));
+  ThrowFileError("cannot create " + Quoted(path), "; " + UnchangedText(path, false));
 }
 
 // A refusal of OUT's name, in the words of a refused OUT.
@@ -208,7 +208,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
       }
     }
     SetLastError(error);
-    ThrowFileError("cannot replace " + Quoted(path));
+    ThrowFileError("cannot replace " + Quoted(path), "; " + UnchangedText(path, true));
   }
   // MoveFileExW and the identity checks want full paths.
   target_ = host::LongPathForm(target);
@@ -221,7 +221,9 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     }
     const FileHandle file(
         Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
-    if (!file.valid()) ThrowFileError("cannot open " + Quoted(path) + " to replace it");
+    if (!file.valid()) {
+      ThrowFileError("cannot open " + Quoted(path) + " to replace it", "; " + UnchangedText(path, true));
+    }
     if (const auto kind = NotADiskFile(file.get())) {
       throw FileError(Quoted(path) + " is " + *kind +
                       "; it cannot be replaced by a playlist, and was left as it is");
@@ -270,8 +272,9 @@ void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wst
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  ThrowFileError("cannot create the temporary file " + Quoted(temp_name_) + " for " +
-                 Quoted(path_));
+  ThrowFileError(
+      "cannot create the temporary file " + Quoted(temp_name_) + " for " + Quoted(path_),
+      "; " + UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES));
 }
 
 std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
@@ -282,17 +285,26 @@ std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
 
 FileReplacement::~FileReplacement() {
   if (committed_) return;
+  bool removed = false;
   if (file_.valid()) {
-    Files().Delete(file_.get());
+    removed = Files().Delete(file_.get());
     file_.Close();
-    return;
+  } else {
+    // Closed by a Commit that failed later: the file of that name is
+    // removed only when it is still the one this run made.
+    const FileHandle file(Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll,
+                                       OPEN_EXISTING, 0));
+    if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    removed = file.valid() && temp_identity_ && IdentityOf(file.get()) == temp_identity_ &&
+              Files().Delete(file.get());
   }
-  // Closed by a Commit that failed later: the file of that name is removed
-  // only when it is still the one this run made.
-  const FileHandle file(Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll,
-                                     OPEN_EXISTING, 0));
-  if (file.valid() && temp_identity_ && IdentityOf(file.get()) == temp_identity_) {
-    Files().Delete(file.get());
+  if (removed) return;
+  std::string why = host::SystemErrorText(GetLastError());
+  if (why.ends_with('.')) why.pop_back();
+  try {
+    WriteErr("plhost: cannot remove this run's temporary file " + Quoted(temp_name_) + ": " + why +
+             "; it is still there (del \"" + temp_name_ + "\" removes it)\n");
+  } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
   }
 }
 
@@ -324,7 +336,9 @@ void FileReplacement::Commit() {
     ThrowFileError("cannot replace " + Quoted(path_));
   }
   committed_ = true;
-  if (TargetIdentity() != temp_identity_) {
+  // A name that cannot be opened now proves nothing either way.
+  const std::optional<FileIdentity> now = TargetIdentity();
+  if (now && now != temp_identity_) {
     // Not a FileError: OUT was not left as it was.
     throw std::runtime_error(Quoted(path_) +
                              " was replaced, but its name leads to another file than the new "
