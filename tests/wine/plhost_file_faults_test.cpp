@@ -196,6 +196,10 @@ struct Scenario {
   bool out_exists;
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+  *out << scenario.command << (scenario.out_exists ? " onto an old OUT" : " to a new OUT");
+}
+
 class FileFaultSweep : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(FileFaultSweep, EachFailingFileOperationKeepsThePromise) {
@@ -236,7 +240,7 @@ TEST_P(FileFaultSweep, EachFailingFileOperationKeepsThePromise) {
             0);
   EXPECT_GT(faults, 0);
   EXPECT_GT(deletes, 0) << "no failure led to a removal";
-  fs::remove_all(folder.parent_path());
+  fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, FileFaultSweep,

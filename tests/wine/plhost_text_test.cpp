@@ -11,6 +11,7 @@
 #include "tools/plhost/line_tally.h"
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_text.h"
+#include "tests/wine/plhost_oracles.h"
 
 namespace jek::plhost {
 namespace {

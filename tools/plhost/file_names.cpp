@@ -87,7 +87,8 @@ void RequireExactName(const std::string& path) {
                   Quoted(std::string(kept)));
 }
 
-void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path) {
+void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
+                           NameCase name_case) {
   const std::size_t slash = api_path.find_last_of(L"\\/");
   const std::wstring folder = slash == std::wstring::npos ? L"" : api_path.substr(0, slash + 1);
   const std::wstring name = api_path.substr(folder.size());
@@ -103,6 +104,11 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
       answering.push_back(Quoted(host::WideToUtf8(entry)));
     }
   } while (FindNextFileW(find.get(), &found));
+  if (answering.size() == 1 && name_case == NameCase::kExact &&
+      answering.front() != Quoted(host::WideToUtf8(name))) {
+    throw FileError(Quoted(path) + " is not there, but " + answering.front() +
+                    " answers to it, a name that differs in case");
+  }
   if (answering.size() < 2) return;
   std::string listed;
   for (const std::string& entry : answering) listed += (listed.empty() ? "" : ", ") + entry;

@@ -33,8 +33,12 @@ void RequireExactName(const std::string& path);
 // the file API's form `api_path`) answers to its name: names that differ
 // only in case, which Windows takes for one name but a case-sensitive
 // folder (Wine's, or one of Windows made case-sensitive) holds apart.
-// Nothing when the folder cannot be read. Throws std::bad_alloc.
-void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path);
+// With NameCase::kExact, also when the one entry that answers differs in
+// case (a file Windows would take for it, but not the file named). Nothing
+// when the folder cannot be read. Throws std::bad_alloc.
+enum class NameCase { kAny, kExact };
+void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
+                           NameCase name_case = NameCase::kAny);
 
 // Why a name that Windows could not find leads nowhere, when that is not
 // the system's "not found": "there is no drive A:". Nothing otherwise.

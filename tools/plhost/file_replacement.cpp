@@ -237,7 +237,8 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     target_identity_ = IdentityOf(file.get());
   }
   try {
-    RequireOneFileAnswers(path, target);
+    // A link's target is named by the link, in whatever case it has.
+    RequireOneFileAnswers(path, target, linked ? NameCase::kAny : NameCase::kExact);
   } catch (const FileError& error) {
     RefuseName(error);
   }
