@@ -26,10 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array kOperations = {FileOperation::kOpen,    FileOperation::kRead,
-                                    FileOperation::kWrite,   FileOperation::kFlush,
-                                    FileOperation::kClose,   FileOperation::kReplace,
-                                    FileOperation::kRename,  FileOperation::kDelete};
+constexpr std::array kOperations = {
+    FileOperation::kOpen,  FileOperation::kRead,    FileOperation::kWrite,  FileOperation::kFlush,
+    FileOperation::kClose, FileOperation::kReplace, FileOperation::kRename, FileOperation::kDelete};
 
 const char* NameOf(FileOperation operation) {
   constexpr std::array<const char*, 8> kNames = {"open",  "read",    "write",  "flush",
@@ -53,7 +52,8 @@ class FailingFiles : public FileSystem {
     return FileSystem::Open(path, access, share, disposition, flags);
   }
   bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) override {
-    return !Due(FileOperation::kRead, ERROR_READ_FAULT) && FileSystem::Read(file, buffer, size, got);
+    return !Due(FileOperation::kRead, ERROR_READ_FAULT) &&
+           FileSystem::Read(file, buffer, size, got);
   }
   bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) override {
     return !Due(FileOperation::kWrite, ERROR_DISK_FULL) &&
@@ -132,7 +132,7 @@ struct CommandRun {
 // Runs plhost's `command` IN OUT in a fresh `folder` (OUT existing when
 // `out_exists`), with standard error in a file beside it.
 CommandRun RunIn(const fs::path& folder, const std::string& command, bool out_exists,
-          FileSystem& files) {
+                 FileSystem& files) {
   fs::remove_all(folder);
   fs::create_directories(folder);
   Put(folder / "in.m3u", kLossless);
@@ -156,7 +156,8 @@ CommandRun RunIn(const fs::path& folder, const std::string& command, bool out_ex
 }
 
 // What breaks the promise in `run`; empty when nothing does.
-std::vector<std::string> Broken(const CommandRun& run, bool out_exists, const std::string& new_text) {
+std::vector<std::string> Broken(const CommandRun& run, bool out_exists,
+                                const std::string& new_text) {
   std::vector<std::string> broken;
   const auto has = [&run](const std::string& name) { return run.after.contains(name); };
   if (!has("in.m3u") || run.after.at("in.m3u") != kLossless) broken.emplace_back("IN changed");
@@ -164,8 +165,8 @@ std::vector<std::string> Broken(const CommandRun& run, bool out_exists, const st
     broken.emplace_back("another file changed");
   }
   const bool replaced = has("out.m3u") && run.after.at("out.m3u") == new_text;
-  const bool as_it_was = out_exists ? has("out.m3u") && run.after.at("out.m3u") == kOld
-                                    : !has("out.m3u");
+  const bool as_it_was =
+      out_exists ? has("out.m3u") && run.after.at("out.m3u") == kOld : !has("out.m3u");
   if (!replaced && !as_it_was) broken.emplace_back("OUT is neither the new text nor as it was");
   if (replaced && run.status == 2) broken.emplace_back("exit status 2, but OUT was replaced");
   if (as_it_was && run.status == 0) broken.emplace_back("exit status 0, but OUT was not written");
@@ -221,8 +222,8 @@ TEST_P(FileFaultSweep, EachFailingFileOperationKeepsThePromise) {
         const CommandRun run = RunIn(folder, scenario.command, scenario.out_exists, failing);
         for (const std::string& broken : Broken(run, scenario.out_exists, new_text)) {
           ADD_FAILURE() << scenario.command << " with " << NameOf(operation) << " call " << n
-                        << (then_delete ? " and the first removal" : "")
-                        << " failing: " << broken << "\nstandard error:\n"
+                        << (then_delete ? " and the first removal" : "") << " failing: " << broken
+                        << "\nstandard error:\n"
                         << run.err;
         }
         deletes += failing.Calls(FileOperation::kDelete);
@@ -248,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, FileFaultSweep,
                                            Scenario{"adapt", true}, Scenario{"adapt", false}),
                          [](const auto& param_info) {
                            return std::string(param_info.param.command) +
-                                  (param_info.param.out_exists ? "_onto_an_old_out" : "_to_a_new_out");
+                                  (param_info.param.out_exists ? "_onto_an_old_out"
+                                                               : "_to_a_new_out");
                          });
 
 }  // namespace

@@ -41,7 +41,7 @@ struct CommandRow {
   const char* description;
   std::vector<FileOperand> files;
   const char* usage_tail;  // after the operands: " < entries"
-  bool loads_plugin;  // false: the runner loads what it needs itself
+  bool loads_plugin;       // false: the runner loads what it needs itself
   int (*run)(const CommandInput& input);
 };
 

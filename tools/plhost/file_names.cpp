@@ -81,8 +81,7 @@ void RequireExactName(const std::string& path) {
   if (part.empty() || part == "." || part == ".." || !IsBlankOrDot(part.back())) return;
   std::string_view kept = part;
   while (!kept.empty() && IsBlankOrDot(kept.back())) kept.remove_suffix(1);
-  throw FileError(Quoted(path) + " ends in " +
-                  (part.back() == ' ' ? "a blank" : "a full stop") +
+  throw FileError(Quoted(path) + " ends in " + (part.back() == ' ' ? "a blank" : "a full stop") +
                   ", which Windows drops from a name: it would be the file " +
                   Quoted(std::string(kept)));
 }

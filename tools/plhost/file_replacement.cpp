@@ -199,8 +199,8 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
              GetLastError() != ERROR_PATH_NOT_FOUND) {
     const DWORD error = GetLastError();
-    const FileHandle probe(Files().Open(host::LongPathForm(target), FILE_READ_ATTRIBUTES,
-                                        kShareAll, OPEN_EXISTING, 0));
+    const FileHandle probe(Files().Open(host::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
+                                        OPEN_EXISTING, 0));
     if (probe.valid()) {
       if (const auto kind = NotADiskFile(probe.get())) {
         throw FileError(Quoted(path) + " is " + *kind +
@@ -219,18 +219,17 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       throw FileError(Quoted(path) + " is read-only; it was left as it is");
     }
-    const FileHandle file(
-        Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+    const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
     if (!file.valid()) {
-      ThrowFileError("cannot open " + Quoted(path) + " to replace it", "; " + UnchangedText(path, true));
+      ThrowFileError("cannot open " + Quoted(path) + " to replace it",
+                     "; " + UnchangedText(path, true));
     }
     if (const auto kind = NotADiskFile(file.get())) {
       throw FileError(Quoted(path) + " is " + *kind +
                       "; it cannot be replaced by a playlist, and was left as it is");
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.get(), &information) &&
-        information.nNumberOfLinks > 1) {
+    if (GetFileInformationByHandle(file.get(), &information) && information.nNumberOfLinks > 1) {
       throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
                       " names (hard links), which replacing it would part; it was left as it is");
     }
@@ -273,9 +272,8 @@ void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wst
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
-  ThrowFileError(
-      "cannot create the temporary file " + Quoted(temp_name_) + " for " + Quoted(path_),
-      "; " + UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES));
+  ThrowFileError("cannot create the temporary file " + Quoted(temp_name_) + " for " + Quoted(path_),
+                 "; " + UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES));
 }
 
 std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
@@ -293,8 +291,8 @@ FileReplacement::~FileReplacement() {
   } else {
     // Closed by a Commit that failed later: the file of that name is
     // removed only when it is still the one this run made.
-    const FileHandle file(Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll,
-                                       OPEN_EXISTING, 0));
+    const FileHandle file(
+        Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
     if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) return;
     removed = file.valid() && temp_identity_ && IdentityOf(file.get()) == temp_identity_ &&
               Files().Delete(file.get());

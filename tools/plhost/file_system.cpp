@@ -41,15 +41,13 @@ bool FileSystem::Rename(const std::wstring& from, const std::wstring& to) {
 bool FileSystem::Delete(HANDLE file) {
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
-                                    sizeof disposition) != 0;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
 }
 
 FileSystem& Files() noexcept { return in_use != nullptr ? *in_use : SystemFiles(); }
 
-FileSystemInUse::FileSystemInUse(FileSystem& files) noexcept : before_(in_use) {
-  in_use = &files;
-}
+FileSystemInUse::FileSystemInUse(FileSystem& files) noexcept : before_(in_use) { in_use = &files; }
 
 FileSystemInUse::~FileSystemInUse() { in_use = before_; }
 

@@ -1,6 +1,5 @@
 #include "tools/plhost/line_tally.h"
 
-
 #include "tools/plhost/console_output.h"
 
 namespace jek::plhost {
