@@ -138,7 +138,8 @@ void RequireNothingAt(const std::wstring& target, const std::string& path) {
                     " is a link to a file that does not exist; it was left as it is");
   }
   if (const auto drive = MissingDrive(path)) {
-    throw FileError("cannot create " + Quoted(path) + ": " + *drive);
+    throw FileError("cannot create " + Quoted(path) + ": " + *drive + "; " +
+                    UnchangedText(path, false));
   }
   SetLastError(error);
   ThrowFileError("cannot create " + Quoted(path), "; " + UnchangedText(path, false));
