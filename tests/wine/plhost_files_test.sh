@@ -362,6 +362,14 @@ case $case_name in
       expect_one_line err.txt "^plhost: cannot create 'a:b[.]m3u': there is no drive A:; 'a:b[.]m3u' not written$" \
         "$command onto a missing drive"
     done
+    # Names that Windows does not allow (a control character, '*', '|'):
+    # said so, not "left as it was" of a file that is not there.
+    for name in $'\e[2Jx.m3u' 'a*b.m3u' 'a|b.m3u'; do
+      plhost adapt s.m3u "$name" 2>err.txt
+      expect_status 2 $? "adapt onto '$name'"
+      expect_one_line err.txt "^plhost: '.*' is no name that Windows allows [(]a name holds no control character and none of < > : \" [|] [?] [*][)]; no file was changed$" \
+        "adapt onto '$name'"
+    done
     plhost read $'a\xfe.m3u' >out.txt 2>err.txt
     expect_status 2 $? "read of a name that is not UTF-8"
     [ -s out.txt ] && fail "read of a name that is not UTF-8 printed entries: $(cat out.txt)"

@@ -116,6 +116,12 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
                   "), names that differ only in case");
 }
 
+std::string InvalidNameText(const std::string& path) {
+  return Quoted(path) +
+         " is no name that Windows allows (a name holds no control character and none of "
+         "< > : \" | ? *)";
+}
+
 std::optional<std::string> MissingDrive(const std::string& path) {
   if (path.size() < 2 || path[1] != ':' || util::AsciiLower(path[0]) < 'a' ||
       util::AsciiLower(path[0]) > 'z') {

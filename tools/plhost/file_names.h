@@ -40,6 +40,10 @@ enum class NameCase { kAny, kExact };
 void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
                            NameCase name_case = NameCase::kAny);
 
+// What a message says of a name that Windows refuses as a name
+// (ERROR_INVALID_NAME): "'a*b.m3u' is no name that Windows allows ...".
+std::string InvalidNameText(const std::string& path);
+
 // Why a name that Windows could not find leads nowhere, when that is not
 // the system's "not found": "there is no drive A:". Nothing otherwise.
 std::optional<std::string> MissingDrive(const std::string& path);
