@@ -383,7 +383,8 @@ case $case_name in
     # Control characters from a name: escaped, each message one line.
     plhost read $'\e]0;owned\a\n.m3u' 2>err.txt
     expect_status 2 $? "read of a name with control characters"
-    expect_one_line err.txt "^plhost: cannot open '.x1B[]]0;owned.x07.x0A[.]m3u': " "read of a name with control characters"
+    expect_one_line err.txt "^plhost: '.x1B[]]0;owned.x07.x0A[.]m3u' is no name that Windows allows " \
+      "read of a name with control characters"
     # ... and from a line, through the plug-in's message.
     printf '#EXTM3U\r\n#EXTINF:\e[2J,t\r\nC:\\a.mp3\r\n' >esc.m3u
     plhost read esc.m3u >/dev/null 2>err.txt
