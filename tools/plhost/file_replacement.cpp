@@ -325,13 +325,10 @@ void FileReplacement::Commit() {
   if (!file_.Close()) ThrowFileError("cannot close " + what);
   const std::string changed = Quoted(path_) +
                               " is no longer the file it was when plhost began (another program "
-                              "replaced, removed or made it); it was left as it is";
+                              "replaced, removed or made it)";
+  // (ReplacingOut adds what became of OUT to these.)
   if (TargetIdentity() != target_identity_) throw FileError(changed);
-  try {
-    RequireOneFileAnswers(path_, Plain(target_));
-  } catch (const FileError& error) {
-    RefuseName(error);
-  }
+  RequireOneFileAnswers(path_, Plain(target_));
   if (attributes_ == INVALID_FILE_ATTRIBUTES) {
     if (!Files().Rename(temp_, target_)) ThrowFileError("cannot create " + Quoted(path_));
   } else if (!Files().Replace(temp_, target_)) {
