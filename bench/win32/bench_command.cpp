@@ -15,6 +15,7 @@
 #include "host/playlist_loops.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
+#include "tests/support/line_views.h"
 #include "tests/support/tracking_functions.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
@@ -26,9 +27,9 @@ namespace {
 
 using host::ReadEntries;
 using plhost::ExtensionOf;
-using plhost::SplitLines;
 using plhost::WriteOut;
 using testing::BlockCounts;
+using testing::SplitLineViews;
 
 // Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
 // pairs and locked increments for theirs.
@@ -127,7 +128,7 @@ std::string PerEntry(int64_t count, int64_t entries) {
 
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
-  const std::vector<std::string_view> lines = SplitLines(bytes);
+  const std::vector<std::string_view> lines = SplitLineViews(bytes);
   const std::string_view ext = ExtensionOf(file);
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   ReadOutcome outcome;
@@ -219,7 +220,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
-    entries = ReadEntries(plugin, SplitLines(bytes), ExtensionOf(file), flags,
+    entries = ReadEntries(plugin, SplitLineViews(bytes), ExtensionOf(file), flags,
                           [&](int, const std::string&) { ++raised; });
     const WriterRecords records = MakeWriterRecords(memory, entries, kWriteExtension);
     times = TimePasses(options.repeat, [&] { text_length = WriteAsHost(plugin, records); });

@@ -246,9 +246,16 @@ def check_shrinking_input(folder):
     with open(os.path.join(folder, "out.m3u"), "wb") as f:
         f.write(OLD)
     process = run(["convert", "big.m3u", "out.m3u"], folder)
+    # The change comes once plhost holds IN open (Wine's process is the one
+    # started, and holds the Unix file open).
+    fds = "/proc/%d/fd" % process.pid
     for _ in range(400):
-        if any(n.endswith(".tmp") for n in os.listdir(folder)):
-            break
+        try:
+            if any(os.readlink(os.path.join(fds, fd)) == os.path.abspath(path)
+                   for fd in os.listdir(fds)):
+                break
+        except OSError:
+            pass
         time.sleep(0.02)
     os.truncate(path, 1 << 20)
     status, _, err = finish(process)

@@ -442,7 +442,15 @@ case $case_name in
     ;;
   changed_input)
     # IN cut short or grown while it is read: exit 1, one line that says
-    # so, OUT as it was.
+    # so, OUT as it was. The change comes once plhost holds IN open (Wine's
+    # process is the one started, and holds the Unix file open).
+    wait_until_open() {
+      for _ in $(seq 400); do
+        ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/big[.]m3u$' && return 0
+        sleep 0.02
+      done
+      fail "plhost never opened big.m3u"
+    }
     make_playlist 1500000 big.m3u
     cp big.m3u big.copy
     cp "$mixtape" out.m3u
@@ -450,10 +458,7 @@ case $case_name in
       cp big.copy big.m3u
       "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
       pid=$!
-      for _ in $(seq 400); do
-        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
-        sleep 0.02
-      done
+      wait_until_open $pid
       if [ $change = shrink ]; then truncate -s 1M big.m3u; else head -c 1M big.copy >>big.m3u; fi
       wait $pid
       expect_status 1 $? "convert of an IN that changes ($change)"
@@ -464,10 +469,7 @@ case $case_name in
     cp big.copy big.m3u
     "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
     pid=$!
-    for _ in $(seq 400); do
-      [ -s big.json ] && break
-      sleep 0.02
-    done
+    wait_until_open $pid
     truncate -s 1M big.m3u
     wait $pid
     expect_status 1 $? "read of an IN that shrinks"

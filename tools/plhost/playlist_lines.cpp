@@ -4,23 +4,7 @@
 #include <cstring>
 
 namespace jek::plhost {
-namespace {
-
-template <class Char>
-std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> text) {
-  std::vector<std::basic_string_view<Char>> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != Char('\r') && text[i] != Char('\n')) continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n')) ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::size_t FindByte(std::string_view bytes, char byte, std::size_t from) noexcept {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
@@ -37,9 +21,6 @@ std::size_t FindByte(std::string_view bytes, char byte, std::size_t from) noexce
   }
   return std::string_view::npos;
 }
-
-std::vector<std::string_view> SplitLines(std::string_view text) { return Split(text); }
-std::vector<std::wstring_view> SplitLines(std::wstring_view text) { return Split(text); }
 
 std::string_view ExtensionOf(std::string_view file_name) noexcept {
   const std::size_t name_start = file_name.find_last_of("\\/:");
