@@ -151,6 +151,7 @@ CommandRun RunIn(const fs::path& folder, const std::string& command, bool out_ex
     CloseHandle(err);
   }
   run.err = Bytes(err_file);
+  fs::remove(err_file);
   run.after = Snapshot(folder);
   return run;
 }

@@ -373,6 +373,14 @@ case $case_name in
     plhost read $'a\xfe.m3u' >out.txt 2>err.txt
     expect_status 2 $? "read of a name that is not UTF-8"
     [ -s out.txt ] && fail "read of a name that is not UTF-8 printed entries: $(cat out.txt)"
+    # A folder's name that Windows would change too.
+    mkdir dir.
+    cp s.m3u dir./in.m3u
+    plhost read dir./in.m3u 2>err.txt
+    expect_status 2 $? "read from a folder whose name ends in a full stop"
+    expect_one_line err.txt "^plhost: 'dir[.]/in[.]m3u' names a folder 'dir[.]' that ends in a full stop, which Windows drops from a name: it would be the folder 'dir'$" \
+      "read from a folder whose name ends in a full stop"
+    rm -r dir.
     plhost read a:b.m3u 2>err.txt
     expect_status 2 $? "read from a missing drive"
     expect_one_line err.txt "^plhost: cannot open 'a:b[.]m3u': there is no drive A:$" "read from a missing drive"

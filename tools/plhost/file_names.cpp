@@ -1,5 +1,6 @@
 #include "tools/plhost/file_names.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "host/unique_resource.h"
@@ -77,13 +78,26 @@ void RequireFileName(const std::string& path) {
 }
 
 void RequireExactName(const std::string& path) {
-  const std::string_view part = LastPart(path);
-  if (part.empty() || part == "." || part == ".." || !IsBlankOrDot(part.back())) return;
-  std::string_view kept = part;
-  while (!kept.empty() && IsBlankOrDot(kept.back())) kept.remove_suffix(1);
-  throw FileError(Quoted(path) + " ends in " + (part.back() == ' ' ? "a blank" : "a full stop") +
-                  ", which Windows drops from a name: it would be the file " +
-                  Quoted(std::string(kept)));
+  // The "\\?\" form hands Windows every name as it is.
+  if (path.starts_with("\\\\?\\")) return;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == "." || part == ".." || !IsBlankOrDot(part.back())) continue;
+    std::string_view kept = part;
+    while (!kept.empty() && IsBlankOrDot(kept.back())) kept.remove_suffix(1);
+    const std::string what = part.back() == ' ' ? "a blank" : "a full stop";
+    if (end == path.size()) {
+      throw FileError(Quoted(path) + " ends in " + what +
+                      ", which Windows drops from a name: it would be the file " +
+                      Quoted(std::string(kept)));
+    }
+    throw FileError(
+        Quoted(path) + " names a folder " + Quoted(std::string(part)) + " that ends in " + what +
+        ", which Windows drops from a name: it would be the folder " + Quoted(std::string(kept)));
+  }
 }
 
 void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,

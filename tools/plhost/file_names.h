@@ -25,8 +25,9 @@ std::optional<std::string> DeviceName(std::string_view path);
 void RequireFileName(const std::string& path);
 
 // Throws FileError when Windows would open another name than `path`
-// (UTF-8): its last part ends in a full stop or a blank, which Windows
-// drops. Reads nothing.
+// (UTF-8): a part of it (the file's name or a folder's) ends in a full stop
+// or a blank, which Windows drops ("." and ".." are kept; a path in the
+// "\\?\" form is taken as it is). Reads nothing.
 void RequireExactName(const std::string& path);
 
 // Throws FileError when more than one entry of the folder of `path` (UTF-8;
