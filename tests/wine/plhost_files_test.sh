@@ -409,6 +409,20 @@ case $case_name in
     grep -Fq "plhost: '.out.m3u.plhost-4242.tmp' looks left by a plhost run that was stopped" err.txt ||
       fail "adapt does not tell of the file named like a temporary file: $(cat err.txt)"
     rm -f .out.m3u.plhost-4242.tmp rescued.m3u
+    # A file that holds the name of this run's temporary file (a run of the
+    # same process id under another Wine prefix, or any file at all) is
+    # never written into: with every name a Wine process id (a multiple of
+    # 4) gives taken, OUT is still written and none of them changes.
+    mkdir taken && cd taken || exit 2
+    printf 'LIVE\r\n' >live
+    for pid in $(seq 4 4 4096); do ln live ".out.m3u.plhost-$pid.tmp"; done
+    cp ../s.m3u in.m3u
+    plhost convert in.m3u out.m3u 2>err.txt
+    expect_status 0 $? "convert with every temporary name taken"
+    [ "$(cat live)" = $'LIVE\r' ] || fail "convert wrote into a file of another run's temporary name"
+    [ "$(stat -c %h live)" = 1025 ] || fail "convert removed a file of another run's temporary name"
+    expect_same out.m3u in.m3u "convert with every temporary name taken"
+    cd .. && rm -r taken
     completed=1
     ;;
   devices)
