@@ -370,6 +370,18 @@ case $case_name in
       expect_one_line err.txt "^plhost: '.*' is no name that Windows allows [(]a name holds no control character and none of < > : \" [|] [?] [*][)]; no file was changed$" \
         "adapt onto '$name'"
     done
+    # IN: the file of the very name is read; a name that only other cases
+    # answer to, two of them, is refused.
+    printf '#EXTM3U\r\nC:\\upper.mp3\r\n' >CASE.M3U
+    printf '#EXTM3U\r\nC:\\lower.mp3\r\n' >case.m3u
+    plhost read CASE.M3U >out.txt 2>err.txt
+    expect_status 0 $? "read of one of two names that differ in case"
+    grep -q 'upper[.]mp3' out.txt || fail "read of CASE.M3U did not read CASE.M3U: $(cat out.txt)"
+    plhost read Case.m3u >out.txt 2>err.txt
+    expect_status 2 $? "read of a name that two other cases answer to"
+    expect_one_line err.txt "^plhost: 'Case[.]m3u' is ambiguous: 2 files of its folder answer to it " \
+      "read of a name that two other cases answer to"
+    rm CASE.M3U case.m3u
     plhost read $'a\xfe.m3u' >out.txt 2>err.txt
     expect_status 2 $? "read of a name that is not UTF-8"
     [ -s out.txt ] && fail "read of a name that is not UTF-8 printed entries: $(cat out.txt)"

@@ -81,7 +81,7 @@ void RequireFile(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     throw FileError(Quoted(path) + " is a folder, not a playlist file");
   }
-  RequireOneFileAnswers(path, host::FullPath(host::Utf8ToWide(path)));
+  RequireOneFileAnswers(path, host::FullPath(host::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
 }
 
 InputFile::InputFile(const std::string& path) : name_(path) {

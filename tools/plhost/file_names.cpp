@@ -106,8 +106,13 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
   const std::wstring folder = slash == std::wstring::npos ? L"" : api_path.substr(0, slash + 1);
   const std::wstring name = api_path.substr(folder.size());
   if (name.empty()) return;
+  // The name with its last character a wildcard: a pattern gives every
+  // entry that answers to it in any case (the name itself would give one at
+  // most), and far fewer entries than the whole folder.
+  std::wstring pattern = folder + name;
+  pattern.back() = L'?';
   WIN32_FIND_DATAW found{};
-  const host::UniqueResource<FindTraits> find(FindFirstFileW((folder + L"*").c_str(), &found));
+  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   std::vector<std::string> answering;
   do {
@@ -117,12 +122,14 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
       answering.push_back(Quoted(host::WideToUtf8(entry)));
     }
   } while (FindNextFileW(find.get(), &found));
-  if (answering.size() == 1 && name_case == NameCase::kExact &&
-      answering.front() != Quoted(host::WideToUtf8(name))) {
+  const std::string exact = Quoted(host::WideToUtf8(name));
+  const bool named = std::find(answering.begin(), answering.end(), exact) != answering.end();
+  if (answering.size() == 1 && name_case == NameCase::kExact && !named) {
     throw FileError(Quoted(path) + " is not there, but " + answering.front() +
                     " answers to it, a name that differs in case");
   }
-  if (answering.size() < 2) return;
+  // Windows opens the entry of the very name when there is one.
+  if (answering.size() < 2 || (named && name_case == NameCase::kOpenedAsNamed)) return;
   std::string listed;
   for (const std::string& entry : answering) listed += (listed.empty() ? "" : ", ") + entry;
   throw FileError(Quoted(path) + " is ambiguous: " + std::to_string(answering.size()) +

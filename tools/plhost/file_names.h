@@ -30,16 +30,23 @@ void RequireFileName(const std::string& path);
 // "\\?\" form is taken as it is). Reads nothing.
 void RequireExactName(const std::string& path);
 
+// How strictly RequireOneFileAnswers takes a name.
+enum class NameCase {
+  kAny,            // any one entry may answer, in any case (a link's target)
+  kOpenedAsNamed,  // to open: the entry of the very name, or the one entry that answers
+  kExact,          // to replace: the one entry that answers, in the very case
+};
+
 // Throws FileError when more than one entry of the folder of `path` (UTF-8;
 // the file API's form `api_path`) answers to its name: names that differ
 // only in case, which Windows takes for one name but a case-sensitive
-// folder (Wine's, or one of Windows made case-sensitive) holds apart.
-// With NameCase::kExact, also when the one entry that answers differs in
-// case (a file Windows would take for it, but not the file named). Nothing
-// when the folder cannot be read. Throws std::bad_alloc.
-enum class NameCase { kAny, kExact };
+// folder (Wine's, or one of Windows made case-sensitive) holds apart;
+// with kOpenedAsNamed not when one of them is the very name, which Windows
+// opens. With kExact, also when the one entry that answers differs in case
+// (a file Windows would take for it, but not the file named). Nothing when
+// the folder cannot be read. Throws std::bad_alloc.
 void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
-                           NameCase name_case = NameCase::kAny);
+                           NameCase name_case);
 
 // What a message says of a name that Windows refuses as a name
 // (ERROR_INVALID_NAME): "'a*b.m3u' is no name that Windows allows ...".

@@ -240,7 +240,8 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   }
   try {
     // A link's target is named by the link, in whatever case it has.
-    RequireOneFileAnswers(path, target, linked ? NameCase::kAny : NameCase::kExact);
+    target_case_ = linked ? NameCase::kAny : NameCase::kExact;
+    RequireOneFileAnswers(path, target, target_case_);
   } catch (const FileError& error) {
     RefuseName(error);
   }
@@ -328,7 +329,7 @@ void FileReplacement::Commit() {
                               "replaced, removed or made it)";
   // (ReplacingOut adds what became of OUT to these.)
   if (TargetIdentity() != target_identity_) throw FileError(changed);
-  RequireOneFileAnswers(path_, Plain(target_));
+  RequireOneFileAnswers(path_, Plain(target_), target_case_);
   if (attributes_ == INVALID_FILE_ATTRIBUTES) {
     if (!Files().Rename(temp_, target_)) ThrowFileError("cannot create " + Quoted(path_));
   } else if (!Files().Replace(temp_, target_)) {

@@ -15,6 +15,7 @@
 #include "host/unique_resource.h"
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_names.h"
 #include "tools/plhost/interruption.h"
 
 namespace jek::plhost {
@@ -86,6 +87,7 @@ class FileReplacement {
   unsigned long attributes_;  // the target's, or INVALID_FILE_ATTRIBUTES when it is new
   std::optional<FileIdentity> target_identity_;  // the target's at the start, when it exists
   std::optional<FileIdentity> temp_identity_;    // the temporary file's
+  NameCase target_case_ = NameCase::kExact;      // how the target's name must answer
   FileHandle file_;
   std::unique_ptr<BufferedOutput> output_;
   bool committed_ = false;
