@@ -200,8 +200,9 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
              GetLastError() != ERROR_PATH_NOT_FOUND) {
     const DWORD error = GetLastError();
-    if (error == ERROR_INVALID_NAME)
+    if (error == ERROR_INVALID_NAME) {
       throw FileError(InvalidNameText(path) + "; no file was changed");
+    }
     const FileHandle probe(Files().Open(host::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
                                         OPEN_EXISTING, 0));
     if (probe.valid()) {
