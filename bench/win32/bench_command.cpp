@@ -16,6 +16,7 @@
 #include "host/playlist_loops.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
+#include "tests/support/line_views.h"
 #include "tests/support/tracking_functions.h"
 
 namespace jek::wine_bench {
@@ -23,6 +24,7 @@ namespace {
 
 using host::ReadEntries;
 using testing::BlockCounts;
+using testing::SplitLineViews;
 
 // Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
 // pairs and locked increments for theirs.
@@ -124,7 +126,7 @@ std::string PerEntry(int64_t count, int64_t entries) {
 
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
-  const std::vector<std::string_view> lines = LinesOf(bytes);
+  const std::vector<std::string_view> lines = SplitLineViews(bytes);
   const std::string_view ext = kExtension;
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   ReadOutcome outcome;
@@ -225,7 +227,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
-    entries = ReadEntries(plugin, LinesOf(bytes), kExtension, flags,
+    entries = ReadEntries(plugin, SplitLineViews(bytes), kExtension, flags,
                           [&](int, const std::string&) { ++raised; });
     const WriterRecords records = MakeWriterRecords(memory, entries, kExtension);
     times =

@@ -2,7 +2,6 @@
 
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
-#include "util/byte_scan.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
 
@@ -36,20 +35,6 @@ std::string ReadWholeFile(const std::string& path) {
     if (got == 0) return bytes;
     bytes.append(buffer, got);
   }
-}
-
-std::vector<std::string_view> LinesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  const char* const end = text.data() + text.size();
-  const char* start = text.data();
-  while (start != end) {
-    const char* const stop = util::FindLineBreak(start, end);
-    lines.emplace_back(start, static_cast<std::size_t>(stop - start));
-    if (stop == end) break;
-    start = stop + 1;
-    if (*stop == '\r' && start != end && *start == '\n') ++start;
-  }
-  return lines;
 }
 
 std::string DefaultPluginPath() {

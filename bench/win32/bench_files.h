@@ -23,11 +23,6 @@ class FileError : public std::runtime_error {
 // The whole of the file at `path` (UTF-8). Throws FileError.
 std::string ReadWholeFile(const std::string& path);
 
-// The lines of `text`, their breaks removed (CR LF, LF or a lone CR ends a
-// line; a last line without a break counts), as a host hands them over.
-// Throws std::bad_alloc.
-std::vector<std::string_view> LinesOf(std::string_view text);
-
 // The plug-in DLL next to this program (UTF-8). Throws std::bad_alloc.
 std::string DefaultPluginPath();
 

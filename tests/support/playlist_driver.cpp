@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "reader/line_reader.h"
+#include "tests/support/line_views.h"
 #include "tests/support/tracking_memory.h"
 #include "writer/playlist_writer.h"
 
@@ -38,16 +39,8 @@ bool TakeEntry(PluginState& state, Entry& entry) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
+  const std::vector<std::string_view> views = SplitLineViews(text);
+  return {views.begin(), views.end()};
 }
 
 std::string WriteEntries(PluginState& state, const std::vector<Entry>& entries,

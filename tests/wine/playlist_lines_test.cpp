@@ -1,10 +1,11 @@
-// plhost's line splitting and extension, the parts of a host's reading that
-// decide what the plug-in is given.
+// The line splitting of the tests' oracle and plhost's extension, the parts
+// of a host's reading that decide what the plug-in is given.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/support/line_views.h"
 #include "tools/plhost/playlist_lines.h"
 
 namespace jek::plhost {
@@ -31,7 +32,7 @@ TEST(SplitLinesTest, EachKindOfBreakEndsALineAndOnlyTheBreakIsRemoved) {
       {"trailing blanks stay", "song.mp3  \r\n", {"song.mp3  "}},
   };
   for (const Case& c : cases) {
-    const auto views = SplitLines(c.bytes);
+    const auto views = testing::SplitLineViews(c.bytes);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.label;
   }
 }

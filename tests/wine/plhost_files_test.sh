@@ -3,7 +3,8 @@
 # a plhost_case cannot set up: long folder paths, outputs that fail (a full
 # device, a closed pipe, a file size limit standing in for a full disk),
 # protected and linked OUT files, Ctrl-C and a killed run, the progress
-# line, and memory running out. The environment gives EMULATOR (the Wine runner and its prefix,
+# line, memory running out, names that name no one file, devices, and an IN
+# that changes while it is read. The environment gives EMULATOR (the Wine runner and its prefix,
 # joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
 # (a folder of the case's own). Exits non-zero, saying why, when plhost did
 # something else.
@@ -187,20 +188,24 @@ case $case_name in
   interrupted)
     # 19.6: Ctrl-C (SIGINT, which Wine turns into the console's Ctrl-C
     # event) during convert, adapt and read: exit 130, one line, OUT as it
-    # was, no temporary file. A run killed outright leaves its temporary
-    # file, which the next convert into the folder removes and says so.
+    # was, no temporary file. A run killed outright or ended by SIGTERM
+    # leaves its temporary file, which the next convert into the folder
+    # tells of, with the command that removes it, and leaves where it is.
     make_playlist 1500000 big.m3u
     cp "$mixtape" out.m3u
-    for run in "convert INT" "adapt INT" "convert KILL"; do
+    for run in "convert INT" "adapt INT" "convert KILL" "convert TERM"; do
       read -r command signal <<<"$run"
+      # The temporary files of runs before (a killed run leaves its own).
+      before=$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)
       # Started directly, so that $! is the process that becomes Wine's.
       "${emulator[@]}" "$PLHOST" "$command" big.m3u out.m3u 2>err.txt &
       pid=$!
       for _ in $(seq 200); do
-        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] && break
+        [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] && break
         sleep 0.05
       done
-      [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: no temporary file appeared"
+      [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] ||
+        fail "SIG$signal: no temporary file appeared"
       kill -s "$signal" $pid
       wait $pid
       status=$?
@@ -210,7 +215,7 @@ case $case_name in
         expect_one_line err.txt "^plhost: interrupted; 'out[.]m3u' left as it was$" "SIGINT during $command"
         expect_no_temporary . "SIGINT during $command"
       else
-        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIGKILL: its temporary file is gone"
+        [ -n "$(find . -name '.out.m3u.plhost-*.tmp')" ] || fail "SIG$signal: its temporary file is gone"
       fi
     done
     # Ctrl-C during read: the same line and status, nothing more.
@@ -225,10 +230,17 @@ case $case_name in
     wait $pid
     expect_status 130 $? "SIGINT during read"
     expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
+    left=$(find . -name '.out.m3u.plhost-*.tmp' | sort)
+    [ "$(echo "$left" | wc -l)" = 2 ] || fail "SIGKILL and SIGTERM did not leave two temporary files: $left"
     plhost convert "$lossless" out.m3u 2>err.txt
     expect_status 0 $? "convert after a killed run"
-    grep -Eq "^plhost: removed '[.]out[.]m3u[.]plhost-[0-9]+[.]tmp', left by a plhost run that was stopped$" err.txt ||
-      fail "convert after a killed run does not say what it removed: $(cat err.txt)"
+    for file in $left; do
+      name=${file#./}
+      grep -Fqx "plhost: '$name' looks left by a plhost run that was stopped; plhost removes no file it did not make, so it is still there (del \"$name\" removes it)" err.txt ||
+        fail "convert after a killed run does not tell of $name: $(cat err.txt)"
+      [ -e "$name" ] || fail "convert after a killed run removed $name, which it did not make"
+      rm -f "$name"
+    done
     expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
     expect_no_temporary . "convert after a killed run"
     completed=1
@@ -302,6 +314,202 @@ case $case_name in
     done
     expect_same out.m3u "$mixtape" "convert of a 1.5 GB line"
     expect_no_temporary . "out of memory"
+    completed=1
+    ;;
+  names)
+    # Names that name no one file are refused in one line, exit 2, and no
+    # file changes: names that differ only in case (an OUT of which the
+    # unnamed file was deleted before), bytes that are not UTF-8 (which Wine
+    # shows as U+FFFD for every such name, and mapped to another file), a
+    # name of which only another case is there, trailing full stops and
+    # blanks, a missing drive; and control characters in names never reach
+    # standard error raw.
+    printf '#EXTM3U\r\nC:\\N\\new.mp3\r\n' >s.m3u
+    printf 'A\r\n' >list.m3u
+    printf 'B\r\n' >LIST.M3U
+    printf 'X\r\n' >$'a\xff.m3u'
+    printf 'Y\r\n' >$'a\xfe.m3u'
+    printf 'M\r\n' >mix.M3U
+    printf 'O\r\n' >$'o\xff.m3u'
+    before=$(for f in * .*; do [ -f "$f" ] && printf '%s %s\n' "$f" "$(md5sum <"$f")"; done)
+    for command in convert adapt; do
+      plhost $command s.m3u LIST.M3U 2>err.txt
+      expect_status 2 $? "$command onto one of two names that differ in case"
+      expect_one_line err.txt "^plhost: 'LIST[.]M3U' is ambiguous: 2 files of its folder answer to it [(]'(LIST[.]M3U|list[.]m3u)', '(LIST[.]M3U|list[.]m3u)'[)], names that differ only in case; no file was changed$" \
+        "$command onto one of two names that differ in case"
+      plhost $command s.m3u $'a\xff.m3u' 2>err.txt
+      expect_status 2 $? "$command onto a name that is not UTF-8"
+      expect_one_line err.txt "^plhost: 'a.+[.]m3u' holds U[+]FFFD, .*; it cannot be told which file it names; no file was changed$" \
+        "$command onto a name that is not UTF-8"
+      plhost $command s.m3u $'o\xff.m3u' 2>err.txt
+      expect_status 2 $? "$command onto a name that Wine maps to another"
+      plhost $command s.m3u Mix.m3u 2>err.txt
+      expect_status 2 $? "$command onto a name of which only another case is there"
+      expect_one_line err.txt "^plhost: 'Mix[.]m3u' is not there, but 'mix[.]M3U' answers to it, a name that differs in case; no file was changed$" \
+        "$command onto a name of which only another case is there"
+      # (convert refuses these for their extension first.)
+      for name in 'out.m3u.' 'out.m3u '; do
+        plhost $command s.m3u "$name" 2>err.txt
+        status=$?
+        [ -e out.m3u ] && fail "$command onto '$name' wrote out.m3u"
+        [ $command = convert ] && continue
+        expect_status 2 $status "$command onto '$name'"
+        expect_one_line err.txt "^plhost: 'out[.]m3u[. ]' ends in a (full stop|blank), which Windows drops from a name: it would be the file 'out[.]m3u'; no file was changed$" \
+          "$command onto '$name'"
+      done
+      plhost $command s.m3u a:b.m3u 2>err.txt
+      expect_status 2 $? "$command onto a missing drive"
+      expect_one_line err.txt "^plhost: cannot create 'a:b[.]m3u': there is no drive A:; 'a:b[.]m3u' not written$" \
+        "$command onto a missing drive"
+    done
+    # Names that Windows does not allow (a control character, '*', '|'):
+    # said so, not "left as it was" of a file that is not there.
+    for name in $'\e[2Jx.m3u' 'a*b.m3u' 'a|b.m3u'; do
+      plhost adapt s.m3u "$name" 2>err.txt
+      expect_status 2 $? "adapt onto '$name'"
+      expect_one_line err.txt "^plhost: '.*' is no name that Windows allows [(]a name holds no control character and none of < > : \" [|] [?] [*][)]; no file was changed$" \
+        "adapt onto '$name'"
+    done
+    # IN: the file of the very name is read; a name that only other cases
+    # answer to, two of them, is refused.
+    printf '#EXTM3U\r\nC:\\upper.mp3\r\n' >CASE.M3U
+    printf '#EXTM3U\r\nC:\\lower.mp3\r\n' >case.m3u
+    plhost read CASE.M3U >out.txt 2>err.txt
+    expect_status 0 $? "read of one of two names that differ in case"
+    grep -q 'upper[.]mp3' out.txt || fail "read of CASE.M3U did not read CASE.M3U: $(cat out.txt)"
+    plhost read Case.m3u >out.txt 2>err.txt
+    expect_status 2 $? "read of a name that two other cases answer to"
+    expect_one_line err.txt "^plhost: 'Case[.]m3u' is ambiguous: 2 files of its folder answer to it " \
+      "read of a name that two other cases answer to"
+    rm CASE.M3U case.m3u
+    plhost read $'a\xfe.m3u' >out.txt 2>err.txt
+    expect_status 2 $? "read of a name that is not UTF-8"
+    [ -s out.txt ] && fail "read of a name that is not UTF-8 printed entries: $(cat out.txt)"
+    # A folder's name that Windows would change too.
+    mkdir dir.
+    cp s.m3u dir./in.m3u
+    plhost read dir./in.m3u 2>err.txt
+    expect_status 2 $? "read from a folder whose name ends in a full stop"
+    expect_one_line err.txt "^plhost: 'dir[.]/in[.]m3u' names a folder 'dir[.]' that ends in a full stop, which Windows drops from a name: it would be the folder 'dir'$" \
+      "read from a folder whose name ends in a full stop"
+    rm -r dir.
+    plhost read a:b.m3u 2>err.txt
+    expect_status 2 $? "read from a missing drive"
+    expect_one_line err.txt "^plhost: cannot open 'a:b[.]m3u': there is no drive A:$" "read from a missing drive"
+    after=$(for f in * .*; do [ -f "$f" ] && printf '%s %s\n' "$f" "$(md5sum <"$f")"; done)
+    after=$(echo "$after" | grep -av "^err[.]txt\|^out[.]txt")
+    before=$(echo "$before" | grep -av "^err[.]txt\|^out[.]txt")
+    [ "$before" = "$after" ] || fail "refused names changed the folder: $(diff <(echo "$before") <(echo "$after"))"
+    # Control characters from a name: escaped, each message one line.
+    plhost read $'\e]0;owned\a\n.m3u' 2>err.txt
+    expect_status 2 $? "read of a name with control characters"
+    expect_one_line err.txt "^plhost: '.x1B[]]0;owned.x07.x0A[.]m3u' is no name that Windows allows " \
+      "read of a name with control characters"
+    # ... and from a line, through the plug-in's message.
+    printf '#EXTM3U\r\n#EXTINF:\e[2J,t\r\nC:\\a.mp3\r\n' >esc.m3u
+    plhost read esc.m3u >/dev/null 2>err.txt
+    expect_status 1 $? "read of a line with an escape sequence"
+    grep -aq $'\e' err.txt && fail "an escape sequence of a line reached standard error: $(od -c err.txt | head)"
+    grep -Eq "^esc[.]m3u:2: '.x1B[[]2J' is not a valid integer value$" err.txt ||
+      fail "the line's message is not shown escaped: $(cat err.txt)"
+    # A file named like a stopped run's temporary file is no leftover to
+    # remove: read as IN, it stays, and it is told of.
+    cp s.m3u .out.m3u.plhost-4242.tmp
+    plhost adapt .out.m3u.plhost-4242.tmp rescued.m3u 2>err.txt
+    expect_status 0 $? "adapt of a file named like a temporary file"
+    cmp -s s.m3u .out.m3u.plhost-4242.tmp || fail "adapt removed or changed its IN, .out.m3u.plhost-4242.tmp"
+    grep -Fq "plhost: '.out.m3u.plhost-4242.tmp' looks left by a plhost run that was stopped" err.txt ||
+      fail "adapt does not tell of the file named like a temporary file: $(cat err.txt)"
+    rm -f .out.m3u.plhost-4242.tmp rescued.m3u
+    # A file that holds the name of this run's temporary file (a run of the
+    # same process id under another Wine prefix, or any file at all) is
+    # never written into: with every name a Wine process id (a multiple of
+    # 4) gives taken, OUT is still written and none of them changes.
+    mkdir taken && cd taken || exit 2
+    printf 'LIVE\r\n' >live
+    for pid in $(seq 4 4 4096); do ln live ".out.m3u.plhost-$pid.tmp"; done
+    cp ../s.m3u in.m3u
+    plhost convert in.m3u out.m3u 2>err.txt
+    expect_status 0 $? "convert with every temporary name taken"
+    [ "$(cat live)" = $'LIVE\r' ] || fail "convert wrote into a file of another run's temporary name"
+    [ "$(stat -c %h live)" = 1025 ] || fail "convert removed a file of another run's temporary name"
+    expect_same out.m3u in.m3u "convert with every temporary name taken"
+    cd .. && rm -r taken
+    completed=1
+    ;;
+  devices)
+    # Device names, in any case and with any extension, and pipes and
+    # devices that are no file: refused at once as IN and as OUT, exit 2,
+    # one line, nothing hangs, nothing is written.
+    printf '#EXTM3U\r\nC:\\N\\new.mp3\r\n' >s.m3u
+    for name in aux.m3u com1.m3u NUL.m3u Con.M3U lpt9.m3u 'com¹.m3u' 'conin$.m3u' prn.txt.m3u 'aux .m3u'; do
+      cp s.m3u "$name"
+      timeout 60 "${emulator[@]}" "$PLHOST" read "$name" >/dev/null 2>err.txt
+      expect_status 2 $? "read of '$name'"
+      expect_one_line err.txt "^plhost: '.*' names the Windows device [^ ]+ [(]Windows keeps that name for the device, whatever the extension and the folder[)], not a file$" \
+        "read of '$name'"
+      timeout 60 "${emulator[@]}" "$PLHOST" convert s.m3u "$name" 2>err.txt
+      expect_status 2 $? "convert onto '$name'"
+      expect_one_line err.txt "^plhost: '.*' names the Windows device .*, not a file; no file was changed$" \
+        "convert onto '$name'"
+      cmp -s s.m3u "$name" || fail "convert onto '$name' changed it"
+      rm -f "$name"
+    done
+    mkfifo fifo.m3u
+    timeout 60 "${emulator[@]}" "$PLHOST" read fifo.m3u 2>err.txt
+    expect_status 2 $? "read of a fifo"
+    expect_one_line err.txt "^plhost: 'fifo[.]m3u' is a pipe, not a playlist file$" "read of a fifo"
+    timeout 60 "${emulator[@]}" "$PLHOST" convert s.m3u fifo.m3u 2>err.txt
+    expect_status 2 $? "convert onto a fifo"
+    expect_one_line err.txt "^plhost: 'fifo[.]m3u' is a pipe; it cannot be replaced by a playlist, and was left as it is$" \
+      "convert onto a fifo"
+    printf '#EXTM3U\r\n' | timeout 60 "${emulator[@]}" "$PLHOST" read /dev/stdin 2>err.txt
+    expect_status 2 "${PIPESTATUS[1]}" "read of /dev/stdin, a pipe"
+    # (Wine shows the pipe behind /dev/stdin as a device.)
+    expect_one_line err.txt "^plhost: '/dev/stdin' is (a pipe|a device), not a playlist file$" "read of /dev/stdin, a pipe"
+    timeout 60 "${emulator[@]}" "$PLHOST" adapt s.m3u /dev/null 2>err.txt
+    expect_status 2 $? "convert onto a device"
+    expect_one_line err.txt "^plhost: '/dev/null' is a device; it cannot be replaced by a playlist, and was left as it is$" \
+      "convert onto a device"
+    expect_no_temporary . "devices"
+    completed=1
+    ;;
+  changed_input)
+    # IN cut short or grown while it is read: exit 1, one line that says
+    # so, OUT as it was. The change comes once plhost holds IN open (Wine's
+    # process is the one started, and holds the Unix file open).
+    wait_until_open() {
+      for _ in $(seq 400); do
+        ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/big[.]m3u$' && return 0
+        sleep 0.02
+      done
+      fail "plhost never opened big.m3u"
+    }
+    make_playlist 1500000 big.m3u
+    cp big.m3u big.copy
+    cp "$mixtape" out.m3u
+    for change in shrink grow; do
+      cp big.copy big.m3u
+      "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
+      pid=$!
+      wait_until_open $pid
+      if [ $change = shrink ]; then truncate -s 1M big.m3u; else head -c 1M big.copy >>big.m3u; fi
+      wait $pid
+      expect_status 1 $? "convert of an IN that changes ($change)"
+      expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(][0-9]+ bytes when it was opened, [0-9]+ at the end[)]; 'out[.]m3u' left as it was$" \
+        "convert of an IN that changes ($change)"
+      expect_same out.m3u "$mixtape" "convert of an IN that changes ($change)"
+    done
+    cp big.copy big.m3u
+    "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
+    pid=$!
+    wait_until_open $pid
+    truncate -s 1M big.m3u
+    wait $pid
+    expect_status 1 $? "read of an IN that shrinks"
+    grep -Eq "^plhost: 'big[.]m3u' changed while plhost read it [(]" err.txt ||
+      fail "read of an IN that shrinks does not say so: $(cat err.txt)"
+    expect_no_temporary . "changed input"
     completed=1
     ;;
   *)

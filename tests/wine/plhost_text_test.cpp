@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/wine/plhost_oracles.h"
 #include "tools/plhost/entry_line.h"
 #include "tools/plhost/line_tally.h"
 #include "tools/plhost/playlist_lines.h"

@@ -82,7 +82,7 @@ void BufferedOutput::Write(std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > kBlockSize ? kBlockSize : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
-    if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) {
+    if (!Files().Write(handle_, bytes.data(), chunk, &written) || written == 0) {
       ThrowFileError("cannot write " + name_);
     }
     bytes.remove_prefix(written);

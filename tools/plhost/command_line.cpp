@@ -5,42 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/plhost/command_table.h"
+
 namespace jek::plhost {
 namespace {
-
-struct CommandRow {
-  Command command;
-  const char* name;
-  const char* description;
-  std::vector<const char*> files;  // names of its file operands, all required
-};
-
-const std::vector<CommandRow>& Commands() {
-  static const std::vector<CommandRow> kCommands{
-      {Command::kInfo, "info", "identity texts, formats and version resource of the plug-in", {}},
-      {Command::kRead,
-       "read",
-       "the entries of a playlist, as a table or with --json as JSON",
-       {"PLAYLIST"}},
-      {Command::kWrite,
-       "write",
-       "M3U text for the entries on standard input, one a line: duration TAB title TAB path",
-       {}},
-      {Command::kConvert,
-       "convert",
-       "read IN, then write its entries to OUT (OUT replaced only when complete)",
-       {"IN", "OUT"}},
-      {Command::kAdapt,
-       "adapt",
-       "write OUT through the plug-in from IN, a playlist of another player (paths rewritten)",
-       {"IN", "OUT"}},
-      {Command::kCheck,
-       "check",
-       "prove that the plug-in keeps the interface hosts rely on, one PASS or FAIL line a check",
-       {}},
-  };
-  return kCommands;
-}
 
 constexpr const char* kExitStatuses =
     "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
@@ -48,12 +16,10 @@ constexpr const char* kExitStatuses =
 // One usage line a command: "plhost [options] read PLAYLIST".
 std::string Synopsis() {
   std::string out;
-  for (const CommandRow& row : Commands()) {
+  for (const CommandRow& row : CommandTable()) {
     out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + row.name;
-    for (const char* file : row.files) out += std::string(" ") + file;
-    if (row.command == Command::kWrite) out += " < entries";
-    if (row.command == Command::kCheck) out += " [--list] [NAME...]";
-    out += "\n";
+    for (const FileOperand& file : row.files) out += std::string(" ") + file.name;
+    out += std::string(row.usage_tail) + "\n";
   }
   return out;
 }
@@ -75,17 +41,6 @@ CLI::Validator WholeNumber(const char* option, const char* what, int low, int hi
             return {};
           },
           range};
-}
-
-void AddCheckOptions(CLI::App& check, CheckOptions& options) {
-  check.add_option("NAME", options.names, "run only these checks (--list names them)");
-  check.add_flag("--list", options.list, "name the checks, one a line, with what each proves");
-  check
-      .add_option("--time-limit", options.time_limit_seconds,
-                  "seconds a check may take before it fails (default 30)")
-      ->check(WholeNumber("--time-limit", "a number of seconds from ", 1, 3600));
-  // Hidden: how each check's own process is started.
-  check.add_flag("--in-process", options.in_process)->group("");
 }
 
 // The parser, filling `options` and `files` (one slot a file operand of each
@@ -117,47 +72,61 @@ struct Parser {
                  "convert, adapt: replace an existing OUT even when the conversion drops or "
                  "changes something");
     app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
-    files.resize(Commands().size());
-    for (std::size_t i = 0; i < Commands().size(); ++i) {
-      const CommandRow& row = Commands()[i];
+    app.add_flag("--list", options.check.list,
+                 "check: name the checks, one a line, with what each proves");
+    app.add_option("--time-limit", options.check.time_limit_seconds,
+                   "check: seconds a check may take before it fails (default 30)")
+        ->check(WholeNumber("--time-limit", "a number of seconds from ", 1, 3600));
+    // Hidden: how each check's own process is started.
+    app.add_flag("--in-process", options.check.in_process)->group("");
+    files.resize(CommandTable().size());
+    for (std::size_t i = 0; i < CommandTable().size(); ++i) {
+      const CommandRow& row = CommandTable()[i];
       CLI::App* sub = app.add_subcommand(row.name, row.description);
+      // Options given after the command are the top level's.
       sub->fallthrough();
       files[i].resize(row.files.size());
       for (std::size_t f = 0; f < row.files.size(); ++f) {
-        sub->add_option(row.files[f], files[i][f])->required();
+        sub->add_option(row.files[f].name, files[i][f])->required();
       }
-      if (row.command == Command::kCheck) AddCheckOptions(*sub, options.check);
+      if (row.command == Command::kCheck) {
+        sub->add_option("NAME", options.check.names, "run only these checks (--list names them)");
+      }
     }
   }
 };
 
 uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
 
-// The options that only some commands take, and those commands; an option
-// given to any other command is an error.
+// The options that only some commands take, and those commands (in the
+// order messages name them); an option given to any other command is an
+// error.
 struct OptionScope {
   const char* option;
   std::vector<Command> commands;
-  const char* commands_text;
 };
 
 const std::vector<OptionScope>& OptionScopes() {
   static const std::vector<OptionScope> kScopes{
-      {"--json", {Command::kRead}, "read"},
-      {"--force", {Command::kConvert, Command::kAdapt}, "convert and adapt"},
-      {"--strip-ext",
-       {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt},
-       "read, convert, write and adapt"},
-      {"--use-extinf", {Command::kRead, Command::kConvert}, "read and convert"},
+      {"--json", {Command::kRead}},
+      {"--force", {Command::kConvert, Command::kAdapt}},
+      {"--strip-ext", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
+      {"--use-extinf", {Command::kRead, Command::kConvert}},
+      {"--list", {Command::kCheck}},
+      {"--time-limit", {Command::kCheck}},
+      {"--in-process", {Command::kCheck}},
   };
   return kScopes;
 }
 
-const char* CommandName(Command command) {
-  for (const CommandRow& row : Commands()) {
-    if (row.command == command) return row.name;
+// "read, convert and adapt": the commands of `scope`.
+std::string CommandsOf(const OptionScope& scope) {
+  std::string out;
+  for (std::size_t i = 0; i < scope.commands.size(); ++i) {
+    if (i > 0) out += i + 1 == scope.commands.size() ? " and " : ", ";
+    out += RowOf(scope.commands[i]).name;
   }
-  return "?";
+  return out;
 }
 
 void CheckOptionScopes(const CLI::App& app, Command command) {
@@ -166,8 +135,8 @@ void CheckOptionScopes(const CLI::App& app, Command command) {
     if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
       continue;
     }
-    throw UsageError(std::string(scope.option) + " does not apply to " + CommandName(command) +
-                     "; it is an option of " + scope.commands_text);
+    throw UsageError(std::string(scope.option) + " does not apply to " + RowOf(command).name +
+                     "; it is an option of " + CommandsOf(scope));
   }
 }
 
@@ -212,9 +181,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (parser.app.get_subcommands().empty()) throw UsageError("a command is required");
   options.strip_ext = Flag(parser.strip_ext);
   options.use_ext_inf = Flag(parser.use_ext_inf);
-  for (std::size_t i = 0; i < Commands().size(); ++i) {
-    if (parser.app.got_subcommand(Commands()[i].name)) {
-      options.command = Commands()[i].command;
+  for (std::size_t i = 0; i < CommandTable().size(); ++i) {
+    if (parser.app.got_subcommand(CommandTable()[i].name)) {
+      options.command = CommandTable()[i].command;
       options.files = parser.files[i];
     }
   }

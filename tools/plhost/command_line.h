@@ -9,8 +9,8 @@
 
 namespace jek::plhost {
 
-// The commands. A new one gets a value here, a line in the command table of
-// command_line.cpp and a case where main runs it.
+// The commands. A new one gets a value here and a row in CommandTable()
+// (command_table.h), which says all else about it.
 enum class Command { kInfo, kRead, kWrite, kConvert, kCheck, kAdapt };
 
 // The command line is not understood; what() says why.
@@ -47,10 +47,9 @@ struct CommandLine {
   Options options;
 };
 
-// Parses the arguments after the program name (UTF-8). Throws UsageError,
-// also for an option that the command does not take (the option table of
-// command_line.cpp says which commands take --json, --force, --strip-ext
-// and --use-extinf).
+// Parses the arguments after the program name (UTF-8). Options may stand
+// before or after the command. Throws UsageError, also for an option that
+// the command does not take (the option scopes of command_line.cpp say which it takes).
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

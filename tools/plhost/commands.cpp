@@ -110,8 +110,11 @@ void ReportExtension(const host::Plugin& plugin, const std::string& file, const 
   const std::string_view extension = ExtensionOf(file);
   const std::string named =
       extension.empty() ? "has no extension" : "has the extension '" + std::string(extension) + "'";
-  WriteErr("plhost: '" + file + "' " + named + "; the plug-in " + verb + " only " +
-           Patterns(plugin) + " playlists\n");
+  const std::string patterns = Patterns(plugin);
+  WriteErr("plhost: " + Quoted(file) + " " + named + "; the plug-in " + verb + " " +
+           (patterns.empty() ? std::string("no playlists: it names no file pattern")
+                             : "only " + patterns + " playlists") +
+           "\n");
 }
 
 std::string VersionSection(const std::string& plugin_path) {

@@ -4,6 +4,7 @@
 
 #include "host/windows_api.h"
 #include "tools/plhost/buffered_output.h"
+#include "tools/plhost/control_escapes.h"
 #include "util/console.h"
 #include "util/text_codes.h"
 
@@ -21,7 +22,9 @@ void WriteOut(std::string_view utf8) {
   StandardOutput().Flush();
 }
 
-void WriteErr(std::string_view utf8) {
+void WriteErr(std::string_view message) {
+  const std::string shown = EscapeControls(message, LineFeeds::kKept);
+  std::string_view utf8 = shown;
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
   if (util::IsConsole(handle)) {
@@ -41,7 +44,9 @@ void WriteErr(std::string_view utf8) {
   }
 }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+std::string Quoted(const std::string& text) { return "'" + ShownName(text) + "'"; }
+
+std::string ShownName(const std::string& name) { return EscapeControls(name); }
 
 std::string Counted(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

@@ -13,15 +13,20 @@ namespace jek::plhost {
 // it. Throws FileError when the write fails, and std::bad_alloc.
 void WriteOut(std::string_view utf8);
 
-// Writes UTF-8 text to standard error: through WriteConsoleW when it is a
+// Writes UTF-8 text to standard error, its control characters but line
+// feeds escaped (EscapeControls): through WriteConsoleW when it is a
 // console, as the bytes themselves otherwise. Never throws but
 // std::bad_alloc; a failed write is not reported (there is nowhere left to
 // report it).
-void WriteErr(std::string_view utf8);
+void WriteErr(std::string_view message);
 
-// `text` in single quotes, as messages name files: 'out.m3u'. Throws
-// std::bad_alloc.
+// `text` in single quotes, as messages name files: 'out.m3u', a line feed
+// in the name shown as \x0A (ShownName). Throws std::bad_alloc.
 std::string Quoted(const std::string& text);
+
+// A file's name as a message shows it, every control character escaped
+// (EscapeControls). Throws std::bad_alloc.
+std::string ShownName(const std::string& name);
 
 // `n` and the noun that goes with it: "1 entry", "3 entries" (`one`,
 // `many`). Throws std::bad_alloc.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/windows_api.h"
+#include "tools/plhost/control_escapes.h"
 #include "util/ascii.h"
 #include "util/byte_scan.h"
 #include "util/text_codes.h"
@@ -14,7 +15,6 @@
 namespace jek::plhost {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
 constexpr char kLowerHex[] = "0123456789abcdef";
 
 // `ansi` as UTF-8; ASCII is the same bytes in every ANSI code page.
@@ -42,30 +42,7 @@ void PadLeft(std::string& out, const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string ShownText(std::string_view ansi) {
-  const std::string utf8 = Utf8Of(ansi);
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else if (c == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
-      // U+0080-U+009F, the C1 controls (CSI among them), are C2 80-C2 9F.
-      const auto low = static_cast<unsigned char>(utf8[++i]);
-      out += "\\u00";
-      out += kHex[low >> 4];
-      out += kHex[low & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+std::string ShownText(std::string_view ansi) { return EscapeControls(Utf8Of(ansi)); }
 
 namespace {
 

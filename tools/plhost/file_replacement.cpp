@@ -4,6 +4,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_names.h"
 #include "util/grown_text.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr std::wstring_view kTempMark = L".plhost-";
 constexpr std::wstring_view kTempEnd = L".tmp";
 constexpr std::size_t kNameKept = 64;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Names of a temporary file tried before giving up: other files may hold
+// the first ones (a run of the same process id under another Wine prefix,
+// or any file at all).
+constexpr unsigned kTempAttempts = 100;
 
 // The folder part of `path` with its last separator ("dir\", "C:\", ""), and
 // the name after it.
@@ -36,22 +42,30 @@ std::string Shown(const std::wstring& path) { return host::WideToUtf8(Plain(path
 // The file a symbolic link at `path` leads to, as a full path; empty when
 // it leads nowhere.
 std::wstring LinkTarget(const std::wstring& path) {
-  const host::UniqueHandle file(
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  const FileHandle file(
+      Files().Open(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
   if (!file.valid()) return {};
   return util::GrownText(MAX_PATH, [&file](wchar_t* buffer, DWORD size) {
     return GetFinalPathNameByHandleW(file.get(), buffer, size, 0);
   });
 }
 
-// The process id in a temporary name of ours, or 0 when it holds none.
+// The process id in a temporary name of ours (".NAME.plhost-PID.tmp" or
+// ".NAME.plhost-PID-N.tmp"), or 0 when it holds none.
 unsigned long TempOwner(std::wstring_view name) {
   if (!name.starts_with(L".") || !name.ends_with(kTempEnd)) return 0;
   const std::size_t mark = name.rfind(kTempMark);
   if (mark == std::wstring_view::npos) return 0;
-  const std::wstring_view digits =
+  std::wstring_view digits =
       name.substr(mark + kTempMark.size(), name.size() - kTempEnd.size() - mark - kTempMark.size());
+  const std::size_t dash = digits.find(L'-');
+  if (dash != std::wstring_view::npos) {
+    const std::wstring_view attempt = digits.substr(dash + 1);
+    if (attempt.empty() || attempt.find_first_not_of(L"0123456789") != std::wstring_view::npos) {
+      return 0;
+    }
+    digits = digits.substr(0, dash);
+  }
   if (digits.empty() || digits.size() > 10) return 0;
   unsigned long pid = 0;
   for (const wchar_t c : digits) {
@@ -74,7 +88,7 @@ bool IsRunningPlhost(unsigned long pid) {
     if (QueryFullProcessImageNameW(process.get(), 0, buffer, &length)) return length;
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? size : DWORD{0};
   });
-  // A process whose image cannot be told may be a plhost: it is left alone.
+  // A process whose image cannot be told may be a plhost.
   if (image.empty()) return true;
   for (wchar_t& c : image) c = static_cast<wchar_t>(towlower(c));
   return image.ends_with(L"plhost.exe");
@@ -86,9 +100,12 @@ struct FindTraits {
   static bool Close(Value find) noexcept { return FindClose(find) != 0; }
 };
 
-// Removes the temporary files that runs no longer running left in `folder`
-// (the file API's form, ending in a separator or empty), each told.
-void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_folder) {
+// Tells of each file in `folder` (the file API's form, ending in a separator
+// or empty) named like the temporary file of a plhost run that is not
+// running here, and how to remove it. Removes nothing: such a file may be
+// anything (the playlist being read, the live file of a run that this
+// process cannot see, under another Wine prefix).
+void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_folder) {
   WIN32_FIND_DATAW found{};
   const std::wstring pattern =
       folder + L".*" + std::wstring(kTempMark) + L"*" + std::wstring(kTempEnd);
@@ -98,17 +115,12 @@ void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_
     const std::wstring name = found.cFileName;
     const unsigned long pid = TempOwner(name);
     if (pid == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    const std::string shown = Quoted(shown_folder + host::WideToUtf8(name));
-    if (IsRunningPlhost(pid)) {
-      WriteErr("plhost: " + shown + " belongs to plhost process " + std::to_string(pid) +
-               ", which is still running; it was left as it is\n");
-    } else if (DeleteFileW((folder + name).c_str())) {
-      WriteErr("plhost: removed " + shown + ", left by a plhost run that was stopped\n");
-    } else {
-      WriteErr("plhost: " + shown +
-               " was left by a plhost run that was stopped and cannot be removed: " +
-               host::SystemErrorText(GetLastError()) + "\n");
-    }
+    if (pid == GetCurrentProcessId() || IsRunningPlhost(pid)) continue;
+    const std::string shown = shown_folder + host::WideToUtf8(name);
+    WriteErr("plhost: " + Quoted(shown) +
+             " looks left by a plhost run that was stopped; plhost removes no file it did not "
+             "make, so it is still there (del \"" +
+             shown + "\" removes it)\n");
   } while (FindNextFileW(find.get(), &found));
 }
 
@@ -117,29 +129,54 @@ void RemoveLeftTemporaries(const std::wstring& folder, const std::string& shown_
 // (under Wine), and moving a file there would cut the link. The probe file
 // goes at once.
 void RequireNothingAt(const std::wstring& target, const std::string& path) {
-  host::UniqueHandle probe(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  FileHandle probe(Files().Open(target, GENERIC_WRITE, 0, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE));
   if (probe.valid()) return;
   const DWORD error = GetLastError();
   if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
     throw FileError(Quoted(path) +
                     " is a link to a file that does not exist; it was left as it is");
   }
+  if (const auto drive = MissingDrive(path)) {
+    throw FileError("cannot create " + Quoted(path) + ": " + *drive + "; " +
+                    UnchangedText(path, false));
+  }
   SetLastError(error);
-  ThrowFileError("cannot create " + Quoted(path));
+  ThrowFileError("cannot create " + Quoted(path), "; " + UnchangedText(path, false));
+}
+
+// A refusal of OUT's name, in the words of a refused OUT.
+[[noreturn]] void RefuseName(const FileError& error) {
+  throw FileError(std::string(error.what()) + "; no file was changed");
 }
 
 }  // namespace
 
-std::wstring TemporaryName(std::wstring_view name, unsigned long pid) {
+void RequireOutputName(const std::string& path) {
+  try {
+    RequireFileName(path);
+  } catch (const FileError& error) {
+    RefuseName(error);
+  }
+}
+
+std::wstring TemporaryName(std::wstring_view name, unsigned long pid, unsigned attempt) {
   std::size_t kept = std::min(name.size(), kNameKept);
   // A surrogate pair is kept whole or not at all.
   if (kept < name.size() && kept > 0 && name[kept - 1] >= 0xD800 && name[kept - 1] < 0xDC00) --kept;
-  return L"." + std::wstring(name.substr(0, kept)) + std::wstring(kTempMark) +
-         std::to_wstring(pid) + std::wstring(kTempEnd);
+  const std::wstring run =
+      std::to_wstring(pid) + (attempt == 0 ? L"" : L"-" + std::to_wstring(attempt));
+  return L"." + std::wstring(name.substr(0, kept)) + std::wstring(kTempMark) + run +
+         std::wstring(kTempEnd);
 }
 
 FileReplacement::FileReplacement(const std::string& path) : path_(path) {
+  RequireOutputName(path);
+  try {
+    RequireExactName(path);
+  } catch (const FileError& error) {
+    RefuseName(error);
+  }
   std::wstring target = host::FullPath(host::Utf8ToWide(path));
   bool linked = false;
   DWORD attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
@@ -162,9 +199,22 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     }
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
              GetLastError() != ERROR_PATH_NOT_FOUND) {
-    ThrowFileError("cannot replace " + Quoted(path));
+    const DWORD error = GetLastError();
+    if (error == ERROR_INVALID_NAME) {
+      throw FileError(InvalidNameText(path) + "; no file was changed");
+    }
+    const FileHandle probe(Files().Open(host::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
+                                        OPEN_EXISTING, 0));
+    if (probe.valid()) {
+      if (const auto kind = NotADiskFile(probe.get())) {
+        throw FileError(Quoted(path) + " is " + *kind +
+                        "; it cannot be replaced by a playlist, and was left as it is");
+      }
+    }
+    SetLastError(error);
+    ThrowFileError("cannot replace " + Quoted(path), "; " + UnchangedText(path, true));
   }
-  // ReplaceFileW wants full paths (Wine's refuses relative ones).
+  // MoveFileExW and the identity checks want full paths.
   target_ = host::LongPathForm(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -173,70 +223,128 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       throw FileError(Quoted(path) + " is read-only; it was left as it is");
     }
-    const host::UniqueHandle file(
-        CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    0, nullptr));
+    const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+    if (!file.valid()) {
+      ThrowFileError("cannot open " + Quoted(path) + " to replace it",
+                     "; " + UnchangedText(path, true));
+    }
+    if (const auto kind = NotADiskFile(file.get())) {
+      throw FileError(Quoted(path) + " is " + *kind +
+                      "; it cannot be replaced by a playlist, and was left as it is");
+    }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (file.valid() && GetFileInformationByHandle(file.get(), &information) &&
-        information.nNumberOfLinks > 1) {
+    if (GetFileInformationByHandle(file.get(), &information) && information.nNumberOfLinks > 1) {
       throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
                       " names (hard links), which replacing it would part; it was left as it is");
     }
+    target_identity_ = IdentityOf(file.get());
+  }
+  try {
+    // A link's target is named by the link, in whatever case it has.
+    target_case_ = linked ? NameCase::kAny : NameCase::kExact;
+    RequireOneFileAnswers(path, target, target_case_);
+  } catch (const FileError& error) {
+    RefuseName(error);
   }
   if (attributes == INVALID_FILE_ATTRIBUTES) RequireNothingAt(target_, path);
   attributes_ = attributes;
 
   const std::size_t name_start = NameStart(target);
   const std::wstring folder = target.substr(0, name_start);
-  const std::wstring name = TemporaryName(target.substr(name_start), GetCurrentProcessId());
   // Messages name the folder as given, or the link target's.
   const std::wstring given = host::Utf8ToWide(path);
   const std::string shown_folder =
       linked ? Shown(folder) : host::WideToUtf8(given.substr(0, NameStart(given)));
-  RemoveLeftTemporaries(host::LongPathForm(folder), shown_folder);
-  temp_ = host::LongPathForm(folder + name);
-  temp_name_ = shown_folder + host::WideToUtf8(name);
-  file_ = host::UniqueHandle(CreateFileW(temp_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file_.valid()) {
-    ThrowFileError("cannot create the temporary file " + Quoted(temp_name_) + " for " +
-                   Quoted(path));
-  }
+  ReportLeftTemporaries(host::LongPathForm(folder), shown_folder);
+  CreateTemporary(folder, target.substr(name_start), shown_folder);
   output_ = std::make_unique<BufferedOutput>(
       file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",
       CP_ACP);
 }
 
+void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wstring& name,
+                                      const std::string& shown_folder) {
+  for (unsigned attempt = 0; attempt < kTempAttempts; ++attempt) {
+    const std::wstring temp_name = TemporaryName(name, GetCurrentProcessId(), attempt);
+    temp_ = host::LongPathForm(folder + temp_name);
+    temp_name_ = shown_folder + host::WideToUtf8(temp_name);
+    // A new file or none: a file of that name is never touched.
+    file_ = FileHandle(
+        Files().Open(temp_, GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));
+    if (file_.valid()) {
+      temp_identity_ = IdentityOf(file_.get());
+      return;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  ThrowFileError("cannot create the temporary file " + Quoted(temp_name_) + " for " + Quoted(path_),
+                 "; " + UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES));
+}
+
+std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
+  const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (!file.valid()) return std::nullopt;
+  return IdentityOf(file.get());
+}
+
 FileReplacement::~FileReplacement() {
   if (committed_) return;
-  file_.Close();
-  DeleteFileW(temp_.c_str());
+  bool removed = false;
+  if (file_.valid()) {
+    removed = Files().Delete(file_.get());
+    file_.Close();
+  } else {
+    // Closed by a Commit that failed later: the file of that name is
+    // removed only when it is still the one this run made.
+    const FileHandle file(
+        Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+    if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) return;
+    removed = file.valid() && temp_identity_ && IdentityOf(file.get()) == temp_identity_ &&
+              Files().Delete(file.get());
+  }
+  if (removed) return;
+  std::string why = host::SystemErrorText(GetLastError());
+  if (why.ends_with('.')) why.pop_back();
+  try {
+    WriteErr("plhost: cannot remove this run's temporary file " + Quoted(temp_name_) + ": " + why +
+             "; it is still there (del \"" + temp_name_ + "\" removes it)\n");
+  } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
+  }
 }
 
 void FileReplacement::Commit() {
   const std::string what =
       "the new " + Quoted(path_) + " (temporary file " + Quoted(temp_name_) + ")";
   output_->Flush();
-  if (!FlushFileBuffers(file_.get())) ThrowFileError("cannot flush " + what);
-  if (!file_.Close()) ThrowFileError("cannot close " + what);
+  if (!Files().Flush(file_.get())) ThrowFileError("cannot flush " + what);
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  if (attributes_ != INVALID_FILE_ATTRIBUTES && (attributes_ & kKept) != 0) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = attributes_ & kKept;
+    SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
+  }
+  if (!file_.Close()) ThrowFileError("cannot close " + what);
+  const std::string changed = Quoted(path_) +
+                              " is no longer the file it was when plhost began (another program "
+                              "replaced, removed or made it)";
+  // (ReplacingOut adds what became of OUT to these.)
+  if (TargetIdentity() != target_identity_) throw FileError(changed);
+  RequireOneFileAnswers(path_, Plain(target_), target_case_);
   if (attributes_ == INVALID_FILE_ATTRIBUTES) {
-    if (!MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      ThrowFileError("cannot create " + Quoted(path_));
-    }
-  } else {
-    // ReplaceFileW keeps them on Windows; set here too for file systems where
-    // it does not.
-    const DWORD kept = attributes_ & kKept;
-    SetFileAttributesW(temp_.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL);
-    if (!ReplaceFileW(target_.c_str(), temp_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                      nullptr, nullptr)) {
-      ThrowFileError("cannot replace " + Quoted(path_));
-    }
+    if (!Files().Rename(temp_, target_)) ThrowFileError("cannot create " + Quoted(path_));
+  } else if (!Files().Replace(temp_, target_)) {
+    ThrowFileError("cannot replace " + Quoted(path_));
   }
   committed_ = true;
+  // A name that cannot be opened now proves nothing either way.
+  const std::optional<FileIdentity> now = TargetIdentity();
+  if (now && now != temp_identity_) {
+    // Not a FileError: OUT was not left as it was.
+    throw std::runtime_error(Quoted(path_) +
+                             " was replaced, but its name leads to another file than the new "
+                             "text now (another program changed it at the same moment)");
+  }
 }
 
 std::string UnchangedText(const std::string& path, bool exists) {

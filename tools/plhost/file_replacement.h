@@ -1,48 +1,65 @@
-// Replacing a file the way Windows replaces files, so that it holds either
-// its old bytes or all the new ones: the new text goes to a temporary file
-// beside it, which takes its place (keeping its attributes) only once it is
-// complete and flushed.
+// Replacing a file so that it holds either its old bytes or all the new
+// ones: the new text goes to a temporary file beside it, which takes its
+// place in one rename (keeping its attributes) only once it is complete and
+// flushed. The file replaced is the one named when the run began, proven by
+// its identity (file_io.h) before and after the rename; plhost removes no
+// file but its own temporary one.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/unique_resource.h"
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_names.h"
 #include "tools/plhost/interruption.h"
 
 namespace jek::plhost {
 
 // The name part of this run's temporary file for OUT's name `name`:
-// ".NAME.plhost-PID.tmp", NAME cut to 64 characters; a run that was killed
-// leaves a file that the next one recognises by it.
-std::wstring TemporaryName(std::wstring_view name, unsigned long pid);
+// ".NAME.plhost-PID.tmp", NAME cut to 64 characters; when a file of that
+// name is there already, attempt N (from 1) is ".NAME.plhost-PID-N.tmp". A
+// run that was killed leaves a file that the next one recognises by it.
+std::wstring TemporaryName(std::wstring_view name, unsigned long pid, unsigned attempt = 0);
+
+// Throws FileError, saying that no file was changed, when `path` (UTF-8)
+// cannot name an OUT of its own: a device name or a name changed on its way
+// (RequireFileName). Reads nothing.
+void RequireOutputName(const std::string& path);
 
 class FileReplacement {
  public:
   // Prepares to replace (or create) the file at `path` (UTF-8). Refuses
-  // with FileError a folder, a read-only file and a file with more than one
-  // name (hard links, which a replacement would part); follows a symbolic
-  // link to its target, refusing a link whose target is missing. Removes
-  // the temporary files that killed runs left in the target's folder, each
-  // told on standard error, then creates this run's there. Throws FileError
-  // and std::bad_alloc.
+  // with FileError the names file_names.h refuses (devices, names changed on
+  // their way or by Windows, names that several files answer to), a folder,
+  // a pipe or a device, a read-only file and a file with more than one name
+  // (hard links, which a replacement would part); follows a symbolic link
+  // to its target, refusing a link whose target is missing. Tells on
+  // standard error of each file in the target's folder that looks left by a
+  // stopped run (and how to remove it), then creates this run's temporary
+  // file there, under a name no file has. Throws FileError and
+  // std::bad_alloc.
   explicit FileReplacement(const std::string& path);
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  // Removes the temporary file unless Commit put it in place.
+  // Removes the temporary file (the file this run made, whatever its name
+  // by then) unless Commit put it in place.
   ~FileReplacement();
 
   // Where the new bytes go; its writes throw FileError naming the file.
   BufferedOutput& output() noexcept { return *output_; }
 
   // Writes what is held, flushes and closes the temporary file and puts it
-  // in place of the target: ReplaceFileW over an existing file (its
-  // attributes kept), a move where there was none. Throws FileError; the
-  // target is then as it was, and the temporary file is removed.
+  // in place of the target in one rename (MoveFileExW), the target's hidden,
+  // system, archive and not-indexed attributes given to it first. Refuses
+  // when the target's name leads to another file than at the start (another
+  // program replaced or created it meanwhile), and proves afterwards that the
+  // name leads to the new file. Throws FileError; the target is then as it
+  // was, and the temporary file is removed.
   void Commit();
 
   // Commits, unless the new text loses `losses` things of what it was made
@@ -57,12 +74,21 @@ class FileReplacement {
   std::string Unchanged() const;
 
  private:
+  void CreateTemporary(const std::wstring& folder, const std::wstring& name,
+                       const std::string& shown_folder);
+  // The identity of the file that `target_` leads to now; nothing when
+  // there is none.
+  std::optional<FileIdentity> TargetIdentity() const;
+
   std::string path_;          // as given, for messages
   std::wstring target_;       // the file replaced, in the file API's form
   std::wstring temp_;         // the temporary file, in the file API's form
   std::string temp_name_;     // the temporary file, for messages
   unsigned long attributes_;  // the target's, or INVALID_FILE_ATTRIBUTES when it is new
-  host::UniqueHandle file_;
+  std::optional<FileIdentity> target_identity_;  // the target's at the start, when it exists
+  std::optional<FileIdentity> temp_identity_;    // the temporary file's
+  NameCase target_case_ = NameCase::kExact;      // how the target's name must answer
+  FileHandle file_;
   std::unique_ptr<BufferedOutput> output_;
   bool committed_ = false;
 };
@@ -73,15 +99,17 @@ std::string UnchangedText(const std::string& path, bool exists);
 
 // Makes the FileReplacement of `out` (UTF-8), whose refusals are thrown as
 // they are (they say that OUT was left as it is), and returns what
-// `work(replacement)` returns; a FileError or an Interrupted that leaves
-// `work` is thrown on with "; " and replacement.Unchanged() added to its
-// message.
+// `work(replacement)` returns; a FileError (InputChanged as InputChanged)
+// or an Interrupted that leaves `work` is thrown on with "; " and
+// replacement.Unchanged() added to its message.
 template <class Work>
 int ReplacingOut(const std::string& out, Work&& work) {
   FileReplacement replacement(out);
   const std::string left = "; " + replacement.Unchanged();
   try {
     return work(replacement);
+  } catch (const InputChanged& error) {
+    throw InputChanged(error.what() + left);
   } catch (const FileError& error) {
     throw FileError(error.what() + left);
   } catch (const Interrupted&) {

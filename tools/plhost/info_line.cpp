@@ -30,8 +30,6 @@ std::size_t FindMarker(std::string_view line) noexcept {
 
 }  // namespace
 
-bool IsBlank(std::string_view line) noexcept { return TrimBlanks(line).empty(); }
-
 std::string_view TrimBlanks(std::string_view text) noexcept {
   while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);

@@ -27,9 +27,6 @@ std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept;
 // bits. Never throws.
 std::optional<int32_t> DurationSeconds(std::string_view text) noexcept;
 
-// Whether `line` holds nothing but blanks (spaces and tabs). Never throws.
-bool IsBlank(std::string_view line) noexcept;
-
 // `text` without leading and trailing blanks. Never throws.
 std::string_view TrimBlanks(std::string_view text) noexcept;
 

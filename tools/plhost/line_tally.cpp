@@ -1,7 +1,5 @@
 #include "tools/plhost/line_tally.h"
 
-#include <unordered_set>
-
 #include "tools/plhost/console_output.h"
 
 namespace jek::plhost {
@@ -53,18 +51,8 @@ void LineTally::Count(std::string_view line, bool taken) noexcept {
   }
 }
 
-LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries) {
-  std::unordered_set<int64_t> taken;
-  for (const Entry& entry : entries) taken.insert(entry.line);
-  LineTally tally;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    tally.Count(lines[i], taken.contains(static_cast<int64_t>(i + 1)));
-  }
-  return tally;
-}
-
 std::string TallyReport(const std::string& file, const LineTally& tally) {
-  std::string out = "plhost: " + file + ": " +
+  std::string out = "plhost: " + ShownName(file) + ": " +
                     Counted(tally.entries, "line taken as an entry", "lines taken as entries");
   if (tally.NotTaken() == 0) return out + "\n";
   out += ", " + Counted(tally.NotTaken(), "line not", "lines not") + ": " +

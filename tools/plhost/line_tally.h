@@ -32,11 +32,6 @@ struct LineTally {
   void Count(std::string_view line, bool taken) noexcept;
 };
 
-// Counts `lines` (ANSI bytes, numbered from 1) against the entries read from
-// them: a line whose number an entry carries is taken, the others are
-// counted by kind, as LineTally::Count does line by line.
-LineTally TallyLines(const std::vector<std::string>& lines, const std::vector<Entry>& entries);
-
 // The report for standard error, "plhost: FILE: ..." lines, with a reminder
 // of the path rule when some lines were not taken.
 std::string TallyReport(const std::string& file, const LineTally& tally);

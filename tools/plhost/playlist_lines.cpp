@@ -3,23 +3,7 @@
 #include "util/byte_scan.h"
 
 namespace jek::plhost {
-namespace {
-
-template <class Char>
-std::vector<std::basic_string_view<Char>> Split(std::basic_string_view<Char> text) {
-  std::vector<std::basic_string_view<Char>> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != Char('\r') && text[i] != Char('\n')) continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == Char('\r') && i + 1 < text.size() && text[i + 1] == Char('\n')) ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::size_t FindByte(std::string_view bytes, char byte, std::size_t from) noexcept {
   if (from >= bytes.size()) return std::string_view::npos;
@@ -37,9 +21,6 @@ std::size_t FindLineBreak(std::wstring_view text, std::size_t from) noexcept {
   while (from < text.size() && text[from] != L'\r' && text[from] != L'\n') ++from;
   return from;
 }
-
-std::vector<std::string_view> SplitLines(std::string_view text) { return Split(text); }
-std::vector<std::wstring_view> SplitLines(std::wstring_view text) { return Split(text); }
 
 std::string_view ExtensionOf(std::string_view file_name) noexcept {
   const std::size_t name_start = file_name.find_last_of("\\/:");

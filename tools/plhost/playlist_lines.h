@@ -7,12 +7,6 @@
 
 namespace jek::plhost {
 
-// The lines of `text` with their breaks removed: CR LF, LF and a lone CR
-// each end a line. A last line without a break counts; the empty text after
-// a final break does not. Every other character (NUL included) stays.
-std::vector<std::string_view> SplitLines(std::string_view text);
-std::vector<std::wstring_view> SplitLines(std::wstring_view text);
-
 // The position of the first `byte` in `bytes` from `from`, or npos
 // (util::FindByte: the C library's memchr under Wine looks at one byte a
 // step). Never throws.

@@ -14,15 +14,15 @@
 
 namespace jek::plhost {
 void ReportLineError(const std::string& file, int64_t line, const std::string& utf8) {
-  WriteErr(file + ":" + std::to_string(line) + ": " + utf8 + "\n");
+  WriteErr(ShownName(file) + ":" + std::to_string(line) + ": " + utf8 + "\n");
 }
 
 void WarnOfNotice(const std::string& file, TextNotice notice, TextEncoding encoding) {
   if (notice == TextNotice::kNulWithoutBom) {
-    WriteErr("plhost: warning: '" + file +
-             "' holds NUL bytes and no byte order mark; it does not look like a text playlist\n");
+    WriteErr("plhost: warning: " + Quoted(file) +
+             " holds NUL bytes and no byte order mark; it does not look like a text playlist\n");
   } else {
-    WriteErr("plhost: warning: '" + file + "' ends in half a " + EncodingName(encoding) +
+    WriteErr("plhost: warning: " + Quoted(file) + " ends in half a " + EncodingName(encoding) +
              " character, which was dropped\n");
   }
 }

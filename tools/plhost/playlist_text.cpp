@@ -135,24 +135,6 @@ void PlaylistDecoder::WideLine(std::wstring_view line) {
   on_line_(++number_, ansi, replaced ? ReplacedMessage() : std::string());
 }
 
-PlaylistText DecodePlaylist(std::string_view bytes) {
-  PlaylistText text;
-  PlaylistDecoder decoder(
-      [&](int64_t number, std::string_view ansi, std::string_view problem) {
-        text.lines.emplace_back(ansi);
-        if (!problem.empty())
-          text.problems.push_back({static_cast<int>(number), std::string(problem)});
-      },
-      [&](TextNotice notice) {
-        (notice == TextNotice::kNulWithoutBom ? text.nul_without_bom : text.odd_utf16_length) =
-            true;
-      });
-  decoder.Feed(bytes);
-  decoder.Finish();
-  text.encoding = decoder.encoding();
-  return text;
-}
-
 const char* EncodingName(TextEncoding encoding) noexcept {
   switch (encoding) {
     case TextEncoding::kUtf8:

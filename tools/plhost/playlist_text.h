@@ -84,22 +84,4 @@ class PlaylistDecoder {
   BlockLineSplitter<wchar_t> wide_;
 };
 
-// A line whose text did not convert exactly: its number (1-based) and why.
-struct LineProblem {
-  int line = 0;
-  std::string message;
-};
-
-// A whole file decoded at once, as PlaylistDecoder does block by block.
-struct PlaylistText {
-  TextEncoding encoding = TextEncoding::kAnsi;
-  std::vector<std::string> lines;     // ANSI bytes, breaks removed (as SplitLines)
-  std::vector<LineProblem> problems;  // in line order
-  bool nul_without_bom = false;       // an ANSI file with NUL bytes: likely not text
-  bool odd_utf16_length = false;      // UTF-16 with a last odd byte, which was dropped
-};
-
-// Decodes `bytes` in one block. Never throws but std::bad_alloc.
-PlaylistText DecodePlaylist(std::string_view bytes);
-
 }  // namespace jek::plhost

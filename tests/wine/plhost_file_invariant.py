@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""plhost_file_invariant.py [--cases N] [--seed S]: plhost's promise about
+files, checked on generated cases rather than on a list.
+
+The invariant, for every run of read, convert and adapt:
+  - IN is unchanged;
+  - OUT is either the whole new text or byte for byte what it was (absent
+    when it was absent);
+  - no other file of the folder is created, changed or removed;
+  - the exit status is 0, 1 or 2 (no crash), and comes within the time limit
+    (no hang);
+  - every message is true: standard error carries no raw control character
+    but line feeds, "'OUT' left as it was" and "not written" hold, exit
+    status 0 of convert means OUT is the new text, and a file named like a
+    stopped run's temporary file is told of and left where it is.
+
+Each case draws, from a seeded generator, the command, the names of IN, OUT
+and of other files in the folder (names that differ only in case, ASCII and
+not; bytes that are not UTF-8, which Wine shows as U+FFFD; device names in
+any case with any extension; trailing full stops and blanks; names shaped
+like plhost's own temporary files), whether OUT exists and what it holds.
+Besides, two runs at the same time onto one OUT (one of them under a second
+Wine prefix, which cannot see the other's process) and an IN that shrinks
+while it is read. The seed is printed on a failure; --seed repeats a run.
+
+The environment gives EMULATOR (the Wine runner and its prefix, joined with
+'|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH (a folder of
+the suite's own). Exits 1 when a case broke the invariant.
+"""
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import time
+
+TIME_LIMIT = 60
+EMULATOR = os.environ["EMULATOR"].split("|")
+PLHOST = os.environ["PLHOST"]
+SOURCE = os.environ["SOURCE"]
+SCRATCH = os.environ["SCRATCH"]
+GOLDEN = os.path.join(SOURCE, "tests", "wine", "golden")
+
+# A playlist that converts to itself, losing nothing: convert replaces an
+# existing OUT with it and exits with 0.
+with open(os.path.join(GOLDEN, "mixtape.converted.m3u"), "rb") as f:
+    LOSSLESS = f.read()
+OLD = b"#EXTM3U\r\nC:\\old\\kept.mp3\r\n"
+
+STEMS = [b"list", b"Mix", b"\xc3\xa9t\xc3\xa9", b"\xd0\x9f\xd0\xbb", b"a\xff", b"a\xfe",
+         b"o\xef\xbf\xbd"]
+DEVICES = [b"aux", b"Con", b"nul", b"PRN", b"com1", b"LPT9", b"com\xc2\xb9", b"lpt\xc2\xb3",
+           b"conin$", b"Nul.txt", b"aux "]
+ENDINGS = [b".m3u", b".m3u", b".M3U", b".m3u.", b".m3u ", b".m3u.."]
+
+
+def run(args, cwd, prefix=None, stdin=None):
+    emulator = list(EMULATOR)
+    if prefix:
+        emulator[1] = prefix
+    started = subprocess.Popen(emulator + [PLHOST] + args, cwd=cwd, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    return started
+
+
+def finish(process):
+    try:
+        out, err = process.communicate(timeout=TIME_LIMIT)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.communicate()
+        return None, b"", b""
+    return process.returncode, out, err
+
+
+def swap_case(name, rng):
+    out = bytearray(name)
+    for i, c in enumerate(out):
+        if 0x61 <= c <= 0x7A or 0x41 <= c <= 0x5A:
+            if rng.random() < 0.5:
+                out[i] = c ^ 0x20
+    # é and É: C3 A9 and C3 89.
+    return bytes(out).replace(b"\xc3\xa9", b"\xc3\x89") if rng.random() < 0.5 else bytes(out)
+
+
+def a_name(rng):
+    kind = rng.random()
+    if kind < 0.15:
+        return rng.choice(DEVICES) + rng.choice([b".m3u", b".M3U", b"", b".m3u.txt"])
+    if kind < 0.25:
+        return b".out.m3u.plhost-%d.tmp" % rng.randrange(1, 5000)
+    return rng.choice(STEMS) + rng.choice(ENDINGS)
+
+
+def a_neighbour(name, rng):
+    """A name that Windows may take for `name`: another case, another byte that
+    is no UTF-8, or the name without its trailing full stops and blanks."""
+    choice = rng.random()
+    if choice < 0.4:
+        return swap_case(name, rng)
+    if choice < 0.7 and (b"\xff" in name or b"\xfe" in name):
+        return name.replace(b"\xff", b"\xfd").replace(b"\xfe", b"\xfc")
+    return name.rstrip(b". ") or b"x.m3u"
+
+
+def snapshot(folder):
+    files = {}
+    for name in os.listdir(os.fsencode(folder)):
+        with open(os.path.join(os.fsencode(folder), name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+def check_messages(err, problems):
+    for byte in err:
+        if byte < 0x20 and byte != 0x0A:
+            problems.append("a raw control character 0x%02X on standard error" % byte)
+            return
+    if b"\x1b" in err or b"\xc2\x9b" in err:
+        problems.append("an escape sequence on standard error")
+
+
+
+class Case:
+    def __init__(self, number, rng):
+        self.number = number
+        self.command = rng.choice(["convert", "convert", "adapt", "read"])
+        self.out = a_name(rng)
+        self.others = [a_name(rng) for _ in range(rng.randrange(0, 3))]
+        if rng.random() < 0.6:
+            self.others.append(a_neighbour(self.out, rng))
+        self.out_exists = rng.random() < 0.6
+        self.in_name = rng.choice([b"in.m3u", a_name(rng), self.out])
+        self.others = [n for n in dict.fromkeys(self.others) if n not in (self.out, self.in_name)]
+
+    def __str__(self):
+        return "%s IN=%r OUT=%r others=%r OUT exists=%s" % (
+            self.command, self.in_name, self.out, self.others, self.out_exists)
+
+
+def check_case(case, folder, expected):
+    """Runs `case` in `folder` and returns what broke the invariant."""
+    os.makedirs(folder)
+    files = {case.in_name: LOSSLESS}
+    for name in case.others:
+        files[name] = b"OTHER " + name + b"\r\n"
+    if case.out_exists and case.out != case.in_name:
+        files[case.out] = OLD
+    for name, data in files.items():
+        with open(os.path.join(os.fsencode(folder), name), "wb") as f:
+            f.write(data)
+    before = snapshot(folder)
+    args = [case.command, os.fsdecode(case.in_name)]
+    if case.command != "read":
+        args.append(os.fsdecode(case.out))
+    status, _, err = finish(run(args, folder))
+    after = snapshot(folder)
+    problems = []
+    if status is None:
+        return ["no answer within %d s" % TIME_LIMIT]
+    if status not in (0, 1, 2):
+        problems.append("exit status %d (a crash?)" % status)
+    check_messages(err, problems)
+    out = case.out if case.command != "read" else None
+    new_text = expected.get(case.command)
+    for name in set(before) | set(after):
+        if name == out:
+            continue
+        if before.get(name) != after.get(name):
+            what = "created" if name not in before else "removed" if name not in after else "changed"
+            problems.append("%r was %s" % (name, what))
+    if out is not None:
+        old, now = before.get(out), after.get(out)
+        if now not in (old, new_text):
+            problems.append("OUT %r holds neither its old bytes nor the new text" % out)
+        if now != old and status == 2:
+            problems.append("exit status 2, but OUT was replaced")
+        if now == old and old != new_text and status == 0:
+            problems.append("exit status 0, but OUT was not written")
+        if (b"left as it was" in err or b"no file was changed" in err) and now != old:
+            problems.append("says OUT was left as it was, but it changed")
+        if b"' not written" in err and now is not None and old is None:
+            problems.append("says OUT was not written, but it was")
+    for name in before:
+        if name.startswith(b".") and b".plhost-" in name and name.endswith(b".tmp"):
+            told = b"looks left by a plhost run that was stopped" in err
+            # Told by the run that makes a temporary file beside OUT.
+            replaced = out is not None and before.get(out) != after.get(out)
+            if replaced and not told:
+                problems.append("the leftover %r was not told of" % name)
+    return problems
+
+
+def oracle(scratch):
+    """The new text of convert and adapt, made by plhost from plain names."""
+    folder = os.path.join(scratch, "oracle")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "in.m3u"), "wb") as f:
+        f.write(LOSSLESS)
+    expected = {}
+    for command in ("convert", "adapt"):
+        status, _, err = finish(run([command, "in.m3u", command + ".m3u"], folder))
+        if status not in (0, 1):
+            sys.exit("the oracle's %s failed (%s): %s" % (command, status, err.decode()))
+        with open(os.path.join(folder, command + ".m3u"), "rb") as f:
+            expected[command] = f.read()
+    return expected
+
+
+def check_concurrent(folder, second_prefix):
+    """Two converts onto one OUT at the same time: OUT is one whole text."""
+    os.makedirs(folder)
+    texts = [LOSSLESS, LOSSLESS.replace(b"#EXTM3U\r\n", b"#EXTM3U\r\nC:\\first\\one.mp3\r\n")]
+    for i, text in enumerate(texts):
+        with open(os.path.join(folder, "in%d.m3u" % i), "wb") as f:
+            f.write(text * 1 if i == 0 else text)
+    with open(os.path.join(folder, "out.m3u"), "wb") as f:
+        f.write(OLD)
+    runs = [run(["convert", "--force", "in0.m3u", "out.m3u"], folder),
+            run(["convert", "--force", "in1.m3u", "out.m3u"], folder, prefix=second_prefix)]
+    results = [finish(r) for r in runs]
+    problems = []
+    for status, _, err in results:
+        if status is None or status not in (0, 1, 2):
+            problems.append("exit status %s" % status)
+        check_messages(err, problems)
+    with open(os.path.join(folder, "out.m3u"), "rb") as f:
+        out = f.read()
+    if out not in [OLD] + texts:
+        problems.append("OUT is no one whole text")
+    left = [n for n in os.listdir(folder) if n.endswith(".tmp")]
+    if left:
+        problems.append("temporary files left: %r" % left)
+    return problems
+
+
+def check_shrinking_input(folder):
+    """IN cut short while convert reads it: exit 1, said, OUT as it was."""
+    os.makedirs(folder)
+    path = os.path.join(folder, "big.m3u")
+    with open(path, "wb") as f:
+        f.write(b"#EXTM3U\r\n")
+        f.write(b"".join(b"C:\\Music\\A %d\\T %06d.mp3\r\n" % (i % 977, i)
+                         for i in range(1500000)))
+    with open(os.path.join(folder, "out.m3u"), "wb") as f:
+        f.write(OLD)
+    process = run(["convert", "big.m3u", "out.m3u"], folder)
+    # The change comes once plhost holds IN open (Wine's process is the one
+    # started, and holds the Unix file open).
+    fds = "/proc/%d/fd" % process.pid
+    for _ in range(400):
+        try:
+            if any(os.readlink(os.path.join(fds, fd)) == os.path.abspath(path)
+                   for fd in os.listdir(fds)):
+                break
+        except OSError:
+            pass
+        time.sleep(0.02)
+    os.truncate(path, 1 << 20)
+    status, _, err = finish(process)
+    problems = []
+    if status != 1:
+        problems.append("exit status %s, expected 1" % status)
+    if b"'big.m3u' changed while plhost read it" not in err:
+        problems.append("the change is not told: %r" % err[-300:])
+    with open(os.path.join(folder, "out.m3u"), "rb") as f:
+        if f.read() != OLD:
+            problems.append("OUT was replaced from an IN that changed")
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--cases", type=int, default=24)
+    parser.add_argument("--seed", type=int, default=None)
+    options = parser.parse_args()
+    seed = options.seed if options.seed is not None else random.randrange(1 << 30)
+    rng = random.Random(seed)
+    shutil.rmtree(SCRATCH, ignore_errors=True)
+    os.makedirs(SCRATCH)
+    expected = oracle(SCRATCH)
+    failures = 0
+    cases = [Case(n, rng) for n in range(options.cases)]
+    for case in cases:
+        problems = check_case(case, os.path.join(SCRATCH, "case%03d" % case.number), expected)
+        if problems:
+            failures += 1
+            print("FAIL case %d (%s): %s" % (case.number, case, "; ".join(problems)))
+    second_prefix = EMULATOR[1] + "-second"
+    for label, problems in (
+            ("two runs at once, one under a second Wine prefix",
+             check_concurrent(os.path.join(SCRATCH, "concurrent"), second_prefix)),
+            ("IN cut short while read", check_shrinking_input(os.path.join(SCRATCH, "shrinking")))):
+        if problems:
+            failures += 1
+            print("FAIL %s: %s" % (label, "; ".join(problems)))
+    if failures:
+        print("%d of %d cases broke the invariant; seed %d (--seed %d repeats them)" %
+              (failures, len(cases) + 2, seed, seed))
+        return 1
+    print("%d cases kept the invariant (seed %d)" % (len(cases) + 2, seed))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,45 @@
+#include "tools/plhost/check_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+
+#include "checker/check_process.h"
+#include "checker/run_checks.h"
+#include "tools/plhost/commands.h"
+#include "tools/plhost/console_output.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+
+int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
+  if (options.list) {
+    for (const check::CheckInfo& info : check::CheckList()) {
+      WriteOut(info.name + std::string(20 - std::min<std::size_t>(info.name.size(), 19), ' ') +
+               info.description + "\n");
+    }
+    return kExitOk;
+  }
+  const std::filesystem::path plugin = std::filesystem::absolute(host::Utf8ToWide(plugin_path));
+  int status = 0;
+  if (options.in_process && options.names.size() == 1) {
+    status = check::RunCheckAsChild(options.names.front(), plugin);
+  } else if (options.in_process) {
+    if (!options.names.empty()) throw UsageError("--in-process takes one check or none");
+    status = check::RunChecks(plugin, std::cout);
+  } else {
+    const std::wstring self = host::ModuleFileName(nullptr);
+    const auto command = [&](const std::string& name) {
+      return L"\"" + self + L"\" --plugin \"" + plugin.wstring() + L"\" check --in-process " +
+             host::Utf8ToWide(name);
+    };
+    status = check::RunChecksIsolated(plugin, options.names, command,
+                                      std::chrono::seconds(options.time_limit_seconds), std::cout);
+  }
+  std::cout.flush();
+  return status == 0 ? kExitOk : kExitSomeFailed;
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,156 @@
+#include "tools/plhost/file_names.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "host/unique_resource.h"
+#include "host/windows_api.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/file_io.h"
+#include "util/ascii.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The last part of `path`: after its last separator, or after "X:".
+std::string_view LastPart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string_view::npos) return path.substr(slash + 1);
+  if (path.size() >= 2 && path[1] == ':') return path.substr(2);
+  return path;
+}
+
+bool IsBlankOrDot(char c) { return c == ' ' || c == '.'; }
+
+// The devices whose names need a digit: COM and LPT with 1-9, or with the
+// superscript 1, 2 or 3 (UTF-8 C2 B9, C2 B2, C2 B3).
+std::optional<std::string> NumberedDevice(std::string_view upper) {
+  for (const std::string_view stem : {"COM", "LPT"}) {
+    if (!upper.starts_with(stem)) continue;
+    const std::string_view digit = upper.substr(stem.size());
+    if (digit.size() == 1 && digit[0] >= '1' && digit[0] <= '9') return std::string(upper);
+    for (const std::string_view superscript : {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+      if (digit == superscript) return std::string(upper);
+    }
+  }
+  return std::nullopt;
+}
+
+struct FindTraits {
+  using Value = HANDLE;
+  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
+};
+
+}  // namespace
+
+std::optional<std::string> DeviceName(std::string_view path) {
+  std::string_view part = LastPart(path);
+  // What stands before an extension or a stream name, without the blanks
+  // Windows drops there.
+  part = part.substr(0, part.find_first_of(".:"));
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  std::string upper(part);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) return upper;
+  }
+  return NumberedDevice(upper);
+}
+
+void RequireFileName(const std::string& path) {
+  if (const auto device = DeviceName(path)) {
+    throw FileError(Quoted(path) + " names the Windows device " + *device +
+                    " (Windows keeps that name for the device, whatever the extension and the "
+                    "folder), not a file");
+  }
+  if (path.find(kReplacementCharacter) != std::string::npos) {
+    throw FileError(Quoted(path) +
+                    " holds U+FFFD, the mark of a character lost on the way to Windows (under "
+                    "Wine: bytes of the Unix name that are not UTF-8, which other names share); "
+                    "it cannot be told which file it names");
+  }
+}
+
+void RequireExactName(const std::string& path) {
+  // The "\\?\" form hands Windows every name as it is.
+  if (path.starts_with("\\\\?\\")) return;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("\\/", start), path.size());
+    const std::string_view part = std::string_view(path).substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == "." || part == ".." || !IsBlankOrDot(part.back())) continue;
+    std::string_view kept = part;
+    while (!kept.empty() && IsBlankOrDot(kept.back())) kept.remove_suffix(1);
+    const std::string what = part.back() == ' ' ? "a blank" : "a full stop";
+    if (end == path.size()) {
+      throw FileError(Quoted(path) + " ends in " + what +
+                      ", which Windows drops from a name: it would be the file " +
+                      Quoted(std::string(kept)));
+    }
+    throw FileError(
+        Quoted(path) + " names a folder " + Quoted(std::string(part)) + " that ends in " + what +
+        ", which Windows drops from a name: it would be the folder " + Quoted(std::string(kept)));
+  }
+}
+
+void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
+                           NameCase name_case) {
+  const std::size_t slash = api_path.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"" : api_path.substr(0, slash + 1);
+  const std::wstring name = api_path.substr(folder.size());
+  if (name.empty()) return;
+  // The name with its last character a wildcard: a pattern gives every
+  // entry that answers to it in any case (the name itself would give one at
+  // most), and far fewer entries than the whole folder.
+  std::wstring pattern = folder + name;
+  pattern.back() = L'?';
+  WIN32_FIND_DATAW found{};
+  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
+  if (!find.valid()) return;
+  std::vector<std::string> answering;
+  do {
+    const std::wstring_view entry = found.cFileName;
+    if (CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), name.data(),
+                             static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
+      answering.push_back(Quoted(host::WideToUtf8(entry)));
+    }
+  } while (FindNextFileW(find.get(), &found));
+  const std::string exact = Quoted(host::WideToUtf8(name));
+  const bool named = std::find(answering.begin(), answering.end(), exact) != answering.end();
+  if (answering.size() == 1 && name_case == NameCase::kExact && !named) {
+    throw FileError(Quoted(path) + " is not there, but " + answering.front() +
+                    " answers to it, a name that differs in case");
+  }
+  // Windows opens the entry of the very name when there is one.
+  if (answering.size() < 2 || (named && name_case == NameCase::kOpenedAsNamed)) return;
+  std::string listed;
+  for (const std::string& entry : answering) listed += (listed.empty() ? "" : ", ") + entry;
+  throw FileError(Quoted(path) + " is ambiguous: " + std::to_string(answering.size()) +
+                  " files of its folder answer to it (" + listed +
+                  "), names that differ only in case");
+}
+
+std::string InvalidNameText(const std::string& path) {
+  return Quoted(path) +
+         " is no name that Windows allows (a name holds no control character and none of "
+         "< > : \" | ? *)";
+}
+
+std::optional<std::string> MissingDrive(const std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || util::AsciiLower(path[0]) < 'a' ||
+      util::AsciiLower(path[0]) > 'z') {
+    return std::nullopt;
+  }
+  const std::wstring root = {static_cast<wchar_t>(path[0]), L':', L'\\'};
+  if (GetDriveTypeW(root.c_str()) != DRIVE_NO_ROOT_DIR) return std::nullopt;
+  return "there is no drive " + std::string(1, static_cast<char>(path[0] & ~0x20)) + ":";
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,59 @@
+// Whether a file name on plhost's command line names one file, and which:
+// names that Windows keeps for devices, names that were changed on their
+// way to Windows, names that Windows itself would change, and names that
+// more than one file of their folder answers to.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jek::plhost {
+
+// The device that the last part of `path` (UTF-8) names, in capitals
+// ("AUX", "COM1", "LPT³"), or nothing: CON, PRN, AUX, NUL, COM1-COM9 and
+// LPT1-LPT9 (also with the superscript digits 1, 2 and 3), CONIN$ and
+// CONOUT$, in any case and with any extension, and with blanks before the
+// extension, which Windows takes for the device whatever folder the path
+// names. Throws std::bad_alloc.
+std::optional<std::string> DeviceName(std::string_view path);
+
+// Throws FileError, naming `path` (UTF-8) and saying why, when it cannot
+// name a file of its own: a device name (DeviceName), or U+FFFD in it (the
+// mark of a character lost in a conversion: under Wine, bytes of a Unix
+// name that are not UTF-8, which several names share). Reads nothing.
+void RequireFileName(const std::string& path);
+
+// Throws FileError when Windows would open another name than `path`
+// (UTF-8): a part of it (the file's name or a folder's) ends in a full stop
+// or a blank, which Windows drops ("." and ".." are kept; a path in the
+// "\\?\" form is taken as it is). Reads nothing.
+void RequireExactName(const std::string& path);
+
+// How strictly RequireOneFileAnswers takes a name.
+enum class NameCase {
+  kAny,            // any one entry may answer, in any case (a link's target)
+  kOpenedAsNamed,  // to open: the entry of the very name, or the one entry that answers
+  kExact,          // to replace: the one entry that answers, in the very case
+};
+
+// Throws FileError when more than one entry of the folder of `path` (UTF-8;
+// the file API's form `api_path`) answers to its name: names that differ
+// only in case, which Windows takes for one name but a case-sensitive
+// folder (Wine's, or one of Windows made case-sensitive) holds apart;
+// with kOpenedAsNamed not when one of them is the very name, which Windows
+// opens. With kExact, also when the one entry that answers differs in case
+// (a file Windows would take for it, but not the file named). Nothing when
+// the folder cannot be read. Throws std::bad_alloc.
+void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path,
+                           NameCase name_case);
+
+// What a message says of a name that Windows refuses as a name
+// (ERROR_INVALID_NAME): "'a*b.m3u' is no name that Windows allows ...".
+std::string InvalidNameText(const std::string& path);
+
+// Why a name that Windows could not find leads nowhere, when that is not
+// the system's "not found": "there is no drive A:". Nothing otherwise.
+std::optional<std::string> MissingDrive(const std::string& path);
+
+}  // namespace jek::plhost

@@ -1,0 +1,104 @@
+#include "tools/plhost/run_plhost.h"
+
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+
+#include "checker/plugin_file.h"
+#include "host/memory_functions.h"
+#include "host/plugin.h"
+#include "host/plugin_error.h"
+#include "host/published_manager.h"
+#include "host/windows_api.h"
+#include "tools/plhost/activity.h"
+#include "tools/plhost/command_line.h"
+#include "tools/plhost/command_table.h"
+#include "tools/plhost/commands.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/file_io.h"
+#include "tools/plhost/file_replacement.h"
+#include "tools/plhost/interruption.h"
+#include "tools/plhost/plugin_path.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+int Fail(const std::string& message) {
+  WriteErr("plhost: " + message + "\n");
+  return kExitFailed;
+}
+
+int RunCommand(const Options& options) {
+  const CommandRow& row = RowOf(options.command);
+  // A file operand that cannot be one is refused before anything is loaded.
+  for (std::size_t i = 0; i < row.files.size(); ++i) {
+    if (row.files[i].role == FileRole::kInput) {
+      RequireFile(options.files.at(i));
+    } else {
+      RequireOutputName(options.files.at(i));
+    }
+  }
+  const std::string plugin_path = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
+  if (!row.loads_plugin) return row.run(CommandInput{nullptr, options, plugin_path});
+  // Ctrl-C stops the commands that load the plug-in through their loops
+  // (check keeps the default: it ends the process).
+  CatchInterruptions();
+  // A size-class heap, as fast as a host application's own manager: the
+  // process heap of Windows (and of Wine) costs several times more a block.
+  auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
+  const host::Plugin plugin = LoadPlugin(plugin_path, manager);
+  return row.run(CommandInput{&plugin, options, plugin_path});
+}
+
+}  // namespace
+
+int RunPlhost(const std::vector<std::string>& args) {
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(args);
+  } catch (const UsageError& error) {
+    WriteErr(std::string("plhost: ") + error.what() + "\n" + UsageText());
+    return kExitFailed;
+  }
+  try {
+    if (command_line.help) {
+      WriteOut(command_line.help_text);
+      return kExitOk;
+    }
+    if (command_line.version) {
+      const std::string& given = command_line.options.plugin;
+      const std::string plugin = given.empty() ? DefaultPluginPath() : given;
+      // The same words as check's for a file that is no plug-in.
+      return RunVersion(
+          plugin, check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(plugin))));
+    }
+    return RunCommand(command_line.options);
+  } catch (const Interrupted& error) {
+    WriteErr(std::string("plhost: ") + error.what() + "\n");
+    return kExitInterrupted;
+  } catch (const InputChanged& error) {
+    // What was read was told; it may not be one version of the file.
+    WriteErr(std::string("plhost: ") + error.what() + "\n");
+    return kExitSomeFailed;
+  } catch (const host::PluginException& error) {
+    // The plug-in's message is in the ANSI code page.
+    return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory while " + Activity());
+  } catch (const std::length_error&) {
+    return Fail("out of memory while " + Activity() + ": a text too long to hold");
+  } catch (const std::runtime_error& error) {
+    // plhost's and the host library's own messages: files, the plug-in's
+    // loading, the command line.
+    return Fail(error.what());
+  } catch (const host::CallingConventionError& error) {
+    return Fail(error.what());
+  } catch (const std::exception&) {
+    // A fault of plhost itself; the standard library's words would mean
+    // nothing to a user.
+    return Fail("internal error while " + Activity());
+  }
+}
+
+}  // namespace jek::plhost
