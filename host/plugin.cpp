@@ -4,7 +4,11 @@
 #include <utility>
 
 #include "host/guarded_stdcall.h"
+#include "host/host_text.h"
 #include "host/plugin_error.h"
+#include "util/exception_codes.h"
+#include "util/hex.h"
+#include "util/module_file.h"
 #include "util/text_codes.h"
 
 namespace jek::host {
@@ -18,6 +22,21 @@ std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
       JEK_PLUGIN_EXPORTS(JEK_EXPORT_FIELD_ADDRESS)
 #undef JEK_EXPORT_FIELD_ADDRESS
   };
+}
+
+// "the structured exception 0xC0000005 (an access violation) at 0x6A2C1034
+// (in bad.dll)".
+std::string FaultText(const CaughtException& caught) {
+  std::string text = "the structured exception " + util::ExceptionCodeText(caught.code) + " at " +
+                     util::HexCode(caught.address);
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(uintptr_t{caught.address}), &module)) {
+    const std::wstring path = ModuleFileName(module);
+    text += " (in " + WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
+  }
+  return text;
 }
 
 }  // namespace
@@ -36,13 +55,15 @@ std::string SystemErrorText(uint32_t code) {
   return text;
 }
 
-Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager)
-    : manager_(std::move(manager)) {
+Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager,
+               PluginFaults faults)
+    : manager_(std::move(manager)), faults_(faults) {
   Resolve(LoadLibraryA(path.c_str()), path);
 }
 
-Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager)
-    : manager_(std::move(manager)) {
+Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager,
+               PluginFaults faults)
+    : manager_(std::move(manager)), faults_(faults) {
   const HMODULE module = LoadLibraryW(path.c_str());
   const DWORD error = GetLastError();
   std::string name = WideToUtf8(path);
@@ -85,7 +106,12 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
   if (function == nullptr) throw std::logic_error("the plug-in is not loaded");
   StdcallOutcome outcome;
   CaughtException caught;
-  if (CallStdcallGuarded(function, words, count, &outcome, &caught)) {
+  const uint32_t guarded =
+      faults_ == PluginFaults::kThrow ? kEveryException : abi::kErrorExceptionCode;
+  if (CallStdcallGuarded(function, words, count, &outcome, &caught, guarded)) {
+    if (caught.code != abi::kErrorExceptionCode) {
+      throw PluginFault(std::string(NameOf(function)) + " faulted: " + FaultText(caught));
+    }
     throw PluginException(TakeRaisedError(caught));
   }
   if (outcome.stack_left != 0) {
@@ -98,6 +124,14 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
                                  " did not preserve EBX, ESI and EDI");
   }
   return outcome.eax;
+}
+
+void Plugin::CheckHandedOut(const void* function, char** var) const {
+  if (IsReadableText(*var)) return;
+  const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*var));
+  *var = nullptr;
+  throw PluginFault(std::string(NameOf(function)) + " handed out a text that cannot be read: " +
+                    "no whole record at " + util::HexCode(value));
 }
 
 const MemoryFunctions& Plugin::Memory() const {

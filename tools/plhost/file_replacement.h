@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/plugin.h"
 #include "host/unique_resource.h"
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/file_io.h"
@@ -75,7 +76,7 @@ std::string UnchangedText(const std::string& path, bool exists);
 // they are (they say that OUT was left as it is), and returns what
 // `work(replacement)` returns; a FileError or an Interrupted that leaves
 // `work` is thrown on with "; " and replacement.Unchanged() added to its
-// message.
+// message, and so is a host::PluginFault.
 template <class Work>
 int ReplacingOut(const std::string& out, Work&& work) {
   FileReplacement replacement(out);
@@ -86,6 +87,8 @@ int ReplacingOut(const std::string& out, Work&& work) {
     throw FileError(error.what() + left);
   } catch (const Interrupted&) {
     throw Interrupted("interrupted" + left);
+  } catch (const host::PluginFault& fault) {
+    throw host::PluginFault(fault.what() + left);
   }
 }
 
