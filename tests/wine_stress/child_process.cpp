@@ -88,9 +88,13 @@ TempFolder::TempFolder() {
   char base[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof base, base);
   if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
-  path_ = std::string(base, length) + "jek_stress_" + std::to_string(GetCurrentProcessId()) + "_" +
-          std::to_string(counter.fetch_add(1));
-  if (!CreateDirectoryA(path_.c_str(), nullptr)) {
+  // A folder that an earlier process of the same id left (one that crashed)
+  // is passed over.
+  do {
+    path_ = std::string(base, length) + "jek_stress_" + std::to_string(GetCurrentProcessId()) +
+            "_" + std::to_string(counter.fetch_add(1));
+  } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+  if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
     throw std::runtime_error("cannot make " + path_);
   }
 }
