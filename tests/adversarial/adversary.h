@@ -1,7 +1,7 @@
 // What the adversarial suites of plhost share: plhost run as a child in a
 // folder of its own with a time limit, the files it leaves there, and the
-// seed of the generated cases (--seed=N, --cases=N after GoogleTest's own
-// flags; scripts/adversarial-long.sh passes long ones).
+// options of a run (--seed=N, --cases=N, --size=N, --every-way after
+// GoogleTest's own flags; scripts/adversarial-long.sh passes long ones).
 #pragma once
 
 #include <cstdint>
@@ -16,8 +16,10 @@
 namespace jek::adversary {
 
 struct SuiteOptions {
-  uint64_t seed = 1;  // the same cases on every run unless given
-  int cases = 60;     // generated playlists a suite tries
+  uint64_t seed = 1;       // the first case's seed: the same cases on every run unless given
+  int cases = 60;          // generated playlists a suite tries, seeds seed, seed + 1, ...
+  int size = 40;           // lines a generated playlist holds at most
+  bool every_way = false;  // every way of misbehaving of each export, not one
 };
 
 // The options in force.

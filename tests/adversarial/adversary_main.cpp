@@ -1,4 +1,5 @@
-// The suites' entry: GoogleTest's flags, then --seed=N and --cases=N.
+// The suites' entry: GoogleTest's flags, then --seed=N, --cases=N, --size=N
+// and --every-way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,12 +17,17 @@ int main(int argc, char** argv) {
       options.seed = std::stoull(argument.substr(7));
     } else if (argument.starts_with("--cases=")) {
       options.cases = std::stoi(argument.substr(8));
+    } else if (argument.starts_with("--size=")) {
+      options.size = std::stoi(argument.substr(7));
+    } else if (argument == "--every-way") {
+      options.every_way = true;
     } else {
       std::fprintf(stderr, "jek_plhost_adversary_tests: unknown argument '%s'\n", argv[i]);
       return 2;
     }
   }
-  std::printf("seed %llu, %d cases (--seed=N --cases=N repeat a run)\n",
-              static_cast<unsigned long long>(options.seed), options.cases);
+  std::printf("seed %llu, %d cases of up to %d lines%s\n",
+              static_cast<unsigned long long>(options.seed), options.cases, options.size,
+              options.every_way ? ", every way of misbehaving" : "");
   return RUN_ALL_TESTS();
 }

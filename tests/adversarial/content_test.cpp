@@ -35,11 +35,13 @@
 namespace jek::adversary {
 namespace {
 
-// Lines a playlist of the ./test run holds at most; the long run's grow
-// with --cases.
 int PlaylistSize(std::mt19937_64& random) {
-  const int most = Options().cases >= 200 ? 400 : 40;
-  return std::uniform_int_distribution<int>(1, most)(random);
+  return std::uniform_int_distribution<int>(1, std::max(1, Options().size))(random);
+}
+
+// The run of one case alone, for a failure message.
+std::string RepeatWith(uint64_t seed) {
+  return "--seed=" + std::to_string(seed) + " --cases=1 --size=" + std::to_string(Options().size);
 }
 
 const std::shared_ptr<const host::PublishedManager>& Manager() {
@@ -195,7 +197,7 @@ AdaptRun RunAdapt(uint64_t seed) {
 }
 
 void CheckAdapt(const AdaptRun& run) {
-  SCOPED_TRACE("--seed=" + std::to_string(run.seed) + " (one case), " + run.playlist.Describe() +
+  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() +
                "standard error:\n" + run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";
@@ -282,7 +284,7 @@ TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
   for (uint64_t first = 0; first < cases; first += kAtOnce) {
     std::vector<std::future<AdaptRun>> running;
     for (uint64_t i = first; i < std::min(first + kAtOnce, cases); ++i) {
-      running.push_back(std::async(std::launch::async, RunAdapt, Options().seed * 100003 + i));
+      running.push_back(std::async(std::launch::async, RunAdapt, Options().seed + i));
     }
     for (std::future<AdaptRun>& run : running) CheckAdapt(run.get());
     if (HasFatalFailure()) return;
@@ -297,7 +299,8 @@ struct ConvertRun {
 };
 
 ConvertRun RunConvert(uint64_t seed) {
-  std::mt19937_64 random(seed);
+  // Other playlists than adapt's from the same seed.
+  std::mt19937_64 random(seed ^ 0x9E3779B97F4A7C15u);
   ConvertRun run;
   run.seed = seed;
   run.playlist = GeneratePlaylist(random, PlaylistSize(random), true);
@@ -313,7 +316,7 @@ bool SameEntry(const host::Entry& a, const host::Entry& b) {
 }
 
 void CheckConvert(const ConvertRun& run) {
-  SCOPED_TRACE("--seed=" + std::to_string(run.seed) + " (one case), " + run.playlist.Describe() +
+  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() +
                "standard error:\n" + run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";
@@ -384,7 +387,7 @@ TEST(AdversarialContent, ConvertWritesEveryEntryOrReportsIt) {
   for (uint64_t first = 0; first < cases; first += kAtOnce) {
     std::vector<std::future<ConvertRun>> running;
     for (uint64_t i = first; i < std::min(first + kAtOnce, cases); ++i) {
-      running.push_back(std::async(std::launch::async, RunConvert, Options().seed * 100019 + i));
+      running.push_back(std::async(std::launch::async, RunConvert, Options().seed + i));
     }
     for (std::future<ConvertRun>& run : running) CheckConvert(run.get());
     if (HasFatalFailure()) return;

@@ -127,14 +127,14 @@ TEST(MisbehavingPlugin, EveryCommandThatMeetsTheFaultStopsWithOneLineNamingTheEx
         << baseline[c].result.err;
   }
   // The ./test run tries one way of each export, taken in turn by the seed;
-  // the long run (--cases of 200 or more) tries every way.
+  // the long run (--every-way) tries every way.
   std::map<std::string, std::vector<const char*>> ways;
   for (const Misbehaviour& m : AllMisbehaviours()) ways[m.export_name].push_back(m.way);
   std::map<std::string, int> met;  // export: commands that met its fault
   for (const auto& [export_name, its_ways] : ways) {
     met[export_name] = 0;
     for (std::size_t w = 0; w < its_ways.size(); ++w) {
-      if (Options().cases < 200 && w != Options().seed % its_ways.size()) continue;
+      if (!Options().every_way && w != Options().seed % its_ways.size()) continue;
       const std::string dll = "misbehaving-" + export_name + "-" + its_ways[w] + ".dll";
       const std::vector<Outcome> outcomes = RunAll(dll, commands);
       for (std::size_t c = 0; c < commands.size(); ++c) {
