@@ -1,6 +1,7 @@
 #include "host/plugin.h"
 
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "host/guarded_stdcall.h"
@@ -39,7 +40,35 @@ std::string FaultText(const CaughtException& caught) {
   return text;
 }
 
+struct RaisedErrorTaking {
+  const CaughtException* caught;
+  RaisedError error;
+  std::exception_ptr thrown;
+};
+
+void TakeRaisedErrorBody(void* context) noexcept {
+  auto* taking = static_cast<RaisedErrorTaking*>(context);
+  try {
+    taking->error = TakeRaisedError(*taking->caught);
+  } catch (...) {
+    taking->thrown = std::current_exception();
+  }
+}
+
 }  // namespace
+
+RaisedError Plugin::TakeRaisedErrorGuarded(const void* function,
+                                           const CaughtException& caught) const {
+  RaisedErrorTaking taking{&caught, {}, nullptr};
+  CaughtException fault;
+  if (RunGuarded(&TakeRaisedErrorBody, &taking, kEveryException, &fault)) {
+    throw PluginFault(std::string(NameOf(function)) +
+                      " raised its error with an error object that cannot be read: " +
+                      FaultText(fault));
+  }
+  if (taking.thrown) std::rethrow_exception(taking.thrown);
+  return std::move(taking.error);
+}
 
 std::string SystemErrorText(uint32_t code) {
   char* buffer = nullptr;
@@ -112,6 +141,7 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
     if (caught.code != abi::kErrorExceptionCode) {
       throw PluginFault(std::string(NameOf(function)) + " faulted: " + FaultText(caught));
     }
+    if (faults_ == PluginFaults::kThrow) throw PluginException(TakeRaisedErrorGuarded(function, caught));
     throw PluginException(TakeRaisedError(caught));
   }
   if (outcome.stack_left != 0) {

@@ -69,6 +69,9 @@ class PluginFault : public std::runtime_error {
 // The Windows text of an error code, without the trailing line break.
 std::string SystemErrorText(uint32_t code);
 
+struct CaughtException;
+struct RaisedError;
+
 class Plugin {
  public:
   // Loads the library at `path` under `manager` (which the plug-in holds until
@@ -116,6 +119,10 @@ class Plugin {
 
  private:
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
+  // TakeRaisedError of the error the export `function` raised, under a guard
+  // for every exception: an error object (or a class record, a message) that
+  // cannot be read, or a destructor that faults, is a PluginFault.
+  RaisedError TakeRaisedErrorGuarded(const void* function, const CaughtException& caught) const;
   // An argument that is no output variable: nothing to check.
   template <class T>
   void CheckHandedOut(const void*, T) const noexcept {}

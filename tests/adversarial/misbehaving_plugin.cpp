@@ -5,6 +5,8 @@
 //   WAY     "text"  hands out a value that points at no record (an out text);
 //           "long"  hands out a record whose length runs past readable memory;
 //           "raise" raises a structured exception of a code no host expects;
+//           "object" raises the plug-in's error exception with an error
+//                   object that points at nothing;
 //           "fault" writes through a null pointer (an access violation).
 // Any other name misbehaves nowhere.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <cwchar>
 #include <string>
 
+#include "abi/shared_abi.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
 
@@ -20,7 +23,7 @@ namespace {
 using jek::host::kExportTable;
 using jek::host::PluginExports;
 
-enum class Way { kNone, kText, kLong, kRaise, kFault };
+enum class Way { kNone, kText, kLong, kRaise, kObject, kFault };
 
 struct Misbehaviour {
   std::size_t export_index = kExportTable.size();  // none
@@ -48,6 +51,7 @@ Misbehaviour MisbehaviourOf(HMODULE self) {
   m.way = way == L"text"    ? Way::kText
           : way == L"long"  ? Way::kLong
           : way == L"raise" ? Way::kRaise
+          : way == L"object" ? Way::kObject
           : way == L"fault" ? Way::kFault
                             : Way::kNone;
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
@@ -97,6 +101,10 @@ void Enter(std::size_t index) {
   if (index != g_misbehaviour.export_index) return;
   if (g_misbehaviour.way == Way::kRaise) {
     RaiseException(0xE0001234, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+  }
+  if (g_misbehaviour.way == Way::kObject) {
+    const ULONG_PTR parameters[2] = {0, 0x10};  // the address raised at, the error object
+    RaiseException(jek::abi::kErrorExceptionCode, EXCEPTION_NONCONTINUABLE, 2, parameters);
   }
   if (g_misbehaviour.way == Way::kFault) {
     *static_cast<volatile int*>(nullptr) = 1;

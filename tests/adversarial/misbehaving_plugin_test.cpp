@@ -100,8 +100,8 @@ struct Misbehaviour {
   const char* way;
 };
 
-// Every export with every way it can misbehave: out texts in four, the
-// others in two.
+// Every export with every way it can misbehave: those with out texts in
+// five, the others in three.
 std::vector<Misbehaviour> AllMisbehaviours() {
   std::vector<Misbehaviour> all;
   for (const host::ExportSlot& slot : host::kExportTable) {
@@ -109,8 +109,8 @@ std::vector<Misbehaviour> AllMisbehaviours() {
     const bool hands_out_texts = name == "DllInfo" || name == "OutSave" || name == "Ext" ||
                                  name == "About" || name == "ExtInfo" || name == "Info" ||
                                  name == "Out_1" || name == "Out_2";
-    for (const char* way : {"raise", "fault", "text", "long"}) {
-      if (hands_out_texts || std::string(way) == "raise" || std::string(way) == "fault") {
+    for (const char* way : {"raise", "object", "fault", "text", "long"}) {
+      if (hands_out_texts || (std::string(way) != "text" && std::string(way) != "long")) {
         all.push_back({name, way});
       }
     }
