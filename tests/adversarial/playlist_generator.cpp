@@ -121,7 +121,8 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
                                                   "file:/"}) +
             url;
     } else {
-      url = "file:" + url;  // "//server/share/..."
+      // "//server/share/...": as a host, or after an empty one.
+      url = Pick(random, std::vector<std::string>{"file:", "file://", "file:///"}) + url;
     }
     url += Pick(random, std::vector<std::string>{"", "", "?q=1", "#frag", "?a=b#c"});
     line.text = url;

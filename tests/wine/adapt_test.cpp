@@ -185,13 +185,15 @@ TEST(AdaptTest, MediaLinesWhosePathWouldNotComeBackAreLeftOutWithTheReason) {
   }
 }
 
-TEST(AdaptTest, FileUrlsLoseTheirQueryAndFragmentAndOnlyLocalhostIsTheLocalHost) {
+TEST(AdaptTest, FileUrlsLoseTheirQueryAndFragmentAndNameTheirHostsAndShares) {
   const std::pair<const char*, std::string> urls[] = {
       {"file:///C:/q.mp3?q=1#frag", "C:/q.mp3"},
       {"file:///C:/f.mp3#frag", "C:/f.mp3"},
       {"file:///C:/a%23b%3F.mp3?x", "C:/a#b?.mp3"},
       {"file://localhost2/share/x.mp3", "//localhost2/share/x.mp3"},
       {"file://LOCALHOST/C:/x.mp3", "C:/x.mp3"},
+      {"file:////nas/share/x.mp3", "//nas/share/x.mp3"},
+      {"file://///nas/share/x.mp3", "//nas/share/x.mp3"},
   };
   for (const auto& [url, path] : urls) EXPECT_EQ(FileUrlPath(url), path) << url;
   LineAdapter adapter;

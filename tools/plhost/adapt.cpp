@@ -135,6 +135,8 @@ std::optional<std::string> FileUrlPath(std::string_view url) {
     const std::string_view tail = slash == std::string_view::npos ? "" : rest.substr(slash);
     if (host.empty() || (host.size() == 9 && StartsWithNoCase(host, "localhost"))) {
       path = PercentDecoded(tail);
+      // "file://///server/share" names the share "//server/share".
+      while (path.starts_with("///")) path.erase(0, 1);
     } else {
       path = "//" + PercentDecoded(host) + PercentDecoded(tail);
     }
