@@ -62,9 +62,9 @@ RaisedError Plugin::TakeRaisedErrorGuarded(const void* function,
   RaisedErrorTaking taking{&caught, {}, nullptr};
   CaughtException fault;
   if (RunGuarded(&TakeRaisedErrorBody, &taking, kEveryException, &fault)) {
-    throw PluginFault(std::string(NameOf(function)) +
-                      " raised its error with an error object that cannot be read: " +
-                      FaultText(fault));
+    throw PluginFault(
+        std::string(NameOf(function)) +
+        " raised its error with an error object that cannot be read: " + FaultText(fault));
   }
   if (taking.thrown) std::rethrow_exception(taking.thrown);
   return std::move(taking.error);
@@ -141,7 +141,8 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
     if (caught.code != abi::kErrorExceptionCode) {
       throw PluginFault(std::string(NameOf(function)) + " faulted: " + FaultText(caught));
     }
-    if (faults_ == PluginFaults::kThrow) throw PluginException(TakeRaisedErrorGuarded(function, caught));
+    if (faults_ == PluginFaults::kThrow)
+      throw PluginException(TakeRaisedErrorGuarded(function, caught));
     throw PluginException(TakeRaisedError(caught));
   }
   if (outcome.stack_left != 0) {

@@ -31,8 +31,8 @@ inline constexpr uint32_t kEveryException = 0;
 
 // Runs body(context) inside the guard. Returns false when the body returned,
 // true when the structured exception `code` left it, or any one for
-// kEveryException (then *caught holds the record). The body must not let a C++ exception escape: that would unwind
-// past the registered frame. Other structured exceptions are not handled.
+// kEveryException (then *caught holds the record). The body must not let a C++ exception escape:
+// that would unwind past the registered frame. Other structured exceptions are not handled.
 bool RunGuarded(void (*body)(void*), void* context, uint32_t code,
                 CaughtException* caught) noexcept;
 

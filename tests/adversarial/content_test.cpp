@@ -125,9 +125,9 @@ struct Expected {
     bool duration_known = false;
     bool derived_with_duration = false;  // a title derived, with an #EXTINF: line
   };
-  std::vector<Entry> media;      // the local media lines in order
-  std::set<int64_t> must_report; // #EXTINF: lines that must be reported
-  std::set<int64_t> may_report;  // lines that may be reported
+  std::vector<Entry> media;       // the local media lines in order
+  std::set<int64_t> must_report;  // #EXTINF: lines that must be reported
+  std::set<int64_t> may_report;   // lines that may be reported
   int network_urls = 0;
 };
 
@@ -197,8 +197,8 @@ AdaptRun RunAdapt(uint64_t seed) {
 }
 
 void CheckAdapt(const AdaptRun& run) {
-  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() +
-               "standard error:\n" + run.result.err);
+  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
+               run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";
   ASSERT_LE(r.exit_code, 2u) << "plhost ended with status " << r.exit_code;
@@ -240,7 +240,8 @@ void CheckAdapt(const AdaptRun& run) {
       EXPECT_EQ(entry.duration, media.duration) << "the duration of line " << media.line;
     }
     if (media.derived_with_duration) {
-      EXPECT_TRUE(entry.title.ends_with(' ') && entry.title.find_first_not_of(' ') != std::string::npos)
+      EXPECT_TRUE(entry.title.ends_with(' ') &&
+                  entry.title.find_first_not_of(' ') != std::string::npos)
           << "line " << media.line << " has no derived title: '" << entry.title << "'";
     }
   }
@@ -260,20 +261,22 @@ void CheckAdapt(const AdaptRun& run) {
   // The exit status and the tally say what happened.
   const uint32_t status = entries.empty() ? 2 : reports.empty() ? 0 : 1;
   EXPECT_EQ(r.exit_code, status);
-  const std::string tally = "plhost: in.m3u8: " + std::to_string(expected.media.size()) +
-                            (expected.media.size() == 1 ? " local media line, " : " local media lines, ") +
-                            std::to_string(entries.size()) +
-                            (entries.size() == 1 ? " entry written" : " entries written");
+  const std::string tally =
+      "plhost: in.m3u8: " + std::to_string(expected.media.size()) +
+      (expected.media.size() == 1 ? " local media line, " : " local media lines, ") +
+      std::to_string(entries.size()) +
+      (entries.size() == 1 ? " entry written" : " entries written");
   const auto said = std::find_if(notes.begin(), notes.end(), [&](const std::string& note) {
-    return note.starts_with("plhost: in.m3u8: ") && note.find(" local media line") != std::string::npos;
+    return note.starts_with("plhost: in.m3u8: ") &&
+           note.find(" local media line") != std::string::npos;
   });
   ASSERT_NE(said, notes.end()) << "no tally";
   EXPECT_TRUE(said->starts_with(tally)) << *said << "\nexpected: " << tally;
   if (!reports.empty()) {
     std::size_t report_lines = 0;
     for (const auto& [line, text] : reports) report_lines += LinesOf(text).size();
-    const std::string left = std::to_string(report_lines) +
-                             (report_lines == 1 ? " line left out" : " lines left out");
+    const std::string left =
+        std::to_string(report_lines) + (report_lines == 1 ? " line left out" : " lines left out");
     EXPECT_NE(said->find(left), std::string::npos) << *said << "\nexpected: " << left;
   }
 }
@@ -316,8 +319,8 @@ bool SameEntry(const host::Entry& a, const host::Entry& b) {
 }
 
 void CheckConvert(const ConvertRun& run) {
-  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() +
-               "standard error:\n" + run.result.err);
+  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
+               run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";
   ASSERT_LE(r.exit_code, 2u) << "plhost ended with status " << r.exit_code;

@@ -48,12 +48,12 @@ Misbehaviour MisbehaviourOf(HMODULE self) {
   if (dash == std::wstring::npos) return {};
   const std::wstring way = file.substr(dash + 1);
   Misbehaviour m;
-  m.way = way == L"text"    ? Way::kText
-          : way == L"long"  ? Way::kLong
-          : way == L"raise" ? Way::kRaise
+  m.way = way == L"text"     ? Way::kText
+          : way == L"long"   ? Way::kLong
+          : way == L"raise"  ? Way::kRaise
           : way == L"object" ? Way::kObject
-          : way == L"fault" ? Way::kFault
-                            : Way::kNone;
+          : way == L"fault"  ? Way::kFault
+                             : Way::kNone;
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     const std::string full = kExportTable[i].name;
     if (std::wstring(full.begin() + 7, full.end()) == file.substr(0, dash)) m.export_index = i;

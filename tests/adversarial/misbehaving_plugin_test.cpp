@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <future>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,7 +37,9 @@ std::vector<Command> Commands() {
       {"read --json", {"--json", "read", "in.m3u"}, ""},
       {"convert", {"convert", "in.m3u", "out.m3u"}, ""},
       {"adapt", {"adapt", "theirs.m3u8", "out.m3u"}, ""},
-      {"write", {"write"}, "215\tArtist - Song\tC:\\Music\\song.mp3\n-1\ttrack\tD:\\Other\\track.mp3\n"},
+      {"write",
+       {"write"},
+       "215\tArtist - Song\tC:\\Music\\song.mp3\n-1\ttrack\tD:\\Other\\track.mp3\n"},
   };
 }
 
@@ -87,8 +89,8 @@ std::vector<Outcome> RunAll(const std::string& dll_name, const std::vector<Comma
   for (std::size_t first = 0; first < commands.size(); first += kAtOnce) {
     std::vector<std::future<Outcome>> running;
     for (std::size_t c = first; c < std::min(first + kAtOnce, commands.size()); ++c) {
-      running.push_back(std::async(std::launch::async,
-                                   [&, c] { return RunWith(dll_name, commands[c]); }));
+      running.push_back(
+          std::async(std::launch::async, [&, c] { return RunWith(dll_name, commands[c]); }));
     }
     for (std::future<Outcome>& outcome : running) outcomes.push_back(outcome.get());
   }

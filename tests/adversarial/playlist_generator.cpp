@@ -23,7 +23,8 @@ const T& Pick(Random& random, const std::vector<T>& from) {
 // (U+00C0-U+00FF, which a line alone never makes valid UTF-8 of), and
 // those it does not.
 const std::string kAscii = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-const std::vector<std::string> kLatin = {"\xC3\xA9", "\xC3\xBC", "\xC3\xB1", "\xC3\x98", "\xC3\x9F"};
+const std::vector<std::string> kLatin = {"\xC3\xA9", "\xC3\xBC", "\xC3\xB1", "\xC3\x98",
+                                         "\xC3\x9F"};
 const std::vector<std::string> kForeign = {"\xD0\x96", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
 
 struct Style {
@@ -114,11 +115,11 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
         line.path.insert(line.path.size() - name.size() + 1, 1, byte == '/' ? '\\' : char(byte));
       }
     }
-    std::string url = Escaped(random, url_path.substr(0, at)) + escape +
-                      Escaped(random, url_path.substr(at));
+    std::string url =
+        Escaped(random, url_path.substr(0, at)) + escape + Escaped(random, url_path.substr(at));
     if (root == 0) {
-      url = Pick(random, std::vector<std::string>{"file:///", "file://localhost/", "FILE:///",
-                                                  "file:/"}) +
+      url = Pick(random,
+                 std::vector<std::string>{"file:///", "file://localhost/", "FILE:///", "file:/"}) +
             url;
     } else {
       // "//server/share/...": as a host, or after an empty one.
@@ -130,7 +131,8 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
   const int odd = Uniform(random, 0, 99);
   if (odd < 4 && form != 3) {
     // A control character inside the name: reported.
-    const char control = Pick(random, std::vector<char>{'\x01', '\x07', '\t', '\x0B', '\x1B', '\x7F'});
+    const char control =
+        Pick(random, std::vector<char>{'\x01', '\x07', '\t', '\x0B', '\x1B', '\x7F'});
     const std::size_t at = line.text.rfind(name) + 1;
     line.text.insert(at, 1, control);
     line.fate = Fate::kReported;
@@ -203,10 +205,11 @@ GeneratedLine SimpleLine(Random& random, LineKind kind) {
   GeneratedLine line;
   line.kind = kind;
   if (kind == LineKind::kUrl) {
-    line.text = Pick(random, std::vector<std::string>{"http://radio.example/", "https://x.example/a/",
-                                                      "rtsp://host:554/", "HTTP://UPPER.EXAMPLE/",
-                                                      "mms://m.example/"}) +
-                Word(random) + ".mp3";
+    line.text =
+        Pick(random, std::vector<std::string>{"http://radio.example/", "https://x.example/a/",
+                                              "rtsp://host:554/", "HTTP://UPPER.EXAMPLE/",
+                                              "mms://m.example/"}) +
+        Word(random) + ".mp3";
   } else if (kind == LineKind::kOther) {
     line.text = Pick(random, std::vector<std::string>{"#EXTVLCOPT:network-caching=1000", "# a note",
                                                       "#PLAYLIST:Mix", "#EXTM3U", "#EXTGRP:Jazz",
@@ -239,8 +242,8 @@ std::string GeneratedPlaylist::Describe() const {
   std::string out = std::string(kEncodings[static_cast<int>(encoding)]) + ", " +
                     std::to_string(lines.size()) + " lines:\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += std::to_string(i + 1) + ": " + Escape(lines[i].text) + "  [" + Escape(line_ends[i]) +
-           "]\n";
+    out +=
+        std::to_string(i + 1) + ": " + Escape(lines[i].text) + "  [" + Escape(line_ends[i]) + "]\n";
   }
   return out;
 }

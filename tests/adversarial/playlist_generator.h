@@ -12,11 +12,11 @@
 namespace jek::adversary {
 
 enum class LineKind {
-  kMedia,      // a local media line
-  kUrl,        // a network URL: never an entry
-  kInfo,       // an #EXTINF: line (leniently read)
-  kOther,      // a directive, a comment, #EXTM3U: dropped
-  kBlank,      // nothing but blanks
+  kMedia,  // a local media line
+  kUrl,    // a network URL: never an entry
+  kInfo,   // an #EXTINF: line (leniently read)
+  kOther,  // a directive, a comment, #EXTM3U: dropped
+  kBlank,  // nothing but blanks
 };
 
 // What must become of a local media line.

@@ -78,8 +78,9 @@ std::string PathProblem(std::string_view line, std::string_view path) {
   if (const std::optional<char> control = FirstControl(path)) {
     const std::string escape = ControlEscape(line);
     const std::string what =
-        escape.empty() ? "the control character \\x" + util::Hex(static_cast<unsigned char>(*control), 2)
-                       : "a control character (from the escape " + escape + ")";
+        escape.empty()
+            ? "the control character \\x" + util::Hex(static_cast<unsigned char>(*control), 2)
+            : "a control character (from the escape " + escape + ")";
     return "the path holds " + what + ", which no file name holds";
   }
   if (path.find("#EXTINF:") != std::string_view::npos) {
@@ -108,7 +109,9 @@ bool GiveDot(std::string& path) {
 
 }  // namespace
 
-bool HoldsControlCharacter(std::string_view text) noexcept { return FirstControl(text).has_value(); }
+bool HoldsControlCharacter(std::string_view text) noexcept {
+  return FirstControl(text).has_value();
+}
 
 bool IsNetworkUrl(std::string_view line) noexcept {
   const std::size_t at = line.find("://");
