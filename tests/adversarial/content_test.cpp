@@ -248,11 +248,12 @@ void CheckAdapt(const AdaptRun& run) {
   EXPECT_EQ(next, entries.size()) << "OUT holds entries that IN did not have";
 
   // Every report is true, every loss reported.
-  for (const auto& [line, text] : reports) {
+  for (const auto& report : reports) {
+    const int64_t line = report.first;
     const bool media = std::any_of(expected.media.begin(), expected.media.end(),
                                    [&](const Expected::Entry& e) { return e.line == line; });
     EXPECT_TRUE(media || expected.must_report.contains(line) || expected.may_report.contains(line))
-        << "a report of a line that lost nothing: " << text;
+        << "a report of a line that lost nothing: " << report.second;
   }
   for (const int64_t line : expected.must_report) {
     EXPECT_TRUE(reports.contains(line)) << "the #EXTINF: line " << line << " lost silently";

@@ -107,6 +107,7 @@ void Enter(std::size_t index) {
     RaiseException(jek::abi::kErrorExceptionCode, EXCEPTION_NONCONTINUABLE, 2, parameters);
   }
   if (g_misbehaviour.way == Way::kFault) {
+    // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): the access violation this way is for
     *static_cast<volatile int*>(nullptr) = 1;
   }
 }

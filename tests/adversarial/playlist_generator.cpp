@@ -83,6 +83,7 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
   std::vector<std::string> dirs;
   const int root = Uniform(random, 0, 3);  // drive, UNC, relative, bare
   const int depth = root == 3 ? 0 : Uniform(random, root == 2 ? 1 : 0, 3);
+  dirs.reserve(static_cast<std::size_t>(depth));
   for (int i = 0; i < depth; ++i) dirs.push_back(Word(random));
   std::string prefix;
   if (root == 0) prefix = std::string(1, static_cast<char>('A' + Uniform(random, 2, 25))) + ":\\";
@@ -101,7 +102,7 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
                 Pick(random, std::vector<std::string>{"", " ", "\t "});
   }
   if (form == 3) {
-    std::string url_path = forward;
+    const std::string& url_path = forward;
     // An escape of any byte value inside the file name, between two ASCII
     // characters.
     std::size_t at = url_path.size() - name.size() + 1;

@@ -49,7 +49,7 @@ bool IsControl(char c) noexcept {
 
 // The first byte of `text` that is a control character, if any.
 std::optional<char> FirstControl(std::string_view text) noexcept {
-  const auto at = std::find_if(text.begin(), text.end(), IsControl);
+  const auto* const at = std::find_if(text.begin(), text.end(), IsControl);
   if (at == text.end()) return std::nullopt;
   return *at;
 }
