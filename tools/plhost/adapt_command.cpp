@@ -97,8 +97,9 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
     const auto lose_info = [&](const AdaptedEntry& info, const std::string& why) {
       leave_out(info.info_line, "left out: " + InfoText(info) + " of this #EXTINF: line, " + why);
     };
-    // Entry by entry, as convert does: the reader's JEK_PL_Clear would empty
-    // the writer's text.
+    // The plug-in's reader asks about each path as it comes; its
+    // JEK_PL_Clear would empty the writer's text, so EntryWriter passes the
+    // entries to the writer in batches between the questions.
     const auto on_line = [&](int64_t number, std::string_view line, std::string_view) {
       AdaptStep step = adapter.Feed(number, line);
       if (step.superseded) {
@@ -158,6 +159,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
     if (const std::optional<AdaptedEntry> dangling = adapter.Finish()) {
       lose_info(*dangling, "which no media line follows");
     }
+    writer.Flush();
     const int64_t written = writer.written();
     WriteErr(TallyText(in, adapter.tally(), written, left_out));
     if (written == 0) {

@@ -269,6 +269,7 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
         "plhost: no entry to write: standard input holds no line duration TAB title TAB path\n");
     return kExitFailed;
   }
+  writer.Flush();
   out.Flush();
   return failed ? kExitSomeFailed : kExitOk;
 }
