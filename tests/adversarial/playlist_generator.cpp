@@ -166,7 +166,7 @@ GeneratedLine InfoLine(Random& random, const Style& style) {
   std::string title = Word(random) + (Chance(random, 0.5) ? " - " + Word(random) : "");
   std::string marker = Chance(random, 0.1) ? "#extinf:" : "#EXTINF:";
   if (Chance(random, 0.1)) marker = " " + marker;
-  const int form = Uniform(random, 0, 9);
+  const int form = Uniform(random, 0, 10);
   line.duration = seconds;
   line.title = title;
   std::string duration = std::to_string(seconds);
@@ -191,6 +191,8 @@ GeneratedLine InfoLine(Random& random, const Style& style) {
     line.title = title + bad;
     line.title_bad = true;
     line.text = marker + duration + "," + *line.title;
+  } else if (form == 8) {  // a quote that never closes
+    line.text = marker + duration + " tvg-name=\"" + Word(random) + "," + title;
   } else if (form == 7) {  // nothing at all
     line.text = marker + "-1,";
     line.title.reset();

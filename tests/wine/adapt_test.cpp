@@ -29,6 +29,8 @@ TEST(InfoLineTest, OtherPlayersInfoLinesAreReadLeniently) {
       {"#EXTINF:12.5,", true, "12.5", "", ""},
       {"#EXTINF:12", true, "12", "", std::nullopt},
       {"Note, #EXTINF:3,x", true, "3", "", "x"},
+      // A quote that never closes takes no title with it.
+      {"#EXTINF:-1 tvg-name=\"x,Title", true, "-1", "tvg-name=\"x", "Title"},
   };
   for (const Case& c : cases) {
     const std::optional<InfoLine> info = ParseInfoLine(c.line);
