@@ -116,8 +116,11 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
         line.path.insert(line.path.size() - name.size() + 1, 1, byte == '/' ? '\\' : char(byte));
       }
     }
-    std::string url =
-        Escaped(random, url_path.substr(0, at)) + escape + Escaped(random, url_path.substr(at));
+    // The "//" before a server is the URL's own, never escaped.
+    const std::size_t literal = root == 1 ? 2 : 0;
+    std::string url = url_path.substr(0, literal) +
+                      Escaped(random, url_path.substr(literal, at - literal)) + escape +
+                      Escaped(random, url_path.substr(at));
     if (root == 0) {
       url = Pick(random,
                  std::vector<std::string>{"file:///", "file://localhost/", "FILE:///", "file:/"}) +
