@@ -17,43 +17,13 @@
 #include "checker/run_checks.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
-#include "util/hex.h"
+#include "util/exception_codes.h"
 
 namespace jek::check {
 namespace {
 
 using host::UniqueHandle;
 using host::UniqueKernelHandle;
-
-// What an exception code or an exit status means, for the codes a faulty
-// plug-in gives; empty for others.
-const char* Meaning(uint32_t code) {
-  switch (code) {
-    case 0xC0000005:
-      return "an access violation";
-    case 0xC0000374:
-      return "a corrupted heap";
-    case 0xC0000409:
-      return "a stack buffer overrun";
-    case 0xC00000FD:
-      return "a stack overflow";
-    case 0xC0000094:
-      return "an integer division by zero";
-    case 0xC000001D:
-      return "an illegal instruction";
-    case 0x80000003:
-      return "a breakpoint";
-    case 0x0EEDFADE:
-      return "the plug-in's error exception, raised where no call was guarded";
-    default:
-      return "";
-  }
-}
-
-std::string WithMeaning(uint32_t code) {
-  const std::string meaning = Meaning(code);
-  return util::HexCode(code) + (meaning.empty() ? "" : " (" + meaning + ")");
-}
 
 // --- The child's side ---------------------------------------------------
 
@@ -79,7 +49,7 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
   }
   const wchar_t* module_name = std::wcsrchr(module_path, L'\\');
   module_name = module_name == nullptr ? module_path : module_name + 1;
-  const char* meaning = Meaning(code);
+  const char* meaning = util::ExceptionMeaning(code);
   char line[512];
   int length =
       std::snprintf(line, sizeof line,
@@ -202,7 +172,7 @@ std::string LineOf(const std::string& name, const ChildOutcome& child,
     why = "no answer within " + std::to_string(limit.count() / 1000) +
           " s (a call that never returns?); the check's process was ended";
   } else {
-    why = "the check's process ended with status " + WithMeaning(child.exit_code) +
+    why = "the check's process ended with status " + util::ExceptionCodeText(child.exit_code) +
           " before it reported";
   }
   if (!last.empty()) why += "; its last output: " + last.substr(0, 200);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "host/seh_guard.h"
 #include "host/windows_api.h"
 
 namespace jek::host {
@@ -23,7 +24,45 @@ int32_t LengthWord(const char* value) noexcept {
   return length;
 }
 
+// The smallest page x86 Windows maps: touching one byte in every such step
+// touches every page of a range.
+constexpr uintptr_t kPageBytes = 4096;
+
+struct RecordProbe {
+  uintptr_t value;
+  bool whole = false;
+};
+
+// Reads what IsReadableText promises; a fault on the way leaves `whole` false.
+void ProbeRecord(void* context) noexcept {
+  auto* probe = static_cast<RecordProbe*>(context);
+  const uintptr_t value = probe->value;
+  if (value < kHeaderBytes) return;
+  const auto byte_at = [](uintptr_t address) {
+    return *reinterpret_cast<const volatile unsigned char*>(address);
+  };
+  byte_at(value - kHeaderBytes);
+  int32_t length;
+  unsigned char word[sizeof length];
+  for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(value - 4 + i);
+  std::memcpy(&length, word, sizeof length);
+  if (length < 0) return;
+  const uintptr_t end = value + static_cast<uintptr_t>(length);  // the byte after the characters
+  if (end < value) return;  // past the end of the address space
+  for (uintptr_t page = value; page < end; page += kPageBytes) byte_at(page);
+  byte_at(end);
+  probe->whole = true;
+}
+
 }  // namespace
+
+bool IsReadableText(const char* value) noexcept {
+  if (value == nullptr) return true;
+  RecordProbe probe{reinterpret_cast<uintptr_t>(value)};
+  CaughtException caught;
+  if (RunGuarded(&ProbeRecord, &probe, kEveryException, &caught)) return false;
+  return probe.whole;
+}
 
 std::string_view TextOf(const char* value) noexcept {
   if (value == nullptr) return {};

@@ -22,8 +22,9 @@ struct LineCalls {
   char** path;
   char** title;
   // Filled by the body:
-  const void* broken = nullptr;  // the export whose call broke the convention
-  StdcallOutcome outcome;        // what that call gave (or the last call)
+  const void* current = nullptr;  // the export called last
+  const void* broken = nullptr;   // the export whose call broke the convention
+  StdcallOutcome outcome;         // what that call gave (or the last call)
   bool entry = false;
   int32_t duration = 0;
 };
@@ -32,6 +33,7 @@ struct LineCalls {
 template <class R, class... A>
 [[gnu::always_inline]] inline bool CallChecked(LineCalls& run, R(__stdcall* function)(A...),
                                                const uint32_t* words) noexcept {
+  run.current = reinterpret_cast<const void*>(function);
   run.outcome = CallStdcall(reinterpret_cast<const void*>(function), words,
                             static_cast<uint32_t>(sizeof...(A)));
   if (run.outcome.stack_left == 0 && !run.outcome.registers_changed) return true;
@@ -78,15 +80,18 @@ bool PlaylistReader::Feed(std::string_view line, int64_t number, FetchedEntry& e
                 path_.Var(),
                 title_.Var(),
                 nullptr,
+                nullptr,
                 {},
                 false,
                 0};
   CaughtException caught;
-  if (RunGuarded(&LineCallsBody, &run, abi::kErrorExceptionCode, &caught)) {
-    throw PluginException(TakeRaisedError(caught));
+  if (RunGuarded(&LineCallsBody, &run, plugin_->GuardedCode(), &caught)) {
+    plugin_->ThrowCaught(run.current, caught);
   }
   if (run.broken != nullptr) ThrowIfConventionBroken(plugin_->NameOf(run.broken), run.outcome);
+  plugin_->CheckHandedOut(reinterpret_cast<const void*>(exports.Out_1), path_.Var());
   if (!run.entry) return false;
+  plugin_->CheckHandedOut(reinterpret_cast<const void*>(exports.Out_2), title_.Var());
   entry.line = number;
   entry.path = path_.View();
   entry.title = title_.View();

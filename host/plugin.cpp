@@ -1,10 +1,15 @@
 #include "host/plugin.h"
 
 #include <cstring>
+#include <exception>
 #include <utility>
 
 #include "host/guarded_stdcall.h"
+#include "host/host_text.h"
 #include "host/plugin_error.h"
+#include "util/exception_codes.h"
+#include "util/hex.h"
+#include "util/module_file.h"
 #include "util/text_codes.h"
 
 namespace jek::host {
@@ -20,7 +25,50 @@ std::array<void**, kExportTable.size()> ExportFields(PluginExports& e) {
   };
 }
 
+// "the structured exception 0xC0000005 (an access violation) at 0x6A2C1034
+// (in bad.dll)".
+std::string FaultText(const CaughtException& caught) {
+  std::string text = "the structured exception " + util::ExceptionCodeText(caught.code) + " at " +
+                     util::HexCode(caught.address);
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(uintptr_t{caught.address}), &module)) {
+    const std::wstring path = ModuleFileName(module);
+    text += " (in " + WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
+  }
+  return text;
+}
+
+struct RaisedErrorTaking {
+  const CaughtException* caught;
+  RaisedError error;
+  std::exception_ptr thrown;
+};
+
+void TakeRaisedErrorBody(void* context) noexcept {
+  auto* taking = static_cast<RaisedErrorTaking*>(context);
+  try {
+    taking->error = TakeRaisedError(*taking->caught);
+  } catch (...) {
+    taking->thrown = std::current_exception();
+  }
+}
+
 }  // namespace
+
+RaisedError Plugin::TakeRaisedErrorGuarded(const void* function,
+                                           const CaughtException& caught) const {
+  RaisedErrorTaking taking{&caught, {}, nullptr};
+  CaughtException fault;
+  if (RunGuarded(&TakeRaisedErrorBody, &taking, kEveryException, &fault)) {
+    throw PluginFault(
+        std::string(NameOf(function)) +
+        " raised its error with an error object that cannot be read: " + FaultText(fault));
+  }
+  if (taking.thrown) std::rethrow_exception(taking.thrown);
+  return std::move(taking.error);
+}
 
 std::string SystemErrorText(uint32_t code) {
   char* buffer = nullptr;
@@ -36,13 +84,15 @@ std::string SystemErrorText(uint32_t code) {
   return text;
 }
 
-Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager)
-    : manager_(std::move(manager)) {
+Plugin::Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager,
+               PluginFaults faults)
+    : manager_(std::move(manager)), faults_(faults) {
   Resolve(LoadLibraryA(path.c_str()), path);
 }
 
-Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager)
-    : manager_(std::move(manager)) {
+Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager,
+               PluginFaults faults)
+    : manager_(std::move(manager)), faults_(faults) {
   const HMODULE module = LoadLibraryW(path.c_str());
   const DWORD error = GetLastError();
   std::string name = WideToUtf8(path);
@@ -81,12 +131,25 @@ const char* Plugin::NameOf(const void* function) const noexcept {
   return "an unknown export";
 }
 
+uint32_t Plugin::GuardedCode() const noexcept {
+  return faults_ == PluginFaults::kThrow ? kEveryException : abi::kErrorExceptionCode;
+}
+
+void Plugin::ThrowCaught(const void* function, const CaughtException& caught) const {
+  if (caught.code != abi::kErrorExceptionCode) {
+    throw PluginFault(std::string(NameOf(function)) + " faulted: " + FaultText(caught));
+  }
+  if (faults_ == PluginFaults::kThrow)
+    throw PluginException(TakeRaisedErrorGuarded(function, caught));
+  throw PluginException(TakeRaisedError(caught));
+}
+
 uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t* words) const {
   if (function == nullptr) throw std::logic_error("the plug-in is not loaded");
   StdcallOutcome outcome;
   CaughtException caught;
-  if (CallStdcallGuarded(function, words, count, &outcome, &caught)) {
-    throw PluginException(TakeRaisedError(caught));
+  if (CallStdcallGuarded(function, words, count, &outcome, &caught, GuardedCode())) {
+    ThrowCaught(function, caught);
   }
   ThrowIfConventionBroken(NameOf(function), outcome);
   return outcome.eax;
@@ -101,6 +164,14 @@ void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outc
   if (outcome.registers_changed) {
     throw CallingConventionError(std::string(export_name) + " did not preserve EBX, ESI and EDI");
   }
+}
+
+void Plugin::CheckHandedOut(const void* function, char** var) const {
+  if (faults_ != PluginFaults::kThrow || IsReadableText(*var)) return;
+  const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*var));
+  *var = nullptr;
+  throw PluginFault(std::string(NameOf(function)) + " handed out a text that cannot be read: " +
+                    "no whole record at " + util::HexCode(value));
 }
 
 const MemoryFunctions& Plugin::Memory() const {

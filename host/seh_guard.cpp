@@ -32,7 +32,9 @@ extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, 
     return ExceptionContinueSearch;
   }
   auto* frame = static_cast<GuardFrame*>(establisher);
-  if (record->ExceptionCode != frame->code) return ExceptionContinueSearch;
+  if (frame->code != kEveryException && record->ExceptionCode != frame->code) {
+    return ExceptionContinueSearch;
+  }
 
   CaughtException& out = *frame->caught;
   out.code = record->ExceptionCode;

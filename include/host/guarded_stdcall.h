@@ -28,15 +28,17 @@ inline void GuardedStdcallBody(void* context) noexcept {
 }  // namespace detail
 
 // Calls `function` with words[0] ... words[count-1] (CallStdcall) inside a
-// guard for the plug-in's error exception. Returns false when the call
-// returned, with *outcome what came back; true when the plug-in raised, with
-// *caught the record (then *outcome is not written). Other structured
+// guard for the structured exception `code` (the plug-in's error exception
+// unless told; kEveryException for every one). Returns false when the call
+// returned, with *outcome what came back; true when the exception left it,
+// with *caught the record (then *outcome is not written). Other structured
 // exceptions pass through. Never throws. Inline, so that a call of an export
 // pays for no further level of calls.
 inline bool CallStdcallGuarded(const void* function, const uint32_t* words, uint32_t count,
-                               StdcallOutcome* outcome, CaughtException* caught) noexcept {
+                               StdcallOutcome* outcome, CaughtException* caught,
+                               uint32_t code = abi::kErrorExceptionCode) noexcept {
   detail::GuardedStdcall call{function, words, count, {}};
-  if (RunGuarded(&detail::GuardedStdcallBody, &call, abi::kErrorExceptionCode, caught)) {
+  if (RunGuarded(&detail::GuardedStdcallBody, &call, code, caught)) {
     return true;
   }
   *outcome = call.outcome;

@@ -17,6 +17,14 @@ namespace jek::host {
 // The characters of a value, read in place; empty for null. Never throws.
 std::string_view TextOf(const char* value) noexcept;
 
+// Whether `value` is null or a record that can be read whole: its RefCount
+// and Length words, Length characters (Length not negative) and the byte
+// after them lie in readable memory. For a text that a plug-in handed out,
+// before the host reads it: reads the two words and one byte a page under a
+// structured-exception guard, never the characters one by one. Never
+// throws.
+bool IsReadableText(const char* value) noexcept;
+
 // The RefCount of a value (atomic read); 0 for null, -1 for a constant.
 int32_t RefCountOf(const char* value) noexcept;
 

@@ -4,7 +4,10 @@
 // Every call runs inside a guard that catches the plug-in's structured
 // exception 0x0EEDFADE, reads and destroys its error object and throws it on
 // as PluginException; and through a stub that checks the callee removed
-// exactly its arguments from the stack and kept EBX, ESI and EDI.
+// exactly its arguments from the stack and kept EBX, ESI and EDI. A plug-in
+// loaded with PluginFaults::kThrow also has every other structured exception
+// of a call, and every text it hands out whose record cannot be read, thrown
+// as PluginFault.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,22 @@ class CallingConventionError : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
+// What a host does with a plug-in that faults inside a call (any structured
+// exception but its error exception) or hands out a text whose record
+// cannot be read: let the fault take its course (kPassOn: an interface
+// check that watches for it, in a process of its own), or stop with a
+// PluginFault (kThrow: a host that must say what went wrong and end).
+enum class PluginFaults { kPassOn, kThrow };
+
+// A plug-in faulted inside a call or handed out a text that cannot be read.
+// what() names the export: "JEK_PL_In faulted: the structured exception
+// 0xC0000005 (an access violation) at 0x6A2C1034 (in bad.dll)". The
+// plug-in's state is unknown from then on: it must not be called again.
+class PluginFault : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The Windows text of an error code, without the trailing line break.
 std::string SystemErrorText(uint32_t code);
 
@@ -54,15 +73,21 @@ std::string SystemErrorText(uint32_t code);
 // that the call left bytes on the stack or changed EBX, ESI or EDI.
 void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outcome);
 
+struct CaughtException;
+struct RaisedError;
+
 class Plugin {
  public:
   // Loads the library at `path` under `manager` (which the plug-in holds until
   // it is unloaded; may be null, for a host that publishes nothing) and
-  // resolves the fourteen exports by name. Throws LoadError.
-  Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager);
+  // resolves the fourteen exports by name; `faults` says what its faults
+  // become. Throws LoadError.
+  Plugin(const std::string& path, std::shared_ptr<const PublishedManager> manager,
+         PluginFaults faults = PluginFaults::kPassOn);
   // The same for a path of any characters (LoadLibraryW); messages name it in
   // UTF-8.
-  Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager);
+  Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager> manager,
+         PluginFaults faults = PluginFaults::kPassOn);
   // Unloads the library, then lets go of the manager.
   ~Plugin() = default;
   Plugin(Plugin&&) noexcept = default;
@@ -82,19 +107,42 @@ class Plugin {
 
   // Calls an export through the guard and the checking stub:
   //   plugin.Call(&PluginExports::In, 0, line, ext, 1, 1);
-  // Throws PluginException for an error the plug-in raised and
-  // CallingConventionError when the stack or registers came back wrong.
+  // Throws PluginException for an error the plug-in raised,
+  // CallingConventionError when the stack or registers came back wrong, and
+  // under PluginFaults::kThrow PluginFault for a fault inside the call or a
+  // text left in an output variable (a char** argument) whose record cannot
+  // be read; that variable is then set to null, so that its owner lets go of
+  // nothing.
   template <class R, class... A>
   R Call(R (__stdcall* PluginExports::*member)(A...),
          typename detail::SameType<A>::type... args) const {
     const uint32_t words[sizeof...(A) + 1] = {StdcallSlot(args)..., 0};
-    const uint32_t eax = CallWords(reinterpret_cast<const void*>(exports_.*member),
-                                   static_cast<uint32_t>(sizeof...(A)), words);
+    const auto* function = reinterpret_cast<const void*>(exports_.*member);
+    const uint32_t eax = CallWords(function, static_cast<uint32_t>(sizeof...(A)), words);
+    if (faults_ == PluginFaults::kThrow) (CheckHandedOut(function, args), ...);
     if constexpr (!std::is_void_v<R>) return static_cast<R>(eax);
   }
 
+  // For a host that makes several calls inside one guard of its own (the
+  // read loop): the exception code that guard takes (the plug-in's error,
+  // or under PluginFaults::kThrow every exception), ...
+  uint32_t GuardedCode() const noexcept;
+  // ... what Call throws for the exception `caught` inside the export at
+  // `function` (PluginException, or under kThrow PluginFault), ...
+  [[noreturn]] void ThrowCaught(const void* function, const CaughtException& caught) const;
+  // ... and, under kThrow, the check of the text the export at `function`
+  // left in `var` (nothing under kPassOn). Throws PluginFault.
+  void CheckHandedOut(const void* function, char** var) const;
+
  private:
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
+  // TakeRaisedError of the error the export `function` raised, under a guard
+  // for every exception: an error object (or a class record, a message) that
+  // cannot be read, or a destructor that faults, is a PluginFault.
+  RaisedError TakeRaisedErrorGuarded(const void* function, const CaughtException& caught) const;
+  // An argument that is no output variable: nothing to check.
+  template <class T>
+  void CheckHandedOut(const void*, T) const noexcept {}
   // Takes the module LoadLibrary gave for `name` and resolves the exports.
   // Throws LoadError.
   void Resolve(HMODULE module, const std::string& name);
@@ -103,6 +151,7 @@ class Plugin {
   std::shared_ptr<const PublishedManager> manager_;
   UniqueModule module_;
   PluginExports exports_{};
+  PluginFaults faults_ = PluginFaults::kPassOn;
 };
 
 }  // namespace jek::host

@@ -29,6 +29,8 @@ TEST(InfoLineTest, OtherPlayersInfoLinesAreReadLeniently) {
       {"#EXTINF:12.5,", true, "12.5", "", ""},
       {"#EXTINF:12", true, "12", "", std::nullopt},
       {"Note, #EXTINF:3,x", true, "3", "", "x"},
+      // A quote that never closes takes no title with it.
+      {"#EXTINF:-1 tvg-name=\"x,Title", true, "-1", "tvg-name=\"x", "Title"},
   };
   for (const Case& c : cases) {
     const std::optional<InfoLine> info = ParseInfoLine(c.line);
@@ -145,6 +147,88 @@ TEST(AdaptTest, InfoLinesGoToTheNextMediaLineAndTheTallyCountsEachKind) {
   EXPECT_EQ(t.other_lines, 2);
   EXPECT_EQ(t.dotted, 2);
   EXPECT_EQ(t.forward_slashes, 1);
+}
+
+TEST(AdaptTest, MediaLinesWhosePathWouldNotComeBackAreLeftOutWithTheReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Music/Live #EXTINF: tapes/t.mp3", "the path holds #EXTINF:"},
+      {"D:\\My #EXTINF:2,Files\\x.mp3", "the path holds #EXTINF:"},
+      {"Note, #EXTINF:3,x.mp3", "the path holds #EXTINF:"},
+      {"file:///C:/a%00b.mp3", "a control character (from the escape %00)"},
+      {"file:///C:/Music/a%0D%0AD:/Other/injected.mp3",
+       "a control character (from the escape %0D)"},
+      {"file:///C:/a%0db.mp3", "a control character (from the escape %0d)"},
+      {"file:///C:/a%7Fb.mp3", "a control character (from the escape %7F)"},
+      {"C:\\a\x1B[2Jb.mp3", "the control character \\x1B"},
+      {"C:\\a\tb.mp3", "the control character \\x09"},
+      {"file://", "the file:// URL names no path"},
+      {"file://localhost", "the file:// URL names no path"},
+      {"file://?q=1", "the file:// URL names no path"},
+  };
+  for (const auto& [line, reason] : cases) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    EXPECT_EQ(step.kind, AdaptStep::Kind::kLeftOut) << line;
+    EXPECT_EQ(step.entry.line, 1) << line;
+    EXPECT_NE(step.reason.find(reason), std::string::npos) << line << ": " << step.reason;
+    EXPECT_EQ(adapter.tally().local_lines, 1) << line;
+  }
+  // In lower case the marker is none to the plug-in, and a percent sign
+  // outside a file URL is a character of the name.
+  const std::pair<const char*, const char*> kept[] = {
+      {"Music/Live #extinf: tapes/t.mp3", "Music\\Live #extinf: tapes\\t.mp3"},
+      {"C:\\a%0Db.mp3", "C:\\a%0Db.mp3"},
+      {"file:///C:/a%20b.mp3?q=1#frag", "C:\\a b.mp3"},
+  };
+  for (const auto& [line, path] : kept) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    ASSERT_EQ(step.kind, AdaptStep::Kind::kEntry) << line;
+    EXPECT_EQ(step.entry.path, path) << line;
+  }
+}
+
+TEST(AdaptTest, FileUrlsLoseTheirQueryAndFragmentAndNameTheirHostsAndShares) {
+  const std::pair<const char*, std::string> urls[] = {
+      {"file:///C:/q.mp3?q=1#frag", "C:/q.mp3"},
+      {"file:///C:/f.mp3#frag", "C:/f.mp3"},
+      {"file:///C:/a%23b%3F.mp3?x", "C:/a#b?.mp3"},
+      {"file://localhost2/share/x.mp3", "//localhost2/share/x.mp3"},
+      {"file://LOCALHOST/C:/x.mp3", "C:/x.mp3"},
+      {"file:////nas/share/x.mp3", "//nas/share/x.mp3"},
+      {"file://///nas/share/x.mp3", "//nas/share/x.mp3"},
+  };
+  for (const auto& [url, path] : urls) EXPECT_EQ(FileUrlPath(url), path) << url;
+  LineAdapter adapter;
+  adapter.Feed(1, "file:///C:/q.mp3?q=1");
+  adapter.Feed(2, "file:///C:/r.mp3");
+  EXPECT_EQ(adapter.tally().url_queries, 1);
+}
+
+TEST(AdaptTest, AnInfoLineNoMediaLineTakesIsToldWhenItHeldSomething) {
+  LineAdapter adapter;
+  EXPECT_FALSE(adapter.Feed(1, "#EXTINF:7,First").superseded);
+  const AdaptStep second = adapter.Feed(2, "#EXTINF:8,Second");
+  ASSERT_TRUE(second.superseded.has_value());
+  EXPECT_EQ(second.superseded->info_line, 1);
+  EXPECT_EQ(second.superseded->title, "First");
+  EXPECT_EQ(second.superseded->duration, 7);
+  adapter.Feed(3, "# a comment does not take it");
+  adapter.Feed(4, "");
+  EXPECT_EQ(adapter.Feed(5, "C:\\a.mp3").entry.title, "Second");
+  // Nothing to lose: a duration of -1 and no title.
+  adapter.Feed(6, "#EXTINF:-1,");
+  EXPECT_FALSE(adapter.Feed(7, "#EXTINF:-1, ").superseded);
+  EXPECT_FALSE(adapter.Finish().has_value());
+  // A network URL takes it too (it is counted, not told).
+  adapter.Feed(8, "#EXTINF:9,Radio");
+  adapter.Feed(9, "http://radio.example/live");
+  EXPECT_FALSE(adapter.Finish().has_value());
+  adapter.Feed(10, "#EXTINF:3,");
+  const std::optional<AdaptedEntry> dangling = adapter.Finish();
+  ASSERT_TRUE(dangling.has_value());
+  EXPECT_EQ(dangling->info_line, 10);
+  EXPECT_EQ(dangling->duration, 3);
 }
 
 // A line fed to the audit, with the entry the plug-in made of it.

@@ -31,6 +31,13 @@ plhost_case(adapt_tally IN_SCRATCH COPY ${adapt}/players/iptv-playlist-parser-ba
 # Every kind of rewriting, UTF-8 without a byte order mark; a path and a
 # title that code page 1252 cannot hold are left out, exit status 1.
 adapt_case(${adapt} rewrites.m3u8 1 STDERR ${adapt}/expected/rewrites.m3u8.stderr)
+# Lines whose path would not come back as written, each left out with its
+# reason: the plug-in's marker inside a path, control characters from
+# percent escapes (a NUL, a CR LF that would add an entry, a CR that would
+# cut one), a file URL that names no path; a superseded and a dangling
+# #EXTINF: line told; a blank title gives the derived one; a file URL's
+# query and fragment dropped.
+adapt_case(${adapt} hostile.m3u8 1 STDERR ${adapt}/expected/hostile.m3u8.stderr)
 adapt_case(${adapt} utf16.m3u 0)
 
 # OUT is replaced only when complete, and an existing one with less only

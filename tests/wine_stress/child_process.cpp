@@ -38,11 +38,17 @@ std::string WindowsPath(std::string path) {
 }
 
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments) {
-  const TempFolder folder;
+  return RunChild(program, arguments, ChildOptions{});
+}
+
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     const ChildOptions& options) {
+  TempFolder folder;
   const std::string out_path = folder.PathOf("out"), err_path = folder.PathOf("err");
+  const std::string in_path = options.input.empty() ? "NUL" : folder.Write("in", options.input);
   ChildResult result;
   {
-    const UniqueHandle in(InheritableFile("NUL", GENERIC_READ, OPEN_EXISTING));
+    const UniqueHandle in(InheritableFile(in_path, GENERIC_READ, OPEN_EXISTING));
     const UniqueHandle out(InheritableFile(out_path, GENERIC_WRITE, CREATE_ALWAYS));
     const UniqueHandle err(InheritableFile(err_path, GENERIC_WRITE, CREATE_ALWAYS));
     std::string command = "\"" + program + "\"";
@@ -55,12 +61,17 @@ ChildResult RunChild(const std::string& program, const std::vector<std::string>&
     startup.hStdOutput = out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        options.folder.empty() ? nullptr : options.folder.c_str(), &startup,
+                        &process)) {
       throw std::runtime_error("cannot start " + program);
     }
     const host::UniqueKernelHandle child(process.hProcess), thread(process.hThread);
-    WaitForSingleObject(child.get(), INFINITE);
+    if (WaitForSingleObject(child.get(), options.time_limit_ms) != WAIT_OBJECT_0) {
+      result.timed_out = true;
+      TerminateProcess(child.get(), ERROR_TIMEOUT);
+      WaitForSingleObject(child.get(), INFINITE);
+    }
     DWORD code = 0;
     GetExitCodeProcess(child.get(), &code);
     result.exit_code = code;
@@ -77,9 +88,13 @@ TempFolder::TempFolder() {
   char base[MAX_PATH + 1];
   const DWORD length = GetTempPathA(sizeof base, base);
   if (length == 0 || length > MAX_PATH) throw std::runtime_error("no temporary folder");
-  path_ = std::string(base, length) + "jek_stress_" + std::to_string(GetCurrentProcessId()) + "_" +
-          std::to_string(counter.fetch_add(1));
-  if (!CreateDirectoryA(path_.c_str(), nullptr)) {
+  // A folder that an earlier process of the same id left (one that crashed)
+  // is passed over.
+  do {
+    path_ = std::string(base, length) + "jek_stress_" + std::to_string(GetCurrentProcessId()) +
+            "_" + std::to_string(counter.fetch_add(1));
+  } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+  if (GetFileAttributesA(path_.c_str()) == INVALID_FILE_ATTRIBUTES) {
     throw std::runtime_error("cannot make " + path_);
   }
 }

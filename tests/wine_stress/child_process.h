@@ -11,8 +11,17 @@ namespace jek::stress {
 
 struct ChildResult {
   uint32_t exit_code = 0;
-  std::string out;  // standard output, byte for byte
-  std::string err;  // standard error, byte for byte
+  std::string out;         // standard output, byte for byte
+  std::string err;         // standard error, byte for byte
+  bool timed_out = false;  // ended after ChildOptions::time_limit_ms
+};
+
+// What a child is given besides its arguments.
+struct ChildOptions {
+  static constexpr uint32_t kNoLimit = 0xFFFFFFFF;  // INFINITE
+  std::string input;                                // its standard input, byte for byte
+  std::string folder;                               // its current folder; empty: this process's
+  uint32_t time_limit_ms = kNoLimit;                // ended (exit code ERROR_TIMEOUT) past it
 };
 
 // `path` as a Windows program names it: slashes turned into backslashes and a
@@ -24,6 +33,9 @@ std::string WindowsPath(std::string path);
 // waits for it. Standard input is empty. Throws std::runtime_error when the
 // program cannot be started.
 ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments);
+// The same with `options`.
+ChildResult RunChild(const std::string& program, const std::vector<std::string>& arguments,
+                     const ChildOptions& options);
 
 // A new folder under the user's temporary folder; removed with its files
 // when the object goes. Throws std::runtime_error when it cannot be made.

@@ -4,6 +4,7 @@
 
 #include "tools/plhost/info_line.h"
 #include "util/ascii.h"
+#include "util/hex.h"
 
 namespace jek::plhost {
 namespace {
@@ -41,6 +42,53 @@ std::string PercentDecoded(std::string_view text) {
   return out;
 }
 
+bool IsControl(char c) noexcept {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+// The first byte of `text` that is a control character, if any.
+std::optional<char> FirstControl(std::string_view text) noexcept {
+  const auto* const at = std::find_if(text.begin(), text.end(), IsControl);
+  if (at == text.end()) return std::nullopt;
+  return *at;
+}
+
+// The first percent escape of `url` that gives a control character, as it
+// stands ("%0D"); empty when none does.
+std::string ControlEscape(std::string_view url) {
+  for (std::size_t i = 0; i + 2 < url.size(); ++i) {
+    if (url[i] != '%' || HexValue(url[i + 1]) < 0 || HexValue(url[i + 2]) < 0) continue;
+    if (IsControl(static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])))) {
+      return std::string(url.substr(i, 3));
+    }
+  }
+  return {};
+}
+
+// `url` up to its query or fragment, which name no part of a file's path.
+std::string_view WithoutQuery(std::string_view url) noexcept {
+  return url.substr(0, url.find_first_of("?#"));
+}
+
+// Why the plug-in would not read `path` back as the path of its own line;
+// empty when it would (as far as plhost can tell before asking it).
+std::string PathProblem(std::string_view line, std::string_view path) {
+  if (path.empty()) return "the file:// URL names no path";
+  if (const std::optional<char> control = FirstControl(path)) {
+    const std::string escape = ControlEscape(line);
+    const std::string what =
+        escape.empty()
+            ? "the control character \\x" + util::Hex(static_cast<unsigned char>(*control), 2)
+            : "a control character (from the escape " + escape + ")";
+    return "the path holds " + what + ", which no file name holds";
+  }
+  if (path.find("#EXTINF:") != std::string_view::npos) {
+    return "the path holds #EXTINF:, which makes the plug-in read its line as an #EXTINF: line";
+  }
+  return {};
+}
+
 bool IsDriveRoot(std::string_view path) noexcept {
   return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
@@ -61,6 +109,10 @@ bool GiveDot(std::string& path) {
 
 }  // namespace
 
+bool HoldsControlCharacter(std::string_view text) noexcept {
+  return FirstControl(text).has_value();
+}
+
 bool IsNetworkUrl(std::string_view line) noexcept {
   const std::size_t at = line.find("://");
   if (at == std::string_view::npos || at < 2 || !IsAsciiLetter(line[0])) return false;
@@ -71,17 +123,23 @@ bool IsNetworkUrl(std::string_view line) noexcept {
   return !StartsWithNoCase(line, "file://");
 }
 
+bool AdaptedEntry::HoldsInfo() const noexcept {
+  return duration != -1 || (title && !TrimBlanks(*title).empty());
+}
+
 std::optional<std::string> FileUrlPath(std::string_view url) {
   if (!StartsWithNoCase(url, "file:")) return std::nullopt;
-  std::string_view rest = url.substr(5);
+  std::string_view rest = WithoutQuery(url.substr(5));
   std::string path;
   if (rest.starts_with("//")) {
     rest.remove_prefix(2);
     const std::size_t slash = rest.find('/');
     const std::string_view host = rest.substr(0, slash);
     const std::string_view tail = slash == std::string_view::npos ? "" : rest.substr(slash);
-    if (host.empty() || StartsWithNoCase(host, "localhost")) {
+    if (host.empty() || (host.size() == 9 && StartsWithNoCase(host, "localhost"))) {
       path = PercentDecoded(tail);
+      // "file://///server/share" names the share "//server/share".
+      while (path.starts_with("///")) path.erase(0, 1);
     } else {
       path = "//" + PercentDecoded(host) + PercentDecoded(tail);
     }
@@ -97,24 +155,25 @@ std::optional<std::string> FileUrlPath(std::string_view url) {
 
 AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
   AdaptStep step;
-  if (const std::optional<InfoLine> info = ParseInfoLine(line)) {
-    ++tally_.info_lines;
-    AdaptedEntry waiting;
-    waiting.info_line = number;
-    if (info->title) waiting.title = std::string(*info->title);
-    if (!info->attributes.empty()) ++tally_.attributes;
-    if (const std::optional<int32_t> seconds = DurationSeconds(info->duration)) {
-      waiting.duration = *seconds;
-      if (info->duration.find('.') != std::string_view::npos) ++tally_.rounded;
-    } else {
-      ++tally_.bad_durations;
-    }
-    info_ = std::move(waiting);
-    return step;
-  }
   const std::string_view text = TrimBlanks(line);
   if (text.empty()) return step;
   if (text.front() == '#') {
+    if (const std::optional<InfoLine> info = ParseInfoLine(text)) {
+      ++tally_.info_lines;
+      AdaptedEntry waiting;
+      waiting.info_line = number;
+      if (info->title) waiting.title = std::string(*info->title);
+      if (!info->attributes.empty()) ++tally_.attributes;
+      if (const std::optional<int32_t> seconds = DurationSeconds(info->duration)) {
+        waiting.duration = *seconds;
+        if (info->duration.find('.') != std::string_view::npos) ++tally_.rounded;
+      } else {
+        ++tally_.bad_durations;
+      }
+      if (info_ && info_->HoldsInfo()) step.superseded = std::move(info_);
+      info_ = std::move(waiting);
+      return step;
+    }
     if (text != "#EXTM3U") ++tally_.other_lines;  // the writer writes its own header
     return step;
   }
@@ -126,22 +185,36 @@ AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
     return step;
   }
   ++tally_.local_lines;
+  entry.line = number;
   if (text.size() != line.size()) ++tally_.trimmed;
   if (std::optional<std::string> path = FileUrlPath(text)) {
     ++tally_.file_urls;
+    if (WithoutQuery(text.substr(5)).size() != text.size() - 5) ++tally_.url_queries;
     entry.path = std::move(*path);
   } else {
     entry.path = std::string(text);
+  }
+  step.reason = PathProblem(text, entry.path);
+  if (!step.reason.empty()) {
+    step.kind = AdaptStep::Kind::kLeftOut;
+    step.entry = std::move(entry);
+    return step;
   }
   if (entry.path.find('/') != std::string::npos) {
     ++tally_.forward_slashes;
     std::replace(entry.path.begin(), entry.path.end(), '/', '\\');
   }
   if (GiveDot(entry.path)) ++tally_.dotted;
-  entry.line = number;
   step.kind = AdaptStep::Kind::kEntry;
   step.entry = std::move(entry);
   return step;
+}
+
+std::optional<AdaptedEntry> LineAdapter::Finish() noexcept {
+  std::optional<AdaptedEntry> left = std::move(info_);
+  info_.reset();
+  if (left && !left->HoldsInfo()) left.reset();
+  return left;
 }
 
 }  // namespace jek::plhost

@@ -6,12 +6,19 @@
 // A media line (not blank, not a '#' line) is local unless it is a network
 // URL (a scheme of two or more characters before "://", other than file).
 // A local one becomes a path: a file:// URL percent-decoded to the path it
-// names, blanks around it trimmed, forward slashes turned into backslashes,
-// and a relative name that lacks a backslash or a full stop given ".\" in
-// front (so "song.mp3" becomes ".\song.mp3", "C:song.mp3" "C:.\song.mp3").
-// An "#EXTINF:" line (read leniently, see info_line.h) gives the next media
-// line its title and duration; its attributes are dropped. Other '#' lines
-// are dropped ("#EXTM3U" too, which the writer writes itself).
+// names (its query and fragment dropped), blanks around it trimmed, forward
+// slashes turned into backslashes, and a relative name that lacks a
+// backslash or a full stop given ".\" in front (so "song.mp3" becomes
+// ".\song.mp3", "C:song.mp3" "C:.\song.mp3"). A local media line is left
+// out, with the reason, when its path would not come back as a path: a
+// file URL that names none, a path holding a control character (an escape
+// such as %0D%0A would cut the line or add one), a path holding the
+// plug-in's own marker "#EXTINF:".
+// A '#' line holding "#EXTINF:" (read leniently, see info_line.h) gives the
+// next media line its title and duration; its attributes are dropped. One
+// that no media line takes (another comes first, or the playlist ends) is
+// lost, and told. Other '#' lines are dropped ("#EXTM3U" too, which the
+// writer writes itself).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +35,10 @@ struct AdaptedEntry {
   int64_t info_line = 0;             // the #EXTINF: line that gave title or duration; 0 for none
   std::optional<std::string> title;  // its title, as it stands after the comma
   int32_t duration = -1;             // its duration in whole seconds; -1 for none
+
+  // Whether the #EXTINF: line gave anything to keep: a title that is not
+  // blank, or a duration.
+  bool HoldsInfo() const noexcept;
 };
 
 // How many lines of each kind were met and rewritten.
@@ -35,6 +46,7 @@ struct AdaptTally {
   int local_lines = 0;      // local media lines
   int network_urls = 0;     // media lines left out as network URLs
   int file_urls = 0;        // file:// URLs decoded
+  int url_queries = 0;      // file:// URLs whose query or fragment was dropped
   int forward_slashes = 0;  // paths whose forward slashes became backslashes
   int dotted = 0;           // relative names given ".\"
   int trimmed = 0;          // media lines with blanks around them
@@ -47,9 +59,13 @@ struct AdaptTally {
 
 // What one line gave.
 struct AdaptStep {
-  enum class Kind { kNothing, kEntry, kNetworkUrl };
+  enum class Kind { kNothing, kEntry, kNetworkUrl, kLeftOut };
   Kind kind = Kind::kNothing;
-  AdaptedEntry entry;  // for kEntry
+  AdaptedEntry entry;  // for kEntry; for kLeftOut its line, #EXTINF: fields and path so far
+  std::string reason;  // for kLeftOut: why, worded to follow "left out: "
+  // An #EXTINF: line that held something and that this line's #EXTINF: line
+  // took the place of, before any media line took it.
+  std::optional<AdaptedEntry> superseded;
 };
 
 class LineAdapter {
@@ -57,6 +73,10 @@ class LineAdapter {
   // Line `number` of the playlist, UTF-8 without its line break; lines come
   // in order. Counts it in the tally. Throws nothing but std::bad_alloc.
   AdaptStep Feed(int64_t number, std::string_view line);
+
+  // At the end of the playlist: the #EXTINF: line that no media line took,
+  // when it held something. Throws nothing.
+  std::optional<AdaptedEntry> Finish() noexcept;
 
   const AdaptTally& tally() const noexcept { return tally_; }
 
@@ -67,8 +87,14 @@ class LineAdapter {
 
 // The path that the file URL `url` ("file:///C:/a%20b.mp3", "file://server/
 // share/x.mp3", "file:/home/u/x.mp3") names, percent-decoded, with forward
-// slashes; none when `url` is no file URL. Never throws but std::bad_alloc.
+// slashes, without its query ("?...") and fragment ("#..."); none when `url`
+// is no file URL. Never throws but std::bad_alloc.
 std::optional<std::string> FileUrlPath(std::string_view url);
+
+// Whether `text` holds a control character (U+0000-U+001F, U+007F), which
+// no file name holds and which would cut or add a line of the playlist
+// written. Never throws.
+bool HoldsControlCharacter(std::string_view text) noexcept;
 
 // Whether `line` is a network URL: a scheme of two or more characters
 // (letter first, then letters, digits, '+', '-', '.') before "://", other

@@ -12,8 +12,10 @@
 #include "tools/plhost/ansi_line.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
+#include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
+#include "tools/plhost/info_line.h"
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/playlist_text.h"
@@ -30,6 +32,8 @@ std::string TallyText(const std::string& file, const AdaptTally& t, int64_t writ
     if (n != 0) parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
   };
   add(t.file_urls, "file:// URL decoded", "file:// URLs decoded");
+  add(t.url_queries, "query or fragment of a file:// URL dropped",
+      "queries or fragments of file:// URLs dropped");
   add(t.forward_slashes, "path with forward slashes", "paths with forward slashes");
   add(t.dotted, "relative name given .\\", "relative names given .\\");
   add(t.trimmed, "line with blanks trimmed", "lines with blanks trimmed");
@@ -58,6 +62,17 @@ std::string TallyText(const std::string& file, const AdaptTally& t, int64_t writ
   return out;
 }
 
+// What an #EXTINF: line held: "the title 'Song' and the duration 5".
+std::string InfoText(const AdaptedEntry& info) {
+  std::string parts;
+  if (info.title && !TrimBlanks(*info.title).empty()) parts = "the title '" + *info.title + "'";
+  if (info.duration != -1) {
+    parts += (parts.empty() ? "" : " and ") + std::string("the duration ") +
+             std::to_string(info.duration);
+  }
+  return parts;
+}
+
 // A file with NUL bytes and no byte order mark: adapt stops at once.
 struct NotText {};
 
@@ -72,57 +87,62 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
       ReportLineError(in, line, message);
     };
     LineAdapter adapter;
-    host::PlaylistReader reader(plugin, ".m3u", host::ReadFlags{options.strip_ext, 1});
-    host::PlaylistWriter writer(plugin, ExtensionOf(out));
-    std::string text;
-    int64_t written = 0;
+    EntryWriter writer(plugin, host::ReadFlags{options.strip_ext, 1}, ExtensionOf(out),
+                       replacement.output());
     int64_t left_out = 0;
-    // Entry by entry, as convert does: the reader's JEK_PL_Clear would empty
-    // the writer's text.
+    const auto leave_out = [&](int64_t line, const std::string& message) {
+      report(line, message);
+      ++left_out;
+    };
+    const auto lose_info = [&](const AdaptedEntry& info, const std::string& why) {
+      leave_out(info.info_line, "left out: " + InfoText(info) + " of this #EXTINF: line, " + why);
+    };
+    // The plug-in's reader asks about each path as it comes; its
+    // JEK_PL_Clear would empty the writer's text, so EntryWriter passes the
+    // entries to the writer in batches between the questions.
     const auto on_line = [&](int64_t number, std::string_view line, std::string_view) {
       AdaptStep step = adapter.Feed(number, line);
-      if (step.kind != AdaptStep::Kind::kEntry) return;
+      if (step.superseded) {
+        lose_info(*step.superseded, "which the next one, on line " + std::to_string(number) +
+                                        ", replaced before a media line took it");
+      }
       AdaptedEntry& entry = step.entry;
+      if (step.kind == AdaptStep::Kind::kLeftOut) {
+        leave_out(entry.line, "left out: " + step.reason);
+        return;
+      }
+      if (step.kind != AdaptStep::Kind::kEntry) return;
       auto path = ExactAnsi(entry.path);
       if (const auto* error = std::get_if<AnsiLineError>(&path)) {
-        report(entry.line, error->message + ": left out");
-        ++left_out;
+        leave_out(entry.line, error->message + ": left out");
         return;
       }
       const std::string& ansi_path = std::get<std::string>(path);
-      host::Entry read;
-      bool taken = false;
-      try {
-        taken = reader.Feed(ansi_path, entry.line, read);
-      } catch (const host::PluginException&) {
-        taken = false;
-      }
-      if (!taken) {
-        report(entry.line, "left out: the plug-in takes no path from '" + entry.path + "'");
-        ++left_out;
+      const std::optional<std::string> derived = writer.DerivedTitle(ansi_path);
+      if (!derived) {
+        leave_out(entry.line, "left out: the plug-in takes no path from '" + entry.path + "'");
         return;
       }
-      std::string title;
+      // A blank title is none: the entry gets the title the plug-in derives.
+      if (entry.title && TrimBlanks(*entry.title).empty()) entry.title.reset();
       if (entry.title) {
         auto ansi_title = ExactAnsi(*entry.title);
         if (const auto* error = std::get_if<AnsiLineError>(&ansi_title)) {
-          report(entry.info_line, error->message + ": the title is left out");
-          ++left_out;
+          leave_out(entry.info_line, error->message + ": the title is left out");
+        } else if (HoldsControlCharacter(*entry.title)) {
+          leave_out(entry.info_line, "a control character in the title: the title is left out");
         } else {
-          title = std::get<std::string>(std::move(ansi_title));
-          if (title.empty() || title.back() != ' ') title += ' ';
+          writer.Write(ansi_path, std::get<std::string>(ansi_title), entry.duration,
+                       InfoLineWanted::kYes);
+          return;
         }
       }
       // Without a title of its own, the entry is written as its path alone
       // and the plug-in derives the title when it reads it; a duration needs
       // an #EXTINF: line, so it gets the derived title with the marking
       // space.
-      if (title.empty()) title = entry.duration != -1 ? read.title + " " : read.title;
-      writer.Add(ansi_path, title, entry.duration);
-      writer.Take(text);
-      replacement.output().Append(text);
-      text.clear();
-      ++written;
+      writer.Write(ansi_path, *derived, entry.duration,
+                   entry.duration != -1 ? InfoLineWanted::kYes : InfoLineWanted::kNo);
     };
     try {
       DecodePlaylistFile(in, LineForm::kUtf8, on_line,
@@ -136,6 +156,11 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
                replacement.Unchanged() + "\n");
       return kExitFailed;
     }
+    if (const std::optional<AdaptedEntry> dangling = adapter.Finish()) {
+      lose_info(*dangling, "which no media line follows");
+    }
+    writer.Flush();
+    const int64_t written = writer.written();
     WriteErr(TallyText(in, adapter.tally(), written, left_out));
     if (written == 0) {
       WriteErr("plhost: nothing to write: no local media line of " + Quoted(in) +

@@ -16,6 +16,7 @@
 #include "tools/plhost/conversion_audit.h"
 #include "tools/plhost/entry_format.h"
 #include "tools/plhost/entry_line.h"
+#include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
 #include "tools/plhost/interruption.h"
@@ -226,41 +227,22 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
   SetActivity("writing the entries of standard input");
   // The plug-in's text is ANSI; a console shows it converted.
   BufferedOutput out(GetStdHandle(STD_OUTPUT_HANDLE), "standard output", CP_ACP);
-  host::PlaylistWriter writer(plugin, ".m3u");
-  EntryLineChecker checker(plugin, FlagsOf(options));
-  std::string piece;
-  int64_t written = 0;
+  EntryWriter writer(plugin, FlagsOf(options), ".m3u", out);
   bool failed = false;
-  // Entries are added and their text taken every so many lines, so that
-  // neither the plug-in's text nor plhost's grows with the input. The
-  // checker's reading ends in JEK_PL_Clear, which would empty the writer's
-  // text: a batch is checked whole before any of it is added.
-  constexpr std::size_t kEntriesATake = 1024;
-  std::vector<Entry> batch;
-  batch.reserve(kEntriesATake);
-  auto take = [&] {
-    for (const Entry& entry : batch) writer.Add(entry);
-    writer.Take(piece);
-    out.Append(piece);
-    piece.clear();
-    written += static_cast<int64_t>(batch.size());
-    batch.clear();
-  };
   int64_t number = 0;
   auto on_line = [&](std::string_view line) {
     ++number;
     // UTF-8, as read prints it; a byte order mark is no part of the first line.
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
     if (line.empty()) return;
-    auto checked = checker.Take(line);
+    const auto checked = CheckEntryLine(line, writer);
     if (const auto* error = std::get_if<EntryLineError>(&checked)) {
       ReportLineError("<stdin>", number, error->message);
       failed = true;
       return;
     }
-    Entry& entry = batch.emplace_back(std::get<Entry>(std::move(checked)));
-    entry.line = number;
-    if (batch.size() == kEntriesATake) take();
+    const auto& [entry, info] = std::get<CheckedEntry>(checked);
+    writer.Write(entry.path, entry.title, entry.duration, info);
   };
   BlockLineSplitter<char> lines;
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -285,12 +267,12 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
   }
   lines.Finish(on_line);
   ThrowIfInterrupted();
-  if (written == 0 && batch.empty()) {
+  if (writer.written() == 0) {
     WriteErr(
         "plhost: no entry to write: standard input holds no line duration TAB title TAB path\n");
     return kExitFailed;
   }
-  if (!batch.empty()) take();
+  writer.Flush();
   out.Flush();
   return failed ? kExitSomeFailed : kExitOk;
 }

@@ -34,7 +34,7 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path);
 // and no entries.
 int RunRead(const host::Plugin& plugin, const Options& options);
 // Writes the entries of standard input (UTF-8, a byte order mark skipped;
-// each line checked by EntryLineChecker, with options' flags) and prints
+// each line checked by CheckEntryLine, with options' flags) and prints
 // the M3U text as it goes; a line that is no entry is reported and left
 // out (kExitSomeFailed). With no valid entry line, prints nothing and gives
 // kExitFailed.

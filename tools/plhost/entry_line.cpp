@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "host/plugin_error.h"
 #include "tools/plhost/ansi_line.h"
 
 namespace jek::plhost {
@@ -30,32 +29,25 @@ std::variant<Entry, EntryLineError> ParseEntryLine(std::string_view line) {
   return entry;
 }
 
-EntryLineChecker::EntryLineChecker(const host::Plugin& plugin, host::ReadFlags flags)
-    : reader_(plugin, ".m3u", flags) {}
-
-std::variant<Entry, EntryLineError> EntryLineChecker::Take(std::string_view utf8_line) {
+std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_line,
+                                                          EntryWriter& writer) {
   auto ansi = ExactAnsi(utf8_line);
   if (const auto* error = std::get_if<AnsiLineError>(&ansi)) {
     return EntryLineError{error->message + "; not written"};
   }
   auto parsed = ParseEntryLine(std::get<std::string>(ansi));
-  if (std::holds_alternative<EntryLineError>(parsed)) return parsed;
-  Entry entry = std::get<Entry>(std::move(parsed));
-  Entry read;
-  bool taken = false;
-  try {
-    taken = reader_.Feed(entry.path, 0, read);
-  } catch (const host::PluginException&) {
-    taken = false;  // a path holding "#EXTINF:" with a duration it cannot read
-  }
-  if (!taken) {
+  if (const auto* error = std::get_if<EntryLineError>(&parsed)) return *error;
+  CheckedEntry checked{std::get<Entry>(std::move(parsed))};
+  const std::optional<std::string> derived = writer.DerivedTitle(checked.entry.path);
+  if (!derived) {
     return EntryLineError{"not written: the plug-in takes no path from '" +
                           std::string(utf8_line.substr(utf8_line.rfind('\t') + 1)) + "'"};
   }
   // What the plug-in derives reads back as it is from a path-only entry.
-  const bool path_only = entry.title == read.title && (entry.duration == -1 || entry.duration == 0);
-  if (!entry.title.empty() && entry.title.back() != ' ' && !path_only) entry.title += ' ';
-  return entry;
+  const Entry& entry = checked.entry;
+  const bool path_only = entry.title == *derived && (entry.duration == -1 || entry.duration == 0);
+  checked.info = entry.title.empty() || path_only ? InfoLineWanted::kNo : InfoLineWanted::kYes;
+  return checked;
 }
 
 }  // namespace jek::plhost

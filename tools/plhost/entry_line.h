@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "host/playlist_loops.h"
+#include "tools/plhost/entry_writer.h"
 
 namespace jek::plhost {
 
@@ -24,28 +25,20 @@ struct EntryLineError {
 // integer value"), an empty path. Texts stay as they are.
 std::variant<Entry, EntryLineError> ParseEntryLine(std::string_view line);
 
-// Turns write's input lines into entries the plug-in's writer writes so that
-// reading the text back gives them again.
-class EntryLineChecker {
- public:
-  // Checks paths with `plugin` as a read with `flags` would take them.
-  // Throws std::bad_alloc.
-  EntryLineChecker(const host::Plugin& plugin, host::ReadFlags flags);
-
-  // The entry of `utf8_line` (parsed as ParseEntryLine does), in the ANSI
-  // code page, or why it is none: a character the code page cannot hold,
-  // bytes that are not UTF-8, a path the plug-in does not take as a path. A
-  // title gets a trailing space, so that the writer gives it an #EXTINF:
-  // line, unless it has one, is empty, or is the title the plug-in derives
-  // from the path on an entry without a duration (-1 or 0): such an entry
-  // is written as its path alone and reads back the same. Passes the path
-  // to JEK_PL_In, which ends with JEK_PL_Clear: call it before a
-  // PlaylistWriter's Add or after its Take, never between. Throws what
-  // PlaylistReader::Feed throws but PluginException.
-  std::variant<Entry, EntryLineError> Take(std::string_view utf8_line);
-
- private:
-  host::PlaylistReader reader_;
+// An entry of write's input, checked, with the line its title needs.
+struct CheckedEntry {
+  Entry entry;
+  InfoLineWanted info = InfoLineWanted::kNo;
 };
+
+// The entry of `utf8_line` (parsed as ParseEntryLine does), in the ANSI code
+// page, or why it is none: a character the code page cannot hold, bytes
+// that are not UTF-8, a path the plug-in does not take as a path (asked
+// through `writer`). The title wants an #EXTINF: line unless it is empty or
+// is the title the plug-in derives from the path on an entry without a
+// duration (-1 or 0): such an entry is written as its path alone and reads
+// back the same. Throws what EntryWriter::DerivedTitle throws.
+std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_line,
+                                                          EntryWriter& writer);
 
 }  // namespace jek::plhost

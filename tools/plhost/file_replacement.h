@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/plugin.h"
 #include "host/unique_resource.h"
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/file_io.h"
@@ -99,9 +100,9 @@ std::string UnchangedText(const std::string& path, bool exists);
 
 // Makes the FileReplacement of `out` (UTF-8), whose refusals are thrown as
 // they are (they say that OUT was left as it is), and returns what
-// `work(replacement)` returns; a FileError (InputChanged as InputChanged)
-// or an Interrupted that leaves `work` is thrown on with "; " and
-// replacement.Unchanged() added to its message.
+// `work(replacement)` returns; a FileError (InputChanged as InputChanged),
+// an Interrupted or a host::PluginFault that leaves `work` is thrown on with
+// "; " and replacement.Unchanged() added to its message.
 template <class Work>
 int ReplacingOut(const std::string& out, Work&& work) {
   FileReplacement replacement(out);
@@ -114,6 +115,8 @@ int ReplacingOut(const std::string& out, Work&& work) {
     throw FileError(error.what() + left);
   } catch (const Interrupted&) {
     throw Interrupted("interrupted" + left);
+  } catch (const host::PluginFault& fault) {
+    throw host::PluginFault(fault.what() + left);
   }
 }
 

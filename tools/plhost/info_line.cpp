@@ -1,5 +1,6 @@
 #include "tools/plhost/info_line.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "tools/plhost/playlist_lines.h"
@@ -53,6 +54,9 @@ std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept {
     if (rest[i] == '"') quoted = !quoted;
     ++i;
   }
+  // A quote that never closes would take the title with it: the first comma
+  // after the duration separates it then.
+  if (quoted) i = std::min(rest.find(',', attributes_start), rest.size());
   info.attributes = TrimBlanks(rest.substr(attributes_start, i - attributes_start));
   if (i < rest.size()) info.title = rest.substr(i + 1);
   return info;

@@ -18,7 +18,8 @@ struct InfoLine {
 };
 
 // The info line that `line` is, when it holds "#EXTINF:" in any case; the
-// title's comma is the first one outside double quotes after the duration.
+// title's comma is the first one outside double quotes after the duration
+// (the first one at all when a quote never closes).
 // Never throws.
 std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept;
 

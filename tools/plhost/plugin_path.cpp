@@ -43,7 +43,8 @@ host::Plugin LoadPlugin(const std::string& path,
   // stop keeps the name as it is.
   const std::wstring name = ExtensionOf(path).empty() && !path.ends_with('.') ? wide + L"." : wide;
   try {
-    return host::Plugin(name, std::move(manager));
+    // A fault of the plug-in stops plhost with one line that names the export.
+    return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
   } catch (const host::LoadError& error) {
     if (error.code() == ERROR_BAD_EXE_FORMAT) {
       Fail(path, "it is not a 32-bit Windows DLL");

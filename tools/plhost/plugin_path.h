@@ -19,7 +19,8 @@ class PluginLoadError : public std::runtime_error {
 // JEK_PL_M3U.dll in the folder of plhost.exe, UTF-8.
 std::string DefaultPluginPath();
 
-// Loads the plug-in at `path` (UTF-8) under `manager`. Throws PluginLoadError
+// Loads the plug-in at `path` (UTF-8) under `manager`, its faults thrown as
+// host::PluginFault (PluginFaults::kThrow). Throws PluginLoadError
 // when the file is missing, a folder, not a 32-bit DLL, lacks an export, or
 // its name cannot be given in the ANSI code page (the host library loads by
 // ANSI name).

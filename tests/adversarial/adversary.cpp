@@ -1,0 +1,74 @@
+#include "tests/adversarial/adversary.h"
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "host/windows_api.h"
+
+namespace jek::adversary {
+
+SuiteOptions& Options() noexcept {
+  static SuiteOptions options;
+  return options;
+}
+
+Scratch::Scratch() {
+  static std::atomic<int> counter{0};
+  path_ = std::filesystem::temp_directory_path() /
+          ("jek_adversary_" + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(counter.fetch_add(1)));
+  std::filesystem::create_directories(path_);
+}
+
+Scratch::~Scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void Scratch::Write(const std::string& name, const std::string& bytes) const {
+  std::ofstream file(path_ / name, std::ios::binary);
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!file) throw std::runtime_error("cannot write " + name);
+}
+
+std::optional<std::string> Scratch::Read(const std::string& name) const {
+  std::ifstream file(path_ / name, std::ios::binary);
+  if (!file) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, std::string> Scratch::Files() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = Read(name).value_or("");
+  }
+  return files;
+}
+
+stress::ChildResult RunPlhost(const Scratch& folder, const std::vector<std::string>& arguments,
+                              const std::string& input) {
+  stress::ChildOptions options;
+  options.input = input;
+  options.folder = folder.path().string();
+  options.time_limit_ms = kTimeLimitMs;
+  return stress::RunChild(stress::WindowsPath(JEK_PLHOST_EXE), arguments, options);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace jek::adversary
