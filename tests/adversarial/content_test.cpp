@@ -282,17 +282,24 @@ void CheckAdapt(const AdaptRun& run) {
   }
 }
 
-TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
+// Runs `run(seed)` for each generated case, three at a time, and `check` on
+// each result in the order of the cases; stops at a fatal failure.
+template <class Run, class Check>
+void ForEachCase(Run run, Check check) {
   constexpr std::size_t kAtOnce = 3;
   const auto cases = static_cast<uint64_t>(Options().cases);
   for (uint64_t first = 0; first < cases; first += kAtOnce) {
-    std::vector<std::future<AdaptRun>> running;
+    std::vector<std::future<decltype(run(uint64_t{}))>> running;
     for (uint64_t i = first; i < std::min(first + kAtOnce, cases); ++i) {
-      running.push_back(std::async(std::launch::async, RunAdapt, Options().seed + i));
+      running.push_back(std::async(std::launch::async, run, Options().seed + i));
     }
-    for (std::future<AdaptRun>& run : running) CheckAdapt(run.get());
-    if (HasFatalFailure()) return;
+    for (auto& result : running) check(result.get());
+    if (::testing::Test::HasFatalFailure()) return;
   }
+}
+
+TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
+  ForEachCase(RunAdapt, CheckAdapt);
 }
 
 struct ConvertRun {
@@ -386,16 +393,7 @@ void CheckConvert(const ConvertRun& run) {
 }
 
 TEST(AdversarialContent, ConvertWritesEveryEntryOrReportsIt) {
-  constexpr std::size_t kAtOnce = 3;
-  const auto cases = static_cast<uint64_t>(Options().cases);
-  for (uint64_t first = 0; first < cases; first += kAtOnce) {
-    std::vector<std::future<ConvertRun>> running;
-    for (uint64_t i = first; i < std::min(first + kAtOnce, cases); ++i) {
-      running.push_back(std::async(std::launch::async, RunConvert, Options().seed + i));
-    }
-    for (std::future<ConvertRun>& run : running) CheckConvert(run.get());
-    if (HasFatalFailure()) return;
-  }
+  ForEachCase(RunConvert, CheckConvert);
 }
 
 }  // namespace

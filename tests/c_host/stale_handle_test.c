@@ -6,17 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "c_check.h"
 #include "host/c_api/jek_host.h"
-
-static int failures = 0;
-
-#define CHECK(cond)                                                      \
-  do {                                                                   \
-    if (!(cond)) {                                                       \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-      ++failures;                                                        \
-    }                                                                    \
-  } while (0)
 
 JEK_HOST_CONSTANT(m3u, ".m3u");
 JEK_HOST_CONSTANT(line, "#EXTINF:215,Artist - Song");
