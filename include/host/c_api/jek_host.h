@@ -83,7 +83,10 @@ typedef struct JekHostPlugin JekHostPlugin;
 
 /* Loads the plug-in at `path` (an ANSI path, a plain C string), publishing
    the process heap as the shared manager first if nothing of ours is
-   published yet. Returns null and fills `error` when it does not load. */
+   published yet. Returns null and fills `error` when it does not load.
+   Loading a DLL that is loaded already gives a new handle on the same
+   library and its one state: the plug-in starts afresh only when no handle
+   of it is loaded. */
 JekHostPlugin* jek_host_load(const char* path, JekHostError* error);
 
 /* Unloads the plug-in; the handle names nothing from then on. Texts fetched
