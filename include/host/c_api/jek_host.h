@@ -30,7 +30,9 @@
    handle that names no loaded plug-in (null, one already unloaded, even when
    a plug-in has been loaded again since, or any value jek_host_load did not
    return) gives JEK_HOST_HOST_ERROR, with a message that says so, and calls
-   nothing.
+   nothing. A handle's value comes back no sooner than 1,048,575 loads later
+   (a slot and a 20-bit count of loads), when it may name a plug-in loaded
+   since.
 
    Threads: one call at a time, as the plug-in requires; any thread. */
 #ifndef JEK_HOST_H
