@@ -8,6 +8,12 @@
    quotes, path), each line the plug-in refused, and the text written back
    with its CR and LF bytes shown as \r and \n. Exit status 0, or 1 when the
    plug-in or the playlist cannot be had. */
+/* The plug-in and jek_host.dll are 32-bit DLLs, which a 64-bit program can
+   neither link nor load: stop here rather than at the link or at LoadLibrary. */
+#if !defined(__i386__) && !defined(_M_IX86)
+#error "build this host for 32-bit x86: the plug-in is a 32-bit DLL"
+#endif
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

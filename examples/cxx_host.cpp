@@ -9,6 +9,12 @@
 // each line the plug-in refused, and the text written, with its CR and LF
 // bytes shown as \r and \n. Exit status 0, or 1 when the plug-in does not
 // load.
+// The plug-in is a 32-bit DLL, which a 64-bit program cannot load: stop here
+// rather than at LoadLibrary.
+#if !defined(__i386__) && !defined(_M_IX86)
+#error "build this host for 32-bit x86: the plug-in is a 32-bit DLL"
+#endif
+
 #include <cstdio>
 #include <exception>
 #include <string>

@@ -13,6 +13,13 @@
    own, and with Microsoft's compiler or clang in its mode, which catch it
    with __try/__except: the two ways differ only in "Catching the plug-in's
    errors" below. */
+/* The plug-in is a 32-bit DLL, which a 64-bit program cannot load, and the
+   records below hold addresses as 32-bit words: stop here rather than at
+   LoadLibrary. */
+#if !defined(__i386__) && !defined(_M_IX86)
+#error "build this host for 32-bit x86: the plug-in is a 32-bit DLL"
+#endif
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 

@@ -23,6 +23,8 @@
 #     MinGW's GCC (on the archives, on the DLL, with pkg-config), with clang
 #     in Microsoft's mode (c_host.c on jek_host.lib, raw_host.c with
 #     __try/__except), and the CMake project that uses find_package;
+#   - each example host stops at its #error when compiled for a 64-bit
+#     target (clang for x86-64 in Microsoft's mode);
 #   - the interface check passes on the package's DLL under Wine, and fails in
 #     export-table on a copy with an export renamed;
 #   - the package built again from a copy of the sources in a second folder,
@@ -174,6 +176,27 @@ guide_examples() {
 }
 echo "=== the example hosts of docs/host-guide.md"
 guide_examples
+
+# A 64-bit compiler takes the headers without a word; the examples stop at
+# their #error instead of at the link or at LoadLibrary, as the guide says.
+examples_refuse_64_bit() {
+  local example report
+  for example in c_host.c raw_host.c cxx_host.cpp; do
+    if report=$(clang-14 --target=x86_64-pc-windows-msvc -I"$package/include" -fsyntax-only \
+                  "$package/examples/$example" 2>&1); then
+      echo "package-check: examples/$example compiles for a 64-bit target" >&2
+      return 1
+    fi
+    grep -q 'error: "build this host for 32-bit x86: the plug-in is a 32-bit DLL"' <<<"$report" || {
+      echo "package-check: examples/$example fails for a 64-bit target, but not at its #error:" >&2
+      echo "$report" >&2
+      return 1
+    }
+  done
+  echo "the example hosts stop at their #error for a 64-bit target"
+}
+echo "=== the example hosts for a 64-bit target"
+examples_refuse_64_bit
 
 # The check, from the unpacked folder.
 check() {

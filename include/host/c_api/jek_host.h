@@ -30,7 +30,9 @@
    handle that names no loaded plug-in (null, one already unloaded, even when
    a plug-in has been loaded again since, or any value jek_host_load did not
    return) gives JEK_HOST_HOST_ERROR, with a message that says so, and calls
-   nothing.
+   nothing. A handle's value comes back no sooner than 1,048,575 loads later
+   (a slot and a 20-bit count of loads), when it may name a plug-in loaded
+   since.
 
    Threads: one call at a time, as the plug-in requires; any thread. */
 #ifndef JEK_HOST_H
@@ -83,7 +85,10 @@ typedef struct JekHostPlugin JekHostPlugin;
 
 /* Loads the plug-in at `path` (an ANSI path, a plain C string), publishing
    the process heap as the shared manager first if nothing of ours is
-   published yet. Returns null and fills `error` when it does not load. */
+   published yet. Returns null and fills `error` when it does not load.
+   Loading a DLL that is loaded already gives a new handle on the same
+   library and its one state: the plug-in starts afresh only when no handle
+   of it is loaded. */
 JekHostPlugin* jek_host_load(const char* path, JekHostError* error);
 
 /* Unloads the plug-in; the handle names nothing from then on. Texts fetched
