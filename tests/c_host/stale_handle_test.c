@@ -4,7 +4,6 @@
    jek_host_load never returned. Each call gives JEK_HOST_HOST_ERROR, says so
    in `error`, writes no output, and leaves the loaded plug-in working. */
 #include <stdio.h>
-#include <string.h>
 
 #include "c_check.h"
 #include "host/c_api/jek_host.h"
@@ -75,8 +74,7 @@ enum { kCalls = sizeof calls / sizeof calls[0] };
 static void check_refused(const char* label, JekHostPlugin* handle) {
   for (int i = 0; i < kCalls; ++i) {
     Outputs out = {TEXT_MARK, DURATION_MARK, COUNT_MARK};
-    JekHostError error;
-    memset(&error, 0, sizeof error);
+    JekHostError error = {{0}, {0}, 0};
     const int status = calls[i].call(handle, &out, &error);
     if (status != JEK_HOST_HOST_ERROR || error.message_length == 0 || error.class_name[0] != 0 ||
         out.text != TEXT_MARK || out.duration != DURATION_MARK || out.count != COUNT_MARK) {
