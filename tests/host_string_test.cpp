@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/errors.h"
 #include "tests/support/memory_test.h"
@@ -123,6 +126,93 @@ TEST_F(HostStringTest, LengthsBeyondTheSignedRangeRaiseOutOfMemory) {
   EXPECT_EQ(memory().Requests(), requests) << "the manager is never asked for a wrapped size";
   EXPECT_EQ(Str(v), "abc");
   Release(&v);
+}
+
+TEST_F(HostStringTest, RetainHeldAddsOneReferenceWhateverTheHolders) {
+  const struct {
+    const char* label;
+    int32_t holders;  // the caller's variable, and as many more
+  } cases[] = {
+      {"the variable alone", 1}, {"shared with one more", 2}, {"shared with four more", 5}};
+  for (const auto& c : cases) {
+    HostString v = MakeRecord("held");
+    for (int32_t i = 1; i < c.holders; ++i) Retain(v);
+    RetainHeld(v);
+    EXPECT_EQ(RefCountOf(v), c.holders + 1) << c.label;
+    for (int32_t i = 0; i <= c.holders; ++i) {
+      HostString holder = v;
+      Release(&holder);
+    }
+  }
+  RetainHeld(HostString{});
+  RetainHeld(kConstant.Value());
+  EXPECT_EQ(RefCountOf(kConstant.Value()), -1) << "a constant is never counted";
+}
+
+// Other threads hold references of their own and change the count with bus
+// locks while references are taken here; then they give theirs up one by one,
+// until the variable is the only holder. No change may be lost.
+TEST_F(HostStringTest, RetainHeldLosesNoChangeOfOtherHolders) {
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 100000;
+  HostString v = MakeRecord("shared");
+  for (int t = 0; t < kThreads; ++t) Retain(v);
+  std::atomic<int> running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      HostString mine = v;  // the reference taken for this thread above
+      for (int round = 0; round < kRounds * (t + 1); ++round) {
+        Retain(mine);
+        HostString extra = mine;
+        Release(&extra);
+      }
+      Release(&mine);
+      running.fetch_sub(1);
+    });
+  }
+  int64_t taken = 0;
+  while (running.load() > 0 || taken < kRounds) {
+    RetainHeld(v);
+    HostString fetched = v;
+    Release(&fetched);
+    ++taken;
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(RefCountOf(v), 1) << "after " << taken << " references taken and given up here";
+  Release(&v);
+}
+
+TEST_F(HostStringTest, AssignTwiceTakesTwoReferencesAndGivesUpTheOldValue) {
+  HostString s = MakeRecord("new");
+  HostString first = MakeRecord("old"), second{};
+  const int64_t frees = memory().Frees();
+  AssignTwice(&first, s);
+  EXPECT_EQ(first, s);
+  EXPECT_EQ(memory().Frees(), frees + 1) << "the old value's only reference was given up";
+  EXPECT_EQ(RefCountOf(s), 3) << "the caller, the variable and the one to hand over";
+  Adopt(&second, s);
+  EXPECT_EQ(second, s);
+  EXPECT_EQ(RefCountOf(s), 3);
+  Release(&first);
+  Release(&second);
+
+  // The old value's free refused: the reference to hand over is given back.
+  HostString old = MakeRecord("refused");
+  const HostString refused = old;
+  memory().RefuseFrees(true);
+  try {
+    AssignTwice(&old, s);
+    ADD_FAILURE() << "free was not refused";
+  } catch (const PluginError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::InvalidPointer);
+  }
+  memory().RefuseFrees(false);
+  EXPECT_EQ(old, s) << "the variable holds the new value all the same";
+  EXPECT_EQ(RefCountOf(s), 2) << "the caller and the variable";
+  FreeBlock(HeaderOf(refused));
+  Release(&old);
+  Release(&s);
 }
 
 TEST_F(HostStringTest, ManagerFailuresBecomeTheTwoMemoryErrors) {

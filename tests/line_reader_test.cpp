@@ -16,6 +16,7 @@ namespace {
 using namespace std::string_literals;
 using testing::Entry;
 using testing::HeldText;
+using testing::MakeRecord;
 using testing::ReadLines;
 using testing::ReadOptions;
 using testing::Str;
@@ -269,6 +270,67 @@ TEST_F(LineReaderTest, LinesAreStoredByReference) {
   EXPECT_EQ(RefCountOf(line.get()), 2) << "LineText gave its reference up";
   ClearOutputs(state);
   EXPECT_EQ(RefCountOf(line.get()), 1);
+}
+
+// Lines fed in a row as a host feeds a playlist, most with one extension
+// record; after each call, the holders of every line record: the host, and
+// LineText and OutPath where they hold it.
+TEST_F(LineReaderTest, LinesInARowAreHeldByLineTextAndOutPath) {
+  HeldText m3u(".m3u"), other_m3u(".M3U"), txt(".txt");
+  HeldText path("C:\\Music\\a.mp3"), info("#EXTINF:100,A"), next("C:\\Music\\b.mp3");
+  const struct {
+    const char* label;
+    const HeldText* line;
+    const HeldText* ext;
+    int32_t path, info, next;  // holders after the call
+    int32_t path_count;
+  } rows[] = {
+      {"a path line", &path, &m3u, 3, 1, 1, 1},
+      {"the line LineText holds, again", &path, &m3u, 3, 1, 1, 2},
+      {"an #EXTINF: line", &info, &m3u, 2, 2, 1, 2},
+      {"the path OutPath holds, LineText not", &path, &m3u, 3, 1, 1, 3},
+      {"another path", &next, &m3u, 1, 1, 3, 4},
+      {"a path with another extension record", &path, &other_m3u, 3, 1, 1, 5},
+      {"the same, the extension record now held", &next, &other_m3u, 1, 1, 3, 6},
+      {"a path with an extension of another kind", &path, &txt, 2, 1, 2, 6},
+      {"a path line after it", &next, &m3u, 1, 1, 3, 7},
+  };
+  for (const auto& r : rows) {
+    ReadLine(state, r.line->get(), r.ext->get(), 1, 1);
+    EXPECT_EQ(state.LineText, r.line->get()) << r.label;
+    EXPECT_EQ(RefCountOf(path.get()), r.path) << r.label << ": holders of the first path";
+    EXPECT_EQ(RefCountOf(info.get()), r.info) << r.label << ": holders of the #EXTINF: line";
+    EXPECT_EQ(RefCountOf(next.get()), r.next) << r.label << ": holders of the second path";
+    EXPECT_EQ(state.PathCount, r.path_count) << r.label;
+  }
+  EXPECT_EQ(Str(state.OutPath), "C:\\Music\\b.mp3");
+  EXPECT_EQ(Str(state.OutTitle), "b") << "derived: no title waited";
+}
+
+// The old LineText's free refused on a path line: the line is stored, the
+// rest of the call does not run, and OutPath keeps no reference to it.
+TEST_F(LineReaderTest, ARefusedFreeOfTheOldLineLeavesThePathUntaken) {
+  HeldText ext(".m3u"), header("#EXTM3U");
+  ReadLine(state, header.get(), ext.get(), 1, 1);
+  HostString comment = MakeRecord("#comment");
+  const HostString refused = comment;
+  ReadLine(state, comment, ext.get(), 0, 0);
+  Release(&comment);  // LineText is its only holder now
+  HeldText path("C:\\Music\\a.mp3");
+  memory().RefuseFrees(true);
+  try {
+    ReadLine(state, path.get(), ext.get(), 1, 1);
+    ADD_FAILURE() << "free was not refused";
+  } catch (const PluginError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::InvalidPointer);
+  }
+  memory().RefuseFrees(false);
+  EXPECT_EQ(state.LineText, path.get());
+  EXPECT_EQ(RefCountOf(path.get()), 2) << "the host and LineText";
+  EXPECT_FALSE(state.OutPath);
+  EXPECT_EQ(state.PathCount, 0);
+  EXPECT_EQ(state.UseExtInf, 0) << "the flags are stored after the line";
+  FreeBlock(HeaderOf(refused));
 }
 
 TEST_F(LineReaderTest, ConstantLinesAreCopiedWhenStored) {

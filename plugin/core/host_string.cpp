@@ -110,6 +110,19 @@ void Release(HostString* v) {
   GiveUp(Replace(v, HostString{}));
 }
 
+void RetainHeld(HostString s) noexcept {
+  if (!s) return;
+  auto count = CountOf(s);
+  // Count 1 is the caller's variable alone: nobody else holds a reference
+  // through which to change the count while it is set.
+  const int32_t holders = count.load(std::memory_order_acquire);
+  if (holders == 1) {
+    count.store(2, std::memory_order_relaxed);
+  } else if (holders > 1) {
+    count.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
 namespace {
 
 // What Assign does besides a new reference to a record: a constant copied,
@@ -139,6 +152,18 @@ void Assign(HostString* v, HostString s) {
     return;
   }
   AssignOtherwise(v, s);
+}
+
+void AssignTwice(HostString* v, HostString s) {
+  auto count = CountOf(s);
+  count.fetch_add(2, std::memory_order_relaxed);
+  try {
+    GiveUp(Replace(v, s));
+  } catch (...) {
+    // The variable holds one of the two references, so this never frees.
+    count.fetch_sub(1, std::memory_order_relaxed);
+    throw;
+  }
 }
 
 HostString Allocate(int64_t n) {

@@ -83,6 +83,13 @@ struct ConstantRecord {
 // Adds a reference to `s`; nothing for null or a constant. Never throws.
 void Retain(HostString s) noexcept;
 
+// Adds a reference to `s`, a value that a variable of the caller's holds;
+// nothing for null or a constant. While that variable is the record's only
+// holder (RefCount 1, read with an acquire load) no other thread can reach the
+// record, so the count becomes 2 with a plain store; a shared record is
+// counted with the bus-locked increment of Retain. Never throws.
+void RetainHeld(HostString s) noexcept;
+
 // Empties the variable and gives up its reference, freeing the record when it
 // was the last. Throws PluginError(InvalidPointer) when the free is refused.
 void Release(HostString* v);
@@ -112,6 +119,14 @@ void FromBytes(HostString* v, std::string_view bytes);
 // PluginError(InvalidPointer) when the old block's free is refused; the
 // variable then holds `owned` all the same.
 void Adopt(HostString* v, HostString owned);
+
+// The variable holds `s`, a record (RefCount above 0) that it does not hold
+// now, with two references taken in one atomic increment of 2: the second is
+// the caller's, to hand to another variable with Adopt, before anything can
+// throw, in place of a second Assign. The old value is given up after; when
+// that throws (InvalidPointer), the second reference is given back first and
+// the variable holds `s` all the same.
+void AssignTwice(HostString* v, HostString s);
 
 // Appends up to kMaxJoinParts byte spans (each may point into the variable's
 // own text) to the variable's text, in a block that grows geometrically. `block_size` is the size

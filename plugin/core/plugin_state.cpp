@@ -15,8 +15,10 @@ void Fetch(HostString field, HostString* out) {
   if (*out == field) return;
   Release(out);
   // The variable is empty now, and a field never holds a constant: Assign
-  // would take a reference and store it, and no more.
-  Retain(field);
+  // would take a reference and store it, and no more. A field that is its
+  // record's only holder (a title the reader made) is counted without a bus
+  // lock.
+  RetainHeld(field);
   out->chars = field.chars;
 }
 
@@ -43,7 +45,7 @@ void ReleaseStateTexts(PluginState& state) {
 
 bool StoreExtension(PluginState& state, HostString ext) {
   // ExtText holds the tested record already: storing it again changes nothing.
-  if (ext && ext == state.ExtText && ext == state.ExtTested) return state.ExtIsM3u;
+  if (ExtensionStored(state, ext)) return state.ExtIsM3u;
   // Cleared first, so that ExtTested never names a record that Assign may
   // have given up when it throws.
   state.ExtTested = {};

@@ -54,6 +54,12 @@ PluginState& TheState() noexcept;
 // after the remaining texts have still been given up.
 void ReleaseStateTexts(PluginState& state);
 
+// Whether `ext` is the record that ExtText holds and has tested: storing it
+// again (StoreExtension) would change nothing and give ExtIsM3u.
+inline bool ExtensionStored(const PluginState& state, HostString ext) noexcept {
+  return ext && ext == state.ExtText && ext == state.ExtTested;
+}
+
 // Stores `ext` in ExtText (Assign) and tells whether it is an M3U extension:
 // IsM3uExtension(ext). The test runs again only when ext is
 // not the record ExtText already held and tested. Throws OutOfMemory (copying

@@ -78,17 +78,45 @@ void TakeDerivedTitle(PluginState& state, std::string_view line) {
   CountUp(state.TitleCount);
 }
 
+// A path line's count and title, once OutPath holds it.
+void TakePath(PluginState& state, std::string_view text) {
+  CountUp(state.PathCount);
+  if (!state.TitleWaiting) TakeDerivedTitle(state, text);
+  state.TitleWaiting = false;
+}
+
 }  // namespace
 
 void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip,
               uint8_t use_ext_inf) {
-  StorePassed(&state.LineText, line);
-  state.StripExt = strip;
-  state.UseExtInf = use_ext_inf;
-  if (!StoreExtension(state, ext)) return;
-
-  const std::string_view text = View(state.LineText);
+  // A line of the M3U playlist under way, passed as a record: storing the
+  // extension again would change nothing, so the line is scanned before it is
+  // stored, and a path line that OutPath does not hold yet takes both its
+  // references, LineText's and OutPath's, in one increment.
+  const bool ahead = ExtensionStored(state, ext) && state.ExtIsM3u && line &&
+                     line != state.LineText && RefCountOf(line) > 0;
+  if (!ahead) {
+    StorePassed(&state.LineText, line);
+    state.StripExt = strip;
+    state.UseExtInf = use_ext_inf;
+    if (!StoreExtension(state, ext)) return;
+  }
+  const std::string_view text = View(ahead ? line : state.LineText);
   const LineScan scan = ScanLine(text);
+  if (ahead) {
+    if (scan.kind == LineKind::kPath && line != state.OutPath) {
+      AssignTwice(&state.LineText, line);
+      state.StripExt = strip;
+      state.UseExtInf = use_ext_inf;
+      Adopt(&state.OutPath, line);
+      TakePath(state, text);
+      return;
+    }
+    Retain(line);
+    Adopt(&state.LineText, line);
+    state.StripExt = strip;
+    state.UseExtInf = use_ext_inf;
+  }
   switch (scan.kind) {
     case LineKind::kExtInf:
       if (state.UseExtInf == 1) TakeExtInfTitle(state, text, scan);
@@ -97,9 +125,8 @@ void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip
       return;
     case LineKind::kPath:
       StorePassed(&state.OutPath, state.LineText);
-      CountUp(state.PathCount);
-      if (!state.TitleWaiting) TakeDerivedTitle(state, text);
-      break;
+      TakePath(state, text);
+      return;
     case LineKind::kOther:
       if (state.TitleWaiting) {
         // The line uses up the waiting title; its duration goes with it, so
@@ -107,9 +134,9 @@ void ReadLine(PluginState& state, HostString line, HostString ext, uint8_t strip
         TakeDerivedTitle(state, text);
         state.Duration = -1;
       }
-      break;
+      state.TitleWaiting = false;
+      return;
   }
-  state.TitleWaiting = false;
 }
 
 }  // namespace jek

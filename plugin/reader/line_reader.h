@@ -19,6 +19,11 @@ namespace jek {
 // no title; any other line takes a derived title only while a title waits,
 // and then sets Duration to -1: the waiting title's duration goes with it.
 //
+// The line is stored in LineText before anything is given up and stays there
+// to the end of the call, so it needs no reference of the caller's for the
+// call. The extension needs one while ExtText does not hold it already: the
+// old LineText given up first may be its record.
+//
 // Throws PluginError(ConvertError) when an "#EXTINF:" duration is not a valid
 // integer: the arguments and WorkTitle are stored, nothing else changes.
 // Throws OutOfMemory / InvalidPointer from the memory manager.

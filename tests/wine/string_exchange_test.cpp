@@ -85,6 +85,36 @@ TEST_F(StringExchangeTest, AReadAndWriteSessionFreesEveryBlockExactlyOnce) {
   // TearDown: no block alive, none freed twice or foreign.
 }
 
+// JEK_PL_In takes a reference for the call only where the body could give up
+// the last one of an argument before it is done with it: arguments whose only
+// holder is a field of the plug-in, passed by a host that gave its own up.
+TEST_F(StringExchangeTest, ArgumentsThatOnlyThePluginHoldsStayValidForTheCall) {
+  // The extension is the old LineText, which the call gives up first.
+  HostText kept = Text(".m3u");
+  char* const ext_only_in_line = kept.Get();
+  In(ext_only_in_line);
+  kept.Reset();
+  ASSERT_EQ(host::RefCountOf(ext_only_in_line), 1) << "LineText alone";
+  HostText path = Text("C:\\Music\\a.mp3");
+  plugin().Call(&PluginExports::In, 0, path.Get(), ext_only_in_line, 1, 1);
+  EXPECT_EQ(host::RefCountOf(ext_only_in_line), 1) << "ExtText alone, LineText gave it up";
+  EXPECT_TRUE(memory().Owns(host::BlockOf(ext_only_in_line)));
+  EXPECT_EQ(OutPath(), "C:\\Music\\a.mp3");
+  EXPECT_EQ(path.RefCount(), 3) << "host, LineText, OutPath";
+
+  // The line is OutPath's record, which no one else holds any more.
+  In(path.Get());
+  HostText other = Text("#EXTM3U");
+  In(other.Get());
+  char* const line_only_in_out_path = path.Get();
+  path.Reset();
+  ASSERT_EQ(host::RefCountOf(line_only_in_out_path), 1) << "OutPath alone";
+  In(line_only_in_out_path);
+  EXPECT_EQ(host::RefCountOf(line_only_in_out_path), 2) << "LineText and OutPath";
+  EXPECT_EQ(OutPath(), "C:\\Music\\a.mp3");
+  // TearDown: every block freed once, none foreign.
+}
+
 TEST(LoadUnloadTest, LoadingAndUnloadingAllocatesNothingFromTheSharedManager) {
   auto& memory = testing::TrackingMemory::Instance();
   auto manager = host::PublishedManager::Publish(testing::TrackingFunctions());
