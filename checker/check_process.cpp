@@ -13,8 +13,14 @@
 #include <string_view>
 #include <thread>
 
+#include "abi/shared_abi.h"
+#include "checker/check_context.h"
+#include "checker/expected_exports.h"
+#include "checker/pe_file.h"
 #include "checker/plugin_file.h"
 #include "checker/run_checks.h"
+#include "host/plugin.h"
+#include "host/published_manager.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "util/hex.h"
@@ -43,7 +49,7 @@ const char* Meaning(uint32_t code) {
       return "an illegal instruction";
     case 0x80000003:
       return "a breakpoint";
-    case 0x0EEDFADE:
+    case abi::kErrorExceptionCode:
       return "the plug-in's error exception, raised where no call was guarded";
     default:
       return "";
@@ -209,6 +215,55 @@ std::string LineOf(const std::string& name, const ChildOutcome& child,
   return fail + why;
 }
 
+// The name under which a child only loads the plug-in and unloads it again,
+// to learn whether its entry point takes the load; no check has it.
+constexpr std::string_view kLoadProbe = "load-probe";
+constexpr std::string_view kLoaded = "LOADED", kUnloadable = "UNLOADABLE ";
+
+// Throws PluginFileError when the plug-in's entry point refuses or fails
+// the load, as a child that loads it under the check's manager finds. A child
+// that ends without saying (a fault at load) leaves that to the checks.
+void RequireLoading(const ChildCommand& command, std::chrono::milliseconds limit) {
+  const ChildOutcome child = RunChild(command(std::string(kLoadProbe)), limit);
+  std::string_view rest = child.output;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(kUnloadable)) {
+      throw PluginFileError(std::string(line.substr(kUnloadable.size())));
+    }
+  }
+}
+
+// The expected exports the file's export directory does not name. None when
+// the directory cannot be read: the export-table check says why.
+std::vector<std::string> MissingExports(const std::filesystem::path& plugin) {
+  std::vector<std::string> missing;
+  try {
+    const PeExports exports = ReadExports(ReadFileBytes(plugin));
+    for (const host::ExportSlot& slot : kExpectedExports) {
+      const bool named = std::any_of(exports.named.begin(), exports.named.end(),
+                                     [&](const PeExport& e) { return e.name == slot.name; });
+      if (!named) missing.emplace_back(slot.name);
+    }
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  return missing;
+}
+
+// The one line for the checks not run for want of exports.
+std::string SkippedLine(const std::vector<std::string>& missing,
+                        const std::vector<std::string>& skipped) {
+  std::string line = "skipped: ";
+  for (std::size_t i = 0; i < missing.size(); ++i) line += (i == 0 ? "" : ", ") + missing[i];
+  line += missing.size() == 1 ? " is not exported (" : " are not exported (";
+  for (std::size_t i = 0; i < skipped.size(); ++i) line += (i == 0 ? "" : ", ") + skipped[i];
+  return line + ")";
+}
+
 }  // namespace
 
 int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
@@ -221,11 +276,14 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
     }
   }
   RequireLoadableImage(plugin);
-  std::vector<std::string> selected;
-  for (const std::string& name : all) {
-    if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
-      selected.push_back(name);
+  RequireLoading(command, limit);
+  const std::vector<std::string> missing = MissingExports(plugin);
+  std::vector<std::string> selected, skipped;
+  for (const CheckInfo& check : CheckList()) {
+    if (!names.empty() && std::find(names.begin(), names.end(), check.name) == names.end()) {
+      continue;
     }
+    (check.loads_plugin && !missing.empty() ? skipped : selected).push_back(check.name);
   }
   const auto start = std::chrono::steady_clock::now();
   // A few checks at once, their lines written in order as each ends.
@@ -246,7 +304,11 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
     out << line << "\n";
     out.flush();
   }
-  const std::size_t count = selected.size();
+  if (!skipped.empty()) {
+    out << SkippedLine(missing, skipped) << "\n";
+    failed += skipped.size();
+  }
+  const std::size_t count = selected.size() + skipped.size();
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out << SummaryLine(count - failed, count, plugin, seconds) << "\n";
@@ -258,6 +320,19 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
   // No dialog for a fault: the filter reports it, the parent reads the line.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(&ReportUnhandled);
+  if (name == kLoadProbe) {
+    std::string line(kLoaded);
+    try {
+      const CheckContext context(plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
+      context.Load();
+    } catch (const host::LoadError& error) {
+      // A missing export (code 0) is the checks' to report, one line for all.
+      if (error.code() != 0) line = std::string(kUnloadable) + error.what();
+    }
+    std::cout << line << "\n";
+    std::cout.flush();
+    return 0;
+  }
   std::vector<std::string> failures;
   try {
     failures = RunCheck(name, plugin);

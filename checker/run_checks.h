@@ -17,6 +17,7 @@ namespace jek::check {
 struct CheckInfo {
   std::string name;
   std::string description;
+  bool loads_plugin = true;  // false for the checks that only read the file
 };
 
 // A check was asked for by a name that is none of CheckNames().
