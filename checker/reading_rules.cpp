@@ -13,6 +13,7 @@
 #include "checker/rules.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
+#include "host/windows_api.h"
 
 namespace jek::check {
 namespace {
@@ -140,12 +141,26 @@ std::vector<ReadCase> RuleCases() {
       // table of line kinds).
       {{"#EXTINF:100,Rock\\Pop - No.1"}, "", "Rock\\Pop - No.1 ", 100},
       Unchanged("#EXTINF:100,Rock\\Pop - No.1", ".m3u", 0),
+      // The marker at the line's very end, and after a '#' that starts none;
+      // a drive path that holds '#' or the marker.
+      Raises("#EXTINF:", ""),
+      Raises("a #EXTINF:", ""),
+      Info("##EXTINF:1,t", "t ", 1),
+      Info("#x#EXTINF:1,t", "t ", 1),
+      Path("C:\\Music\\#1 Hits\\a.mp3", "a"),
+      Path("C:\\#\\#x.mp3", "#x"),
+      Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
+      Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
       // Sequences.
       {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"}, "C:\\Music\\song.mp3",
        "Artist - Song ", 215},
       {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
       {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
       {{"C:\\a.mp3", "#EXTINF:x,New"}, "C:\\a.mp3", "a", 0, "'x' is not a valid integer value"},
+      // A line that is no path uses up a waiting title, and its duration with it.
+      {{"#EXTINF:5,Song", "rtsp://server/live.mp3"}, "", "//server/live", -1},
+      {{"#EXTINF:5,Song", "#EXTGRP:x", "C:\\a.mp3"}, "C:\\a.mp3", "Song ", 5},
+      {{"#EXTINF:5,Song", "C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 5},
   };
 }
 
@@ -275,12 +290,70 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
   c.ExpectNumber(plugin.Call(&PluginExports::Time), rule.duration, label + ": the duration");
 }
 
+// The thread's locale set for as long as the object lives.
+class ThreadLocale {
+ public:
+  explicit ThreadLocale(LCID locale) : before_(GetThreadLocale()) { SetThreadLocale(locale); }
+  ~ThreadLocale() { SetThreadLocale(before_); }
+  ThreadLocale(const ThreadLocale&) = delete;
+  ThreadLocale& operator=(const ThreadLocale&) = delete;
+
+ private:
+  LCID before_;
+};
+
+struct DoubleBytePath {
+  std::string path;
+  std::string title;  // with StripExt 0
+};
+
+// Under a locale whose ANSI code page is 932, read when the plug-in loads: a
+// backslash or colon right after an odd run of its lead bytes (0x81 to 0x9F,
+// 0xE0 to 0xFC) is the second byte of a character, not a delimiter.
+const DoubleBytePath kDoubleBytePaths[] = {
+    {"D:\\\x95\\a.mp3", "\x95\\a.mp3"},
+    {"D:\\\x95\x95\\a.mp3", "a.mp3"},
+    {"D:\\\x95\x95\x95\\a.mp3", "\x95\x95\x95\\a.mp3"},
+    {"D:\\x\\\x95:b.mp3", "\x95:b.mp3"},
+    {"\x95\\a.mp3", "\x95\\a.mp3"},
+    {"x\x95\\a.mp3", "x\x95\\a.mp3"},
+    {"D:\\\x81\\a.mp3", "\x81\\a.mp3"},
+    {"D:\\\x9F\\a.mp3", "\x9F\\a.mp3"},
+    {"D:\\\xE0\\a.mp3", "\xE0\\a.mp3"},
+    {"D:\\\xFC\\a.mp3", "\xFC\\a.mp3"},
+    {"D:\\\x80\\a.mp3", "a.mp3"},
+    {"D:\\\xA0\\a.mp3", "a.mp3"},
+    {"D:\\\xDF\\a.mp3", "a.mp3"},
+    {"D:\\\xFD\\a.mp3", "a.mp3"},
+};
+
+void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
+  std::optional<host::Plugin> plugin;
+  {
+    const ThreadLocale japanese(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN),
+                                         SORT_DEFAULT));
+    plugin.emplace(c.Load());
+  }
+  const HostText ext = CheckContext::Text(".m3u");
+  for (const DoubleBytePath& d : kDoubleBytePaths) {
+    const std::string label = "reading " + Quoted(d.path) + " loaded under code page 932";
+    const HostText line = CheckContext::Text(d.path);
+    plugin->Call(&PluginExports::Clear, 0);
+    plugin->Call(&PluginExports::In, 0, line.Get(), ext.Get(), 0, 1);
+    c.ExpectText(held.Fetch(*plugin, &PluginExports::Out_1, label + ": the path"), d.path,
+                 label + ": the path");
+    c.ExpectText(held.Fetch(*plugin, &PluginExports::Out_2, label + ": the title"), d.title,
+                 label + ": the title");
+  }
+}
+
 }  // namespace
 
 void CheckReadingRules(CheckContext& c) {
   HeldTexts held(c);
   for (const ReadCase& rule : RuleCases()) RunCase(c, held, rule);
   for (const ReadCase& rule : DurationCases()) RunCase(c, held, rule);
+  DoubleBytePaths(c, held);
   held.ExpectUnchanged("after every later case");
 }
 
