@@ -151,6 +151,13 @@ std::vector<ReadCase> RuleCases() {
       Path("C:\\#\\#x.mp3", "#x"),
       Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
       Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
+      Path("C:\\a.mp3#", "a."),
+      Unchanged("#:\\a.mp3"),
+      Unchanged("C:"),
+      Info("x #EXTINF:1,a#b", "a#b ", 1),
+      // The comma far from the marker, or none in a long line.
+      Info("#EXTINF:000000000215,t", "t ", 215),
+      Raises("#EXTINF:1234567890123", ""),
       // Sequences.
       {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"}, "C:\\Music\\song.mp3",
        "Artist - Song ", 215},
@@ -206,6 +213,8 @@ const Duration kDurations[] = {
     {"-2147483640", -2147483640},
     {"12\0x"s, 12},
     {"12\0"s, 12},
+    {"$1F\0zz"s, 31},
+    {"-7\0-"s, -7},
     {"", std::nullopt},
     {" ", std::nullopt},
     {"   ", std::nullopt},
@@ -242,6 +251,8 @@ const Duration kDurations[] = {
     {"-$100000000", std::nullopt},
     {"\0"s, std::nullopt},
     {"\0" "12"s, std::nullopt},
+    {"$\0" "1"s, std::nullopt},
+    {"-\0" "1"s, std::nullopt},
     {"a\0b"s, std::nullopt},
 };
 
