@@ -57,8 +57,8 @@ void GrownSaveText(CheckContext& c, HeldTexts& held) {
   c.ExpectText(kept.View(), due, "the playlist text the host held while an entry was added");
   c.ExpectNumber(kept.RefCount(), 2, "holders of the held playlist text after the next entry");
   due += "\r\nD:\\b.mp3";
-  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"),
-               due, "the playlist text after the copy");
+  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
+               "the playlist text after the copy");
 }
 
 // After a clear the first path without an info line becomes the playlist

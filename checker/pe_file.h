@@ -53,8 +53,7 @@ struct PeHeaders {
 
 // The file's bytes, at most `limit` of them from its start. Throws
 // std::runtime_error when it cannot be read.
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file,
-                                   std::size_t limit = SIZE_MAX);
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file, std::size_t limit = SIZE_MAX);
 
 // The headers of the PE image held in `bytes` (file layout; the start of the
 // file will do). Throws PeFormatError when there is no PE image.

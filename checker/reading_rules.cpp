@@ -118,8 +118,14 @@ std::vector<ReadCase> RuleCases() {
       Unchanged("#EXTINF:215,Song", ".m3u", 2),
       Unchanged("#EXTINF:215,Song", ".m3u", 0x100),
       Info("#EXTINF:215,Song", "Song ", 215, 0x101),
-      {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"}, "C:\\Music\\song.mp3", "song", 0, "", ".m3u",
-       1, 0},
+      {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"},
+       "C:\\Music\\song.mp3",
+       "song",
+       0,
+       "",
+       ".m3u",
+       1,
+       0},
       // The title: after the line's first comma, one space added unless it
       // ends in one already.
       Info("#EXTINF:215,Last, First", "Last, First ", 215),
@@ -159,8 +165,10 @@ std::vector<ReadCase> RuleCases() {
       Info("#EXTINF:000000000215,t", "t ", 215),
       Raises("#EXTINF:1234567890123", ""),
       // Sequences.
-      {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"}, "C:\\Music\\song.mp3",
-       "Artist - Song ", 215},
+      {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
+       "C:\\Music\\song.mp3",
+       "Artist - Song ",
+       215},
       {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
       {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
       {{"C:\\a.mp3", "#EXTINF:x,New"}, "C:\\a.mp3", "a", 0, "'x' is not a valid integer value"},
@@ -172,7 +180,7 @@ std::vector<ReadCase> RuleCases() {
 }
 
 struct Duration {
-  std::string field;  // between "#EXTINF:" and ",t"
+  std::string field;             // between "#EXTINF:" and ",t"
   std::optional<int32_t> value;  // none: the field raises the conversion error
 };
 
@@ -231,7 +239,9 @@ const Duration kDurations[] = {
     {"215 ", std::nullopt},
     {"2 15", std::nullopt},
     {"\t215", std::nullopt},
-    {"\xA0" "215", std::nullopt},
+    {"\xA0"
+     "215",
+     std::nullopt},
     {"- 5", std::nullopt},
     {"--5", std::nullopt},
     {"+-5", std::nullopt},
@@ -261,9 +271,15 @@ const Duration kDurations[] = {
     {"$FFFFFFFF0", std::nullopt},
     {"-$100000000", std::nullopt},
     {"\0"s, std::nullopt},
-    {"\0" "12"s, std::nullopt},
-    {"$\0" "1"s, std::nullopt},
-    {"-\0" "1"s, std::nullopt},
+    {"\0"
+     "12"s,
+     std::nullopt},
+    {"$\0"
+     "1"s,
+     std::nullopt},
+    {"-\0"
+     "1"s,
+     std::nullopt},
     {"a\0b"s, std::nullopt},
 };
 
@@ -352,8 +368,8 @@ const DoubleBytePath kDoubleBytePaths[] = {
 void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
   std::optional<host::Plugin> plugin;
   {
-    const ThreadLocale japanese(MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN),
-                                         SORT_DEFAULT));
+    const ThreadLocale japanese(
+        MAKELCID(MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN), SORT_DEFAULT));
     plugin.emplace(c.Load());
   }
   const HostText ext = CheckContext::Text(".m3u");

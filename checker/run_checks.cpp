@@ -28,7 +28,8 @@ struct NamedCheck {
 constexpr NamedCheck kChecks[] = {
     {"export-table", &CheckExportTable,
      "the fourteen names exported undecorated with their ordinals, nothing else", false},
-    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem", false},
+    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem",
+     false},
     {"calling-convention", &CheckCallingConvention,
      "every export removes exactly its arguments from the stack and keeps EBX, ESI, EDI"},
     {"host-strings", &CheckHostStrings,

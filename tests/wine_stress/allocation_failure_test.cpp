@@ -351,7 +351,8 @@ TEST_P(AllocationFailure, EveryRequestFailedInTurn) {
       c.setup(b);
       const Snapshot start = Look(b);
       Outcome outcome;
-      const bool hit = check::CallFailing(SweptMemory(), n, [&] { outcome = Attempt([&] { c.call(b); }); });
+      const bool hit =
+          check::CallFailing(SweptMemory(), n, [&] { outcome = Attempt([&] { c.call(b); }); });
       if (!hit) {
         EXPECT_EQ(n, requests + 1) << "the call made fewer requests than without a failure";
         EXPECT_EQ(outcome, c.clean);

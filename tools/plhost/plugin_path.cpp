@@ -28,7 +28,8 @@ host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
   const std::wstring wide = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, check::FilledSystemText(GetLastError(), path));
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    Fail(path, check::FilledSystemText(GetLastError(), path));
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is.
@@ -41,8 +42,8 @@ host::Plugin LoadPlugin(const std::string& path,
     }
     if (error.code() == ERROR_MOD_NOT_FOUND) {
       // The file is there: what is missing is a DLL it imports.
-      Fail(path,
-           "a DLL that it needs cannot be found (" + check::FilledSystemText(error.code(), path) + ")");
+      Fail(path, "a DLL that it needs cannot be found (" +
+                     check::FilledSystemText(error.code(), path) + ")");
     }
     if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
     // A missing export: the host library's message names it.
