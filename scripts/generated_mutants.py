@@ -8,8 +8,11 @@
 `list` prints the mutants, one a line: ID, operator, file:line, and the line
 as mutated. `run` builds each mutant's DLL and checks it with the plhost of
 this tree's win32 build, unmodified; it prints one line a mutant (killed by
-which checks, survived, or does not build) and a summary, and writes
-build/mutation/results.tsv. Exits 1 when a mutant survived.
+which checks, survived, or does not build), then every survivor again and a
+summary, and writes build/mutation/results.tsv. A survivor at a place that
+tests/mutants/generated_equivalent.tsv lists counts as equivalent: no host
+can tell it from the real DLL, for the reason given there. Exits 1 when a
+mutant survived that the list does not account for.
 
 The operators, as mutation-testing tools make them (mull, PIT):
   relational  < <= > >= == != each swapped for its neighbour (< for <=, == for !=)
@@ -45,6 +48,28 @@ ROOT = Path(__file__).resolve().parent.parent
 SOURCES = ["plugin/core", "plugin/reader", "plugin/writer", "plugin/identity", "plugin/boundary"]
 OPERATORS = ["relational", "logical", "constant", "negate", "delete"]
 WORK = ROOT / "build" / "mutation"
+# Places where every surviving mutant is one no host can tell from the real
+# DLL, each with the reason: FILE:LINE or FILE:FIRST-LAST, a tab, the reason.
+EQUIVALENT = ROOT / "tests" / "mutants" / "generated_equivalent.tsv"
+
+
+def equivalent_places() -> list[tuple[str, int, int, str]]:
+    places = []
+    for row in EQUIVALENT.read_text(encoding="utf-8").splitlines():
+        if not row.strip() or row.startswith("#"):
+            continue
+        where, reason = row.split("\t", 1)
+        name, lines = where.rsplit(":", 1)
+        first, _, last = lines.partition("-")
+        places.append((name, int(first), int(last or first), reason))
+    return places
+
+
+def equivalence_of(mutant: "Mutant", places) -> str | None:
+    for name, first, last, reason in places:
+        if mutant.file == name and first <= mutant.line <= last:
+            return reason
+    return None
 
 
 @dataclass(frozen=True)
@@ -361,13 +386,23 @@ def main() -> int:
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
         list(pool.map(worker, trees))
 
-    counts = {k: sum(1 for o, _ in results.values() if o == k) for k in ("killed", "survived", "stillborn")}
+    places = equivalent_places()
+    for m, (outcome, detail) in list(results.items()):
+        reason = equivalence_of(m, places) if outcome == "survived" else None
+        if reason:
+            results[m] = ("equivalent", reason)
+    kinds = ("killed", "survived", "equivalent", "stillborn")
+    counts = {k: sum(1 for o, _ in results.values() if o == k) for k in kinds}
     with open(WORK / "results.tsv", "w") as out:
         for m in mutants:
             outcome, detail = results[m]
             out.write(f"{m.ident}\t{outcome}\t{m.operator}\t{m.file}:{m.line}\t{m.mutated.strip()}\t{detail}\n")
+    for m in mutants:
+        if results[m][0] == "survived":
+            say(f"SURVIVED {m.ident}\t{m.file}:{m.line}\t{m.mutated.strip()}")
     say(
         f"{len(mutants)} mutants: {counts['killed']} killed by plhost check, {counts['survived']} survived, "
+        f"{counts['equivalent']} equivalent ({EQUIVALENT.relative_to(ROOT)}), "
         f"{counts['stillborn']} do not build; {time.monotonic() - start:.0f} s"
     )
     return 1 if counts["survived"] else 0
