@@ -83,30 +83,72 @@ void SharedPathRecord(CheckContext& c) {
   plugin.Call(&PluginExports::OutSave, text.Var());
   c.ExpectText(text.View(), "C:\\a.mp3\r\n#EXTINF:-1,B \r\nD:\\b.mp3",
                "the playlist text after the shared path");
+  // The same after a long text, with the host giving its path up at once:
+  // the path record the text became is the host's block, of its own size,
+  // not the block the long text had room in.
+  text.Reset();
+  const std::string long_path = "C:\\" + std::string(5000, 'q') + ".mp3";
+  const HostText long_entry = CheckContext::Text(long_path);
+  plugin.Call(&PluginExports::InSave, 0, long_entry.Get(), title.Get(), ext.Get());
+  plugin.Call(&PluginExports::Clear, 0);
+  {
+    const HostText given_up = CheckContext::Text("C:\\c.mp3");
+    plugin.Call(&PluginExports::InSave, 0, given_up.Get(), nullptr, ext.Get());
+  }
+  plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
+  plugin.Call(&PluginExports::OutSave, text.Var());
+  c.ExpectText(text.View(), "C:\\c.mp3#EXTINF:-1,B \r\nD:\\b.mp3",
+               "the playlist text after a path the host gave up");
+  c.Expect(RecordFault(text.Get()).empty(),
+           "the playlist text after a path the host gave up " + RecordFault(text.Get()));
 }
 
 // Titles the host holds while the reader takes shorter and longer titles
 // after them: a title that ends in a space is the reader's work record
-// itself, which must not be written over while the host holds it.
+// itself, which must not be written over while the host holds it, and a
+// title written over the work record in place must be the new title whole.
 void HeldTitles(CheckContext& c, HeldTexts& held) {
-  const host::Plugin plugin = c.Load();
-  const HostText ext = CheckContext::Text(".m3u");
-  const std::string lines[] = {
-      "#EXTINF:1,A long title that ends in a space ",
-      "#EXTINF:2,Short ",
-      "#EXTINF:3,Shorter",
-      "#EXTINF:4,S ",
-      "#EXTINF:5,A title without its space at the end",
-      "#EXTINF:6,x",
-      "#EXTINF:7,Again a long title with its space ",
-      "#EXTINF:8,",
-      "#EXTINF:9,Last ",
+  struct Line {
+    std::string text;
+    std::string title;  // JEK_PL_Out_2 after it
   };
-  for (const std::string& line : lines) {
-    const HostText passed = CheckContext::Text(line);
+  const Line lines[] = {
+      {"#EXTINF:1,A long title that ends in a space ", "A long title that ends in a space "},
+      {"#EXTINF:2,Short ", "Short "},
+      {"#EXTINF:3,Shorter", "Shorter "},
+      {"#EXTINF:4,S ", "S "},
+      {"#EXTINF:5,A title without its space at the end", "A title without its space at the end "},
+      {"#EXTINF:6,x", "x "},
+      {"#EXTINF:7,Again a long title with its space ", "Again a long title with its space "},
+      {"#EXTINF:8,", " "},
+      {"#EXTINF:9,Last ", "Last "},
+      {"#EXTINF:10,Longer than the one before", "Longer than the one before "},
+      {"#EXTINF:11,Tiny ", "Tiny "},
+  };
+  const HostText ext = CheckContext::Text(".m3u");
+  {
+    const host::Plugin plugin = c.Load();
+    for (const Line& line : lines) {
+      const HostText passed = CheckContext::Text(line.text);
+      plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+      const std::string label = "the title of " + Quoted(line.text);
+      c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+      held.ExpectUnchanged("after " + Quoted(line.text));
+    }
+  }
+  // A host's reading loop: each entry's title fetched and kept, then the
+  // outputs cleared before the next entry, so that only the host and the
+  // work record hold a title that ended in a space.
+  const host::Plugin plugin = c.Load();
+  const HostText path = CheckContext::Text("C:\\a.mp3");
+  for (const Line& line : lines) {
+    const HostText passed = CheckContext::Text(line.text);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
-    held.Fetch(plugin, &PluginExports::Out_2, "the title of " + Quoted(line));
-    held.ExpectUnchanged("after " + Quoted(line));
+    plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
+    const std::string label = "the entry of " + Quoted(line.text) + " kept after a clear";
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+    plugin.Call(&PluginExports::Clear, 0);
+    held.ExpectUnchanged("after the entry of " + Quoted(line.text));
   }
 }
 

@@ -117,6 +117,17 @@ void OutOfMemory(CheckContext& c) {
   c.Expect(about.Get() == old_value,
            "out of memory: the variable changed although nothing was made");
   c.ExpectNumber(about.RefCount(), 1, "out of memory: holders of the variable's record");
+  // The object was made when the plug-in loaded, not from the host's
+  // manager while memory ran out, and it is the same object every time.
+  c.Expect(!CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
+           "out of memory: the error object is a block of the host's manager");
+  CheckMemory::Instance().FailRequest(1);
+  const auto again = ErrorOf([&] { plugin.Call(&PluginExports::About, about.Var()); });
+  CheckMemory::Instance().FailRequest(0);
+  if (c.Expect(again.has_value(), "JEK_PL_About without memory a second time raised no error")) {
+    c.ExpectNumber(again->object, error->object,
+                   "out of memory a second time: the error object's address");
+  }
   plugin.Call(&PluginExports::About, about.Var());
   c.Expect(about.Get() != old_value && !about.View().empty(),
            "JEK_PL_About with memory again gave no text");

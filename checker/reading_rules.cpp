@@ -363,6 +363,7 @@ const DoubleBytePath kDoubleBytePaths[] = {
     {"D:\\\xA0\\a.mp3", "a.mp3"},
     {"D:\\\xDF\\a.mp3", "a.mp3"},
     {"D:\\\xFD\\a.mp3", "a.mp3"},
+    {"D:\\\xFF\\a.mp3", "a.mp3"},
 };
 
 void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
