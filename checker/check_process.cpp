@@ -1,14 +1,15 @@
 #include "checker/check_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <deque>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
@@ -276,30 +277,50 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
     }
   }
   RequireLoadableImage(plugin);
-  RequireLoading(command, limit);
   const std::vector<std::string> missing = MissingExports(plugin);
-  std::vector<std::string> selected, skipped;
+  std::vector<CheckInfo> selected;
+  std::vector<std::string> skipped;
   for (const CheckInfo& check : CheckList()) {
     if (!names.empty() && std::find(names.begin(), names.end(), check.name) == names.end()) {
       continue;
     }
-    (check.loads_plugin && !missing.empty() ? skipped : selected).push_back(check.name);
+    if (check.loads_plugin && !missing.empty()) {
+      skipped.push_back(check.name);
+    } else {
+      selected.push_back(check);
+    }
   }
   const auto start = std::chrono::steady_clock::now();
-  // A few checks at once, their lines written in order as each ends.
-  std::deque<std::future<std::string>> running;
-  std::size_t next = 0, failed = 0;
-  const auto launch = [&] {
-    running.push_back(std::async(std::launch::async, [&command, limit, name = selected[next]] {
-      return LineOf(name, RunChild(command(name), limit), limit);
-    }));
-    ++next;
-  };
-  while (next < selected.size() && running.size() < kChecksAtOnce) launch();
-  while (!running.empty()) {
-    const std::string line = running.front().get();
-    running.pop_front();
-    if (next < selected.size()) launch();
+  // A few checks at once, the long ones started first so that none of them
+  // is left to run alone at the end; their lines are written in the checks'
+  // order as each ends.
+  std::vector<std::size_t> order(selected.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_partition(order.begin(), order.end(),
+                        [&](std::size_t i) { return selected[i].long_running; });
+  std::vector<std::promise<std::string>> lines(selected.size());
+  std::vector<std::future<std::string>> ended;
+  for (std::promise<std::string>& line : lines) ended.push_back(line.get_future());
+  std::atomic<std::size_t> taken{0};
+  std::vector<std::jthread> workers;
+  for (std::size_t k = 0; k < std::min(kChecksAtOnce, selected.size()); ++k) {
+    workers.emplace_back([&] {
+      for (std::size_t i = taken++; i < order.size(); i = taken++) {
+        const std::string& name = selected[order[i]].name;
+        try {
+          lines[order[i]].set_value(LineOf(name, RunChild(command(name), limit), limit));
+        } catch (...) {
+          lines[order[i]].set_exception(std::current_exception());
+        }
+      }
+    });
+  }
+  // Meanwhile: whether the DLL takes the load at all. When it does not, the
+  // checks end at once, and nothing of them is written.
+  RequireLoading(command, limit);
+  std::size_t failed = 0;
+  for (std::future<std::string>& line_of_check : ended) {
+    const std::string line = line_of_check.get();
     if (!line.starts_with("PASS ")) ++failed;
     out << line << "\n";
     out.flush();

@@ -23,6 +23,9 @@ struct NamedCheck {
   // Whether the check loads the plug-in, which needs every export; the others
   // read the file.
   bool loads_plugin = true;
+  // Whether it takes several times as long as most (hundreds of loads):
+  // started first when checks run side by side.
+  bool long_running = false;
 };
 
 constexpr NamedCheck kChecks[] = {
@@ -44,7 +47,8 @@ constexpr NamedCheck kChecks[] = {
      "a copy, and after unload"},
     {"golden-reading", &CheckGoldenReading,
      "the reader on golden playlists, entry by entry, byte for byte, and each reading rule at its "
-     "boundaries, the duration field over its whole grammar"},
+     "boundaries, the duration field over its whole grammar",
+     true, true},
     {"golden-writing", &CheckGoldenWriting,
      "the writer on golden entries, byte for byte, and each writing rule at its boundaries"},
     {"raised-errors", &CheckRaisedErrors,
@@ -58,7 +62,7 @@ constexpr NamedCheck kChecks[] = {
      "every memory request of a reading and a writing session failed in turn: one out-of-memory "
      "error each, nothing leaked"},
     {"load-cycles", &CheckLoadCycles,
-     "load/unload cycles leave no block, heap, TLS index or handle"},
+     "load/unload cycles leave no block, heap, TLS index or handle", true, true},
 };
 
 // At most this many differences are spelled out on a check's line.
@@ -154,7 +158,7 @@ std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::
 std::vector<CheckInfo> CheckList() {
   std::vector<CheckInfo> list;
   for (const NamedCheck& check : kChecks) {
-    list.push_back({check.name, check.description, check.loads_plugin});
+    list.push_back({check.name, check.description, check.loads_plugin, check.long_running});
   }
   return list;
 }
