@@ -300,6 +300,7 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
                         [&](std::size_t i) { return selected[i].long_running; });
   std::vector<std::promise<std::string>> lines(selected.size());
   std::vector<std::future<std::string>> ended;
+  ended.reserve(lines.size());
   for (std::promise<std::string>& line : lines) ended.push_back(line.get_future());
   std::atomic<std::size_t> taken{0};
   std::vector<std::jthread> workers;
