@@ -328,6 +328,67 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
   c.ExpectNumber(plugin.Call(&PluginExports::Time), rule.duration, label + ": the duration");
 }
 
+// Lines whose comma, marker or '#' lies at each offset of the word-sized
+// steps the reader may search in, and whose titles have every length up to
+// a few words, read one after the other on one plug-in: an info line sets
+// the title and the duration whatever came before it.
+void SearchedLines(CheckContext& c, HeldTexts& held) {
+  struct Line {
+    std::string text;
+    std::string title;     // JEK_PL_Out_2 after it, unless it raises
+    int32_t duration = 0;  // JEK_PL_Time after it, unless it raises
+    std::string error;     // the message it raises; empty for none
+  };
+  std::vector<Line> lines;
+  for (std::size_t zeros = 8; zeros <= 32; ++zeros) {
+    for (const std::size_t title_length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 13}) {
+      const std::string title(title_length, 't');
+      lines.push_back({"#EXTINF:" + std::string(zeros, '0') + "7," + title, title + " ", 7, ""});
+    }
+    const std::string digits = std::string(zeros, '0') + "1";
+    lines.push_back({"#EXTINF:" + digits, "", 0, "'' is not a valid integer value"});
+    const std::string run(zeros - 8, 'x');
+    lines.push_back({"C:\\" + run + "#EXTINF:1,t", "", 0,
+                     "'\\" + run + "#EXTINF:1' is not a valid integer value"});
+  }
+  const host::Plugin plugin = c.Load();
+  const HostText ext = CheckContext::Text(".m3u");
+  int32_t duration = 0;
+  std::string title;
+  for (const Line& line : lines) {
+    const HostText passed = CheckContext::Text(line.text);
+    std::string raised;
+    try {
+      plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+    } catch (const host::PluginException& error) {
+      raised = error.Error().message;
+    }
+    const std::string label = "reading " + Quoted(line.text);
+    c.ExpectText(raised, line.error, label + ": the error's message");
+    if (line.error.empty()) {
+      title = line.title;
+      duration = line.duration;
+    }
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), title,
+                 label + ": the title");
+    c.ExpectNumber(plugin.Call(&PluginExports::Time), duration, label + ": the duration");
+  }
+  // Drive paths with a '#' that starts no marker, at each offset; the first
+  // path takes the title that waits.
+  const HostText taking = CheckContext::Text("C:\\z.mp3");
+  plugin.Call(&PluginExports::In, 0, taking.Get(), ext.Get(), 1, 1);
+  for (std::size_t run = 0; run <= 24; ++run) {
+    const std::string path = "C:\\" + std::string(run, 'x') + "#y.mp3";
+    const HostText passed = CheckContext::Text(path);
+    plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+    const std::string label = "reading " + Quoted(path);
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), path,
+                 label + ": the path");
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+                 std::string(run, 'x') + "#y", label + ": the title");
+  }
+}
+
 // The thread's locale set for as long as the object lives.
 class ThreadLocale {
  public:
@@ -393,6 +454,7 @@ void CheckReadingRules(CheckContext& c) {
   for (const ReadCase& rule : RuleCases()) RunCase(c, held, rule);
   for (const ReadCase& rule : DurationCases()) RunCase(c, held, rule);
   DoubleBytePaths(c, held);
+  SearchedLines(c, held);
   held.ExpectUnchanged("after every later case");
 }
 
