@@ -5,6 +5,7 @@
 // largest and smallest values and one past them, a NUL byte, an empty
 // field). Every case starts on a freshly loaded plug-in; the expected
 // entries are written out by hand.
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ std::vector<ReadCase> RuleCases() {
       Unchanged("ab:\\x.mp3"),
       Unchanged("a.b"),
       Unchanged("a\\b"),
+      Unchanged("ab\\cd"),
+      Unchanged("a.b:\\"),
       Unchanged("C:x.mp3"),
       Unchanged("C:/Music/a.mp3"),
       Unchanged("rtsp://server/live.mp3"),
@@ -373,6 +376,22 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
                  label + ": the title");
     c.ExpectNumber(plugin.Call(&PluginExports::Time), duration, label + ": the duration");
   }
+  // The same lines without a comma, each in a record of the host whose block
+  // holds commas after the zero byte: nothing after the zero byte is the line.
+  for (std::size_t zeros = 8; zeros <= 32; ++zeros) {
+    const std::string text = "#EXTINF:" + std::string(zeros, '0') + "1";
+    const HostText passed = CheckContext::Text(text + '\0' + std::string(16, ','));
+    const auto length = static_cast<int32_t>(text.size());
+    std::memcpy(passed.Get() - sizeof length, &length, sizeof length);  // Length, 4 bytes before
+    std::string raised;
+    try {
+      plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+    } catch (const host::PluginException& error) {
+      raised = error.Error().message;
+    }
+    c.ExpectText(raised, "'' is not a valid integer value",
+                 "reading " + Quoted(text) + " with commas after its zero byte: the error's message");
+  }
   // Drive paths with a '#' that starts no marker, at each offset; the first
   // path takes the title that waits.
   const HostText taking = CheckContext::Text("C:\\z.mp3");
@@ -412,6 +431,7 @@ struct DoubleBytePath {
 const DoubleBytePath kDoubleBytePaths[] = {
     {"D:\\\x95\\a.mp3", "\x95\\a.mp3"},
     {"D:\\\x95\x95\\a.mp3", "a.mp3"},
+    {"D:\\\x95\\", "\x95\\"},
     {"D:\\\x95\x95\x95\\a.mp3", "\x95\x95\x95\\a.mp3"},
     {"D:\\x\\\x95:b.mp3", "\x95:b.mp3"},
     {"\x95\\a.mp3", "\x95\\a.mp3"},
