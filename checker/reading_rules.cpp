@@ -389,8 +389,9 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
     } catch (const host::PluginException& error) {
       raised = error.Error().message;
     }
-    c.ExpectText(raised, "'' is not a valid integer value",
-                 "reading " + Quoted(text) + " with commas after its zero byte: the error's message");
+    c.ExpectText(
+        raised, "'' is not a valid integer value",
+        "reading " + Quoted(text) + " with commas after its zero byte: the error's message");
   }
   // Drive paths with a '#' that starts no marker, at each offset; the first
   // path takes the title that waits.
