@@ -1,20 +1,27 @@
 #include "checker/check_process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <deque>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <mutex>
+#include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "abi/shared_abi.h"
+#include "checker/check_context.h"
+#include "checker/expected_exports.h"
+#include "checker/pe_file.h"
 #include "checker/plugin_file.h"
 #include "checker/run_checks.h"
+#include "host/plugin.h"
+#include "host/published_manager.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "util/exception_codes.h"
@@ -179,6 +186,55 @@ std::string LineOf(const std::string& name, const ChildOutcome& child,
   return fail + why;
 }
 
+// The name under which a child only loads the plug-in and unloads it again,
+// to learn whether its entry point takes the load; no check has it.
+constexpr std::string_view kLoadProbe = "load-probe";
+constexpr std::string_view kLoaded = "LOADED", kUnloadable = "UNLOADABLE ";
+
+// Throws PluginFileError when the plug-in's entry point refuses or fails
+// the load, as a child that loads it under the check's manager finds. A child
+// that ends without saying (a fault at load) leaves that to the checks.
+void RequireLoading(const ChildCommand& command, std::chrono::milliseconds limit) {
+  const ChildOutcome child = RunChild(command(std::string(kLoadProbe)), limit);
+  std::string_view rest = child.output;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with(kUnloadable)) {
+      throw PluginFileError(std::string(line.substr(kUnloadable.size())));
+    }
+  }
+}
+
+// The expected exports the file's export directory does not name. None when
+// the directory cannot be read: the export-table check says why.
+std::vector<std::string> MissingExports(const std::filesystem::path& plugin) {
+  std::vector<std::string> missing;
+  try {
+    const PeExports exports = ReadExports(ReadFileBytes(plugin));
+    for (const host::ExportSlot& slot : kExpectedExports) {
+      const bool named = std::any_of(exports.named.begin(), exports.named.end(),
+                                     [&](const PeExport& e) { return e.name == slot.name; });
+      if (!named) missing.emplace_back(slot.name);
+    }
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  return missing;
+}
+
+// The one line for the checks not run for want of exports.
+std::string SkippedLine(const std::vector<std::string>& missing,
+                        const std::vector<std::string>& skipped) {
+  std::string line = "skipped: ";
+  for (std::size_t i = 0; i < missing.size(); ++i) line += (i == 0 ? "" : ", ") + missing[i];
+  line += missing.size() == 1 ? " is not exported (" : " are not exported (";
+  for (std::size_t i = 0; i < skipped.size(); ++i) line += (i == 0 ? "" : ", ") + skipped[i];
+  return line + ")";
+}
+
 }  // namespace
 
 int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
@@ -191,32 +247,60 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
     }
   }
   RequireLoadableImage(plugin);
-  std::vector<std::string> selected;
-  for (const std::string& name : all) {
-    if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
-      selected.push_back(name);
+  const std::vector<std::string> missing = MissingExports(plugin);
+  std::vector<CheckInfo> selected;
+  std::vector<std::string> skipped;
+  for (const CheckInfo& check : CheckList()) {
+    if (!names.empty() && std::find(names.begin(), names.end(), check.name) == names.end()) {
+      continue;
+    }
+    if (check.loads_plugin && !missing.empty()) {
+      skipped.push_back(check.name);
+    } else {
+      selected.push_back(check);
     }
   }
   const auto start = std::chrono::steady_clock::now();
-  // A few checks at once, their lines written in order as each ends.
-  std::deque<std::future<std::string>> running;
-  std::size_t next = 0, failed = 0;
-  const auto launch = [&] {
-    running.push_back(std::async(std::launch::async, [&command, limit, name = selected[next]] {
-      return LineOf(name, RunChild(command(name), limit), limit);
-    }));
-    ++next;
-  };
-  while (next < selected.size() && running.size() < kChecksAtOnce) launch();
-  while (!running.empty()) {
-    const std::string line = running.front().get();
-    running.pop_front();
-    if (next < selected.size()) launch();
+  // A few checks at once, the long ones started first so that none of them
+  // is left to run alone at the end; their lines are written in the checks'
+  // order as each ends.
+  std::vector<std::size_t> order(selected.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_partition(order.begin(), order.end(),
+                        [&](std::size_t i) { return selected[i].long_running; });
+  std::vector<std::promise<std::string>> lines(selected.size());
+  std::vector<std::future<std::string>> ended;
+  ended.reserve(lines.size());
+  for (std::promise<std::string>& line : lines) ended.push_back(line.get_future());
+  std::atomic<std::size_t> taken{0};
+  std::vector<std::jthread> workers;
+  for (std::size_t k = 0; k < std::min(kChecksAtOnce, selected.size()); ++k) {
+    workers.emplace_back([&] {
+      for (std::size_t i = taken++; i < order.size(); i = taken++) {
+        const std::string& name = selected[order[i]].name;
+        try {
+          lines[order[i]].set_value(LineOf(name, RunChild(command(name), limit), limit));
+        } catch (...) {
+          lines[order[i]].set_exception(std::current_exception());
+        }
+      }
+    });
+  }
+  // Meanwhile: whether the DLL takes the load at all. When it does not, the
+  // checks end at once, and nothing of them is written.
+  RequireLoading(command, limit);
+  std::size_t failed = 0;
+  for (std::future<std::string>& line_of_check : ended) {
+    const std::string line = line_of_check.get();
     if (!line.starts_with("PASS ")) ++failed;
     out << line << "\n";
     out.flush();
   }
-  const std::size_t count = selected.size();
+  if (!skipped.empty()) {
+    out << SkippedLine(missing, skipped) << "\n";
+    failed += skipped.size();
+  }
+  const std::size_t count = selected.size() + skipped.size();
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out << SummaryLine(count - failed, count, plugin, seconds) << "\n";
@@ -228,6 +312,19 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
   // No dialog for a fault: the filter reports it, the parent reads the line.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(&ReportUnhandled);
+  if (name == kLoadProbe) {
+    std::string line(kLoaded);
+    try {
+      const CheckContext context(plugin, host::PublishedManager::Publish(CheckMemory::Functions()));
+      context.Load();
+    } catch (const host::LoadError& error) {
+      // A missing export (code 0) is the checks' to report, one line for all.
+      if (error.code() != 0) line = std::string(kUnloadable) + error.what();
+    }
+    std::cout << line << "\n";
+    std::cout.flush();
+    return 0;
+  }
   std::vector<std::string> failures;
   try {
     failures = RunCheck(name, plugin);

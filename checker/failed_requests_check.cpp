@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "checker/checks.h"
-#include "checker/failure_sweep.h"
+#include "checker/sweep/failure_sweep.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
 

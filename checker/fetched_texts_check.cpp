@@ -10,6 +10,7 @@
 
 #include "checker/checks.h"
 #include "checker/golden_playlists.h"
+#include "checker/held_texts.h"
 #include "host/plugin_exports.h"
 
 namespace jek::check {
@@ -17,64 +18,147 @@ namespace {
 
 using host::HostText;
 using host::PluginExports;
+using namespace std::string_literals;
 
-struct Kept {
-  HostText text;
-  std::string bytes;
-  std::string label;
-};
-
-// What is wrong with the record `value` as a text handed out; empty when
-// nothing is.
-std::string RecordFault(const char* value) {
-  if (value == nullptr) return "";
-  const void* block = host::BlockOf(value);
-  const int32_t size = CheckMemory::Instance().BlockSize(block);
-  if (size == 0) return "is no live block of the host's manager";
-  const auto length = static_cast<int32_t>(host::TextOf(value).size());
-  if (length < 1) return "has Length " + std::to_string(length);
-  if (size - 9 < length) {
-    return "has Length " + std::to_string(length) + " in a block of " + std::to_string(size) +
-           " bytes";
+// The writer's text grown in the room behind it while only the plug-in holds
+// it, then grown by a move past that room, and copied once when the host
+// holds it: each fetch whole, with its zero byte, and equal to its entries.
+void GrownSaveText(CheckContext& c, HeldTexts& held) {
+  const host::Plugin plugin = c.Load();
+  const HostText ext = CheckContext::Text(".m3u");
+  std::string due = "#EXTM3U\r\n";
+  for (int round = 1; round <= 3; ++round) {
+    for (int i = 0; i < 12; ++i) {
+      const HostText path = CheckContext::Text("C:\\a.mp3\r\n");
+      const HostText title = CheckContext::Text("T ");
+      plugin.Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
+      due += "#EXTINF:0,T \r\nC:\\a.mp3\r\n";
+    }
+    // Fetched and given up again: the next entries find the text unshared.
+    HostText fetched = CheckContext::Var();
+    plugin.Call(&PluginExports::OutSave, fetched.Var());
+    const std::string at = "the playlist text grown in place, round " + std::to_string(round);
+    c.Expect(RecordFault(fetched.Get()).empty(), at + " " + RecordFault(fetched.Get()));
+    c.ExpectText(fetched.View(), due, at);
   }
-  if (host::RefCountOf(value) < 1) return "has RefCount " + std::to_string(host::RefCountOf(value));
-  if (value[length] != '\0')
-    return "has no zero byte after its " + std::to_string(length) + " bytes";
-  return "";
+  // A path far longer than any room left behind the text.
+  const std::string long_path = "C:\\" + std::string(70000, 'p') + ".mp3";
+  const HostText path = CheckContext::Text(long_path);
+  const HostText title = CheckContext::Text("Long ");
+  plugin.Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
+  due += "#EXTINF:0,Long \r\n" + long_path;
+  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text grown by a move"),
+               due, "the playlist text grown by a move");
+  // Held by the host now: the next entry copies it once and leaves it as it was.
+  HostText kept = CheckContext::Var();
+  plugin.Call(&PluginExports::OutSave, kept.Var());
+  const HostText more = CheckContext::Text("\r\nD:\\b.mp3");
+  plugin.Call(&PluginExports::InSave, 0, more.Get(), nullptr, ext.Get());
+  c.ExpectText(kept.View(), due, "the playlist text the host held while an entry was added");
+  c.ExpectNumber(kept.RefCount(), 2, "holders of the held playlist text after the next entry");
+  due += "\r\nD:\\b.mp3";
+  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
+               "the playlist text after the copy");
 }
 
-class Keeper {
- public:
-  explicit Keeper(CheckContext& c) : c_(c) {}
-
-  // Fetches into a new variable of the host, checks the record and keeps it.
-  template <class... A>
-  void Fetch(const host::Plugin& plugin, void (__stdcall* PluginExports::*fn)(char**, A...),
-             const std::string& label, A... args) {
-    HostText text = CheckContext::Var();
-    plugin.Call(fn, text.Var(), args...);
-    const std::string fault = RecordFault(text.Get());
-    c_.Expect(fault.empty(), label + " " + fault);
-    std::string bytes(text.View());
-    kept_.push_back({std::move(text), std::move(bytes), label});
+// After a clear the first path without an info line becomes the playlist
+// text itself, a record the host holds as its path: the next entry must copy
+// it, not grow it under the host.
+void SharedPathRecord(CheckContext& c) {
+  const host::Plugin plugin = c.Load();
+  const HostText ext = CheckContext::Text(".m3u");
+  const HostText first = CheckContext::Text("C:\\first.mp3");
+  plugin.Call(&PluginExports::InSave, 0, first.Get(), nullptr, ext.Get());
+  plugin.Call(&PluginExports::Clear, 0);
+  const HostText shared = CheckContext::Text("C:\\a.mp3\r\n");
+  plugin.Call(&PluginExports::InSave, 0, shared.Get(), nullptr, ext.Get());
+  const HostText second = CheckContext::Text("D:\\b.mp3");
+  const HostText title = CheckContext::Text("B ");
+  plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
+  c.ExpectText(shared.View(), "C:\\a.mp3\r\n", "the host's path record after the next entry");
+  c.Expect(RecordFault(shared.Get()).empty(),
+           "the host's path record after the next entry " + RecordFault(shared.Get()));
+  c.ExpectNumber(shared.RefCount(), 1, "holders of the host's path record after the next entry");
+  HostText text = CheckContext::Var();
+  plugin.Call(&PluginExports::OutSave, text.Var());
+  c.ExpectText(text.View(), "C:\\a.mp3\r\n#EXTINF:-1,B \r\nD:\\b.mp3",
+               "the playlist text after the shared path");
+  // The same after a long text, with the host giving its path up at once:
+  // the path record the text became is the host's block, of its own size,
+  // not the block the long text had room in.
+  text.Reset();
+  const std::string long_path = "C:\\" + std::string(5000, 'q') + ".mp3";
+  const HostText long_entry = CheckContext::Text(long_path);
+  plugin.Call(&PluginExports::InSave, 0, long_entry.Get(), title.Get(), ext.Get());
+  plugin.Call(&PluginExports::Clear, 0);
+  {
+    const HostText given_up = CheckContext::Text("C:\\c.mp3");
+    plugin.Call(&PluginExports::InSave, 0, given_up.Get(), nullptr, ext.Get());
   }
+  plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
+  plugin.Call(&PluginExports::OutSave, text.Var());
+  c.ExpectText(text.View(), "C:\\c.mp3#EXTINF:-1,B \r\nD:\\b.mp3",
+               "the playlist text after a path the host gave up");
+  c.Expect(RecordFault(text.Get()).empty(),
+           "the playlist text after a path the host gave up " + RecordFault(text.Get()));
+}
 
-  // Every kept text still holds the bytes it arrived with.
-  void ExpectUnchanged(const std::string& when) const {
-    for (const Kept& k : kept_) {
-      c_.ExpectText(k.text.View(), k.bytes, k.label + ", " + when);
+// Titles the host holds while the reader takes shorter and longer titles
+// after them: a title that ends in a space is the reader's work record
+// itself, which must not be written over while the host holds it, and a
+// title written over the work record in place must be the new title whole.
+void HeldTitles(CheckContext& c, HeldTexts& held) {
+  struct Line {
+    std::string text;
+    std::string title;  // JEK_PL_Out_2 after it
+  };
+  const Line lines[] = {
+      {"#EXTINF:1,A long title that ends in a space ", "A long title that ends in a space "},
+      {"#EXTINF:2,Short ", "Short "},
+      {"#EXTINF:3,Shorter", "Shorter "},
+      {"#EXTINF:4,S ", "S "},
+      {"#EXTINF:5,A title without its space at the end", "A title without its space at the end "},
+      {"#EXTINF:6,x", "x "},
+      {"#EXTINF:7,Again a long title with its space ", "Again a long title with its space "},
+      {"#EXTINF:8,", " "},
+      {"#EXTINF:9,Last ", "Last "},
+      {"#EXTINF:10,Longer than the one before", "Longer than the one before "},
+      {"#EXTINF:11,Tiny ", "Tiny "},
+  };
+  const HostText ext = CheckContext::Text(".m3u");
+  {
+    const host::Plugin plugin = c.Load();
+    for (const Line& line : lines) {
+      const HostText passed = CheckContext::Text(line.text);
+      plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+      const std::string label = "the title of " + Quoted(line.text);
+      c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+      held.ExpectUnchanged("after " + Quoted(line.text));
     }
   }
-
- private:
-  CheckContext& c_;
-  std::vector<Kept> kept_;
-};
+  // A host's reading loop: each entry's title fetched and kept, then the
+  // outputs cleared before the next entry, so that only the host and the
+  // work record hold a title that ended in a space.
+  const host::Plugin plugin = c.Load();
+  const HostText path = CheckContext::Text("C:\\a.mp3");
+  for (const Line& line : lines) {
+    const HostText passed = CheckContext::Text(line.text);
+    plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
+    plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
+    const std::string label = "the entry of " + Quoted(line.text) + " kept after a clear";
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+    plugin.Call(&PluginExports::Clear, 0);
+    held.ExpectUnchanged("after the entry of " + Quoted(line.text));
+  }
+}
 
 }  // namespace
 
 void CheckFetchedTexts(CheckContext& c) {
-  Keeper keeper(c);
+  HeldTexts keeper(c);
+  GrownSaveText(c, keeper);
+  SharedPathRecord(c);
+  HeldTitles(c, keeper);
   {
     const host::Plugin plugin = c.Load();
     for (const GoldenRead& golden : GoldenReads()) {

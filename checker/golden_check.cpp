@@ -6,6 +6,7 @@
 
 #include "checker/checks.h"
 #include "checker/golden_playlists.h"
+#include "checker/rules.h"
 #include "host/playlist_loops.h"
 
 namespace jek::check {
@@ -40,6 +41,7 @@ void CheckGoldenReading(CheckContext& c) {
                                                  Describe(golden.entries[i]) + " was due");
     }
   }
+  CheckReadingRules(c);
 }
 
 void CheckGoldenWriting(CheckContext& c) {
@@ -60,6 +62,7 @@ void CheckGoldenWriting(CheckContext& c) {
                    std::string(golden.label) + ": the text of playlist " + std::to_string(i + 1));
     }
   }
+  CheckWritingRules(c);
 }
 
 }  // namespace jek::check

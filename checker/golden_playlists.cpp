@@ -1,22 +1,12 @@
 #include "checker/golden_playlists.h"
 
+#include "checker/golden_mixtape.h"
+
 namespace jek::check {
 namespace {
 
-constexpr std::string_view kMixtape =
-    "#EXTM3U\r\n"
-    "#EXTINF:245,Nina Simone - Feeling Good\r\n"
-    "C:\\Music\\Nina Simone\\I Put a Spell on You\\07 Feeling Good.mp3\r\n"
-    "#EXTINF:312,Miles Davis - So What\r\n"
-    "C:\\Music\\Miles Davis\\Kind of Blue\\01 So What.mp3\r\n"
-    "\r\n"
-    "# Copied in by hand with no info line: its title comes from the file name\r\n"
-    "D:\\Incoming\\Khruangbin - Maria Tambien.mp3\r\n"
-    "#EXTINF:-1,Radio Paradise (stream)\r\n"
-    "\\\\media-server\\radio\\paradise.pls\r\n"
-    "#EXTINF:198,Talking Heads - Once in a Lifetime\r\n"
-    "Music\\Talking Heads\\Remain in Light\\04 Once in a Lifetime.mp3\r\n";
-
+// The entries of examples/mixtape.m3u (kMixtape), which the plug-in writes
+// as tests/wine/golden/mixtape.converted.m3u (kMixtapeWritten).
 const std::vector<GoldenEntry> kMixtapeEntries = {
     {"C:\\Music\\Nina Simone\\I Put a Spell on You\\07 Feeling Good.mp3",
      "Nina Simone - Feeling Good ", 245},
@@ -26,18 +16,6 @@ const std::vector<GoldenEntry> kMixtapeEntries = {
     {"Music\\Talking Heads\\Remain in Light\\04 Once in a Lifetime.mp3",
      "Talking Heads - Once in a Lifetime ", 198},
 };
-
-constexpr std::string_view kMixtapeWritten =
-    "#EXTM3U\r\n"
-    "#EXTINF:245,Nina Simone - Feeling Good \r\n"
-    "C:\\Music\\Nina Simone\\I Put a Spell on You\\07 Feeling Good.mp3\r\n"
-    "#EXTINF:312,Miles Davis - So What \r\n"
-    "C:\\Music\\Miles Davis\\Kind of Blue\\01 So What.mp3\r\n"
-    "D:\\Incoming\\Khruangbin - Maria Tambien.mp3\r\n"
-    "#EXTINF:-1,Radio Paradise (stream) \r\n"
-    "\\\\media-server\\radio\\paradise.pls\r\n"
-    "#EXTINF:198,Talking Heads - Once in a Lifetime \r\n"
-    "Music\\Talking Heads\\Remain in Light\\04 Once in a Lifetime.mp3\r\n";
 
 // Every kind of line a playlist holds. Drive, UNC and relative paths with a
 // backslash and a full stop are paths; forward-slash paths, bare file names

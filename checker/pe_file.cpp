@@ -18,20 +18,25 @@ class Image {
     if (At<IMAGE_DOS_HEADER>(0).e_magic != IMAGE_DOS_SIGNATURE) throw PeFormatError("no MZ header");
     nt_offset_ = static_cast<uint32_t>(At<IMAGE_DOS_HEADER>(0).e_lfanew);
     if (At<uint32_t>(nt_offset_) != IMAGE_NT_SIGNATURE) throw PeFormatError("no PE signature");
-    const auto file_header =
-        At<IMAGE_FILE_HEADER>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, FileHeader));
-    if (At<uint16_t>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader)) !=
-        IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-      throw PeFormatError("not a 32-bit (PE32) image");
+    file_header_ = At<IMAGE_FILE_HEADER>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, FileHeader));
+    pe32_ = At<uint16_t>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader)) ==
+            IMAGE_NT_OPTIONAL_HDR32_MAGIC;
+    if (pe32_) {
+      optional_ =
+          At<IMAGE_OPTIONAL_HEADER32>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader));
     }
-    optional_ =
-        At<IMAGE_OPTIONAL_HEADER32>(nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader));
-    section_count_ = file_header.NumberOfSections;
+    section_count_ = file_header_.NumberOfSections;
     sections_ = nt_offset_ + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                file_header.SizeOfOptionalHeader;
+                file_header_.SizeOfOptionalHeader;
   }
 
-  const IMAGE_OPTIONAL_HEADER32& Optional() const noexcept { return optional_; }
+  const IMAGE_FILE_HEADER& FileHeader() const noexcept { return file_header_; }
+  bool Pe32() const noexcept { return pe32_; }
+  // The PE32 optional header. Throws PeFormatError for another kind of image.
+  const IMAGE_OPTIONAL_HEADER32& Optional() const {
+    if (!pe32_) throw PeFormatError("not a 32-bit (PE32) image");
+    return optional_;
+  }
 
   // The structure of type T at a file offset, copied out of the bytes.
   template <class T>
@@ -67,15 +72,34 @@ class Image {
   const std::vector<uint8_t>& bytes_;
   uint32_t nt_offset_ = 0, sections_ = 0;
   uint16_t section_count_ = 0;
+  IMAGE_FILE_HEADER file_header_{};
+  bool pe32_ = false;
   IMAGE_OPTIONAL_HEADER32 optional_{};
 };
 
 }  // namespace
 
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file) {
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file, std::size_t limit) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open '" + file.string() + "'");
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (limit == SIZE_MAX) {
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+  }
+  std::vector<uint8_t> bytes(limit);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(limit));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+PeHeaders ReadHeaders(const std::vector<uint8_t>& bytes) {
+  const Image image(bytes);
+  PeHeaders headers;
+  headers.machine = image.FileHeader().Machine;
+  headers.characteristics = image.FileHeader().Characteristics;
+  headers.pe32 = image.Pe32();
+  if (headers.pe32) headers.size_of_image = image.Optional().SizeOfImage;
+  return headers;
 }
 
 PeExports ReadExports(const std::vector<uint8_t>& bytes) {

@@ -4,6 +4,7 @@
 // interface check, the tests and the package check use it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -42,8 +43,21 @@ struct PeVersions {
   uint16_t major_subsystem = 0, minor_subsystem = 0;
 };
 
-// The file's bytes. Throws std::runtime_error when it cannot be read.
-std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file);
+// What the file header and the optional header say of the image.
+struct PeHeaders {
+  uint16_t machine = 0;          // IMAGE_FILE_MACHINE_I386 for 32-bit x86
+  uint16_t characteristics = 0;  // IMAGE_FILE_DLL among them for a DLL
+  bool pe32 = false;             // the optional header is a PE32 one
+  uint32_t size_of_image = 0;    // the mapped image's size, 0 unless pe32
+};
+
+// The file's bytes, at most `limit` of them from its start. Throws
+// std::runtime_error when it cannot be read.
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& file, std::size_t limit = SIZE_MAX);
+
+// The headers of the PE image held in `bytes` (file layout; the start of the
+// file will do). Throws PeFormatError when there is no PE image.
+PeHeaders ReadHeaders(const std::vector<uint8_t>& bytes);
 
 // The export directory of a PE32 image held in `bytes` (file layout).
 // Throws PeFormatError.

@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "checker/pe_file.h"
 #include "host/plugin.h"
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
@@ -17,40 +19,29 @@ namespace {
                         "': " + why);
 }
 
-// Reads `size` bytes at `offset` of `file`; false when the file is shorter.
-bool ReadAt(HANDLE file, uint32_t offset, void* into, DWORD size) {
-  LARGE_INTEGER at{};
-  at.QuadPart = offset;
-  DWORD got = 0;
-  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
-         ReadFile(file, into, size, &got, nullptr) && got == size;
-}
+// The headers of a PE image lie in its first pages; a file of any size is
+// judged by this much of its start.
+constexpr std::size_t kHeaderBytes = 64 * 1024;
 
 // What the file's headers say against loading it as a plug-in: no PE image,
 // another machine than i386, or a program rather than a DLL; none when they
 // are those of a 32-bit x86 DLL or the file cannot be opened (the loader
 // then says why).
-std::optional<std::string> HeaderProblem(const std::wstring& path) {
-  const host::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return std::nullopt;
-  constexpr std::string_view kNotADll = "it is not a 32-bit Windows DLL";
-  IMAGE_DOS_HEADER dos{};
-  if (!ReadAt(file.get(), 0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
-      dos.e_lfanew < 0) {
-    return std::string(kNotADll);
+std::optional<std::string> HeaderProblem(const std::filesystem::path& path) {
+  std::vector<uint8_t> start;
+  try {
+    start = ReadFileBytes(path, kHeaderBytes);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;
   }
-  DWORD signature = 0;
-  IMAGE_FILE_HEADER header{};
-  const auto at = static_cast<uint32_t>(dos.e_lfanew);
-  if (!ReadAt(file.get(), at, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
-      !ReadAt(file.get(), at + sizeof signature, &header, sizeof header) ||
-      header.Machine != IMAGE_FILE_MACHINE_I386) {
-    return std::string(kNotADll);
+  PeHeaders headers;
+  try {
+    headers = ReadHeaders(start);
+  } catch (const PeFormatError&) {
+    return std::string(kNotA32BitDll);
   }
-  if ((header.Characteristics & IMAGE_FILE_DLL) == 0) {
-    return "it is a Windows program, not a DLL";
-  }
+  if (headers.machine != IMAGE_FILE_MACHINE_I386) return std::string(kNotA32BitDll);
+  if ((headers.characteristics & IMAGE_FILE_DLL) == 0) return std::string(kProgramNotDll);
   return std::nullopt;
 }
 
@@ -76,15 +67,20 @@ std::string LoadFailureReason(uint32_t code) {
     case ERROR_INVALID_EXE_SIGNATURE:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
     case ERROR_FILE_INVALID:
-      return "it is not a 32-bit Windows DLL";
+      return std::string(kNotA32BitDll);
     default:
       break;
   }
+  return "Windows error " + std::to_string(code) + " (" + FilledSystemText(code, "the file") + ")";
+}
+
+std::string FilledSystemText(uint32_t code, std::string_view file) {
   std::string text = host::SystemErrorText(code);
   for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
-    text.replace(at, 2, "the file");
+    text.replace(at, 2, file);
+    at += file.size();
   }
-  return "Windows error " + std::to_string(code) + " (" + text + ")";
+  return text;
 }
 
 std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin) {
@@ -93,9 +89,9 @@ std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin)
   if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
     return LoadFailureReason(GetLastError());
   }
-  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder, not a DLL";
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::string(kFolderNotDll);
   if (data.nFileSizeHigh == 0 && data.nFileSizeLow == 0) return "it is an empty file";
-  if (std::optional<std::string> header = HeaderProblem(file)) return header;
+  if (std::optional<std::string> header = HeaderProblem(plugin)) return header;
   // Mapped as an image of this process's kind, but neither linked nor
   // started: the loader's refusal says whether it is a DLL we can load.
   const host::UniqueModule image(

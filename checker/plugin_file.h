@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace jek::check {
 
@@ -16,6 +17,15 @@ class PluginFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The words for a file that is not what a plug-in is.
+inline constexpr std::string_view kNotA32BitDll = "it is not a 32-bit Windows DLL";
+inline constexpr std::string_view kFolderNotDll = "it is a folder, not a DLL";
+inline constexpr std::string_view kProgramNotDll = "it is a Windows program, not a DLL";
+
+// Windows' text for the error `code`, each of its inserts ("%1") filled with
+// `file`, the name of the file the error is about.
+std::string FilledSystemText(uint32_t code, std::string_view file);
 
 // Why Windows refused to load a file with the error `code`, in words: the
 // common reasons written out, others by number with their system text, its

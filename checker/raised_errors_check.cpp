@@ -6,6 +6,7 @@
 
 #include "abi/shared_abi.h"
 #include "checker/checks.h"
+#include "checker/pe_file.h"
 #include "host/plugin_error.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
@@ -29,11 +30,12 @@ std::optional<RaisedError> ErrorOf(F&& call) {
   return std::nullopt;
 }
 
-bool InsideModule(HMODULE module, uint32_t address) {
+// Whether `address` lies in the plug-in's image, whose size its file's
+// headers give.
+bool InsideModule(const CheckContext& c, HMODULE module, uint32_t address) {
   const auto base = reinterpret_cast<uintptr_t>(module);
-  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-  return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
+  const uint32_t size = ReadHeaders(ReadFileBytes(c.PluginFile())).size_of_image;
+  return address >= base && address - base < size;
 }
 
 // What every error object must show, whichever error it is.
@@ -44,7 +46,7 @@ void ExpectErrorShape(CheckContext& c, const RaisedError& e, const host::Plugin&
   c.ExpectNumber(e.exception.flags, abi::kErrorExceptionFlags, label + ": the exception flags");
   c.ExpectNumber(e.exception.parameter_count, abi::kErrorExceptionParameters,
                  label + ": the exception's parameters");
-  c.Expect(InsideModule(plugin.Module(), e.exception.parameters[abi::kErrorParameterAddress]),
+  c.Expect(InsideModule(c, plugin.Module(), e.exception.parameters[abi::kErrorParameterAddress]),
            label + ": parameter 0 is no code address of the plug-in");
   c.ExpectNumber(e.exception.parameters[abi::kErrorParameterObject], e.object,
                  label + ": parameter 1, the error object");
@@ -115,6 +117,17 @@ void OutOfMemory(CheckContext& c) {
   c.Expect(about.Get() == old_value,
            "out of memory: the variable changed although nothing was made");
   c.ExpectNumber(about.RefCount(), 1, "out of memory: holders of the variable's record");
+  // The object was made when the plug-in loaded, not from the host's
+  // manager while memory ran out, and it is the same object every time.
+  c.Expect(!CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
+           "out of memory: the error object is a block of the host's manager");
+  CheckMemory::Instance().FailRequest(1);
+  const auto again = ErrorOf([&] { plugin.Call(&PluginExports::About, about.Var()); });
+  CheckMemory::Instance().FailRequest(0);
+  if (c.Expect(again.has_value(), "JEK_PL_About without memory a second time raised no error")) {
+    c.ExpectNumber(again->object, error->object,
+                   "out of memory a second time: the error object's address");
+  }
   plugin.Call(&PluginExports::About, about.Var());
   c.Expect(about.Get() != old_value && !about.View().empty(),
            "JEK_PL_About with memory again gave no text");

@@ -20,12 +20,19 @@ struct NamedCheck {
   const char* name;
   void (*run)(CheckContext&);
   const char* description;
+  // Whether the check loads the plug-in, which needs every export; the others
+  // read the file.
+  bool loads_plugin = true;
+  // Whether it takes several times as long as most (hundreds of loads):
+  // started first when checks run side by side.
+  bool long_running = false;
 };
 
 constexpr NamedCheck kChecks[] = {
     {"export-table", &CheckExportTable,
-     "the fourteen names exported undecorated with their ordinals, nothing else"},
-    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem"},
+     "the fourteen names exported undecorated with their ordinals, nothing else", false},
+    {"windows-version", &CheckWindowsVersion, "the header asks for Windows 6.0, OS and subsystem",
+     false},
     {"calling-convention", &CheckCallingConvention,
      "every export removes exactly its arguments from the stack and keeps EBX, ESI, EDI"},
     {"host-strings", &CheckHostStrings,
@@ -36,22 +43,26 @@ constexpr NamedCheck kChecks[] = {
      "plug-in holds and is passed"},
     {"fetched-texts", &CheckFetchedTexts,
      "every text handed out is a whole record with its zero byte after Length, and keeps its "
-     "bytes while later lines are read and after unload"},
+     "bytes while later lines are read, while the writer's text grows in place, by a move and by "
+     "a copy, and after unload"},
     {"golden-reading", &CheckGoldenReading,
-     "the reader on golden playlists, entry by entry, byte for byte"},
-    {"golden-writing", &CheckGoldenWriting, "the writer on golden entries, byte for byte"},
+     "the reader on golden playlists, entry by entry, byte for byte, and each reading rule at its "
+     "boundaries, the duration field over its whole grammar",
+     true, true},
+    {"golden-writing", &CheckGoldenWriting,
+     "the writer on golden entries, byte for byte, and each writing rule at its boundaries"},
     {"raised-errors", &CheckRaisedErrors,
      "the conversion error, out of memory and a refused free, each raised as the structured "
      "exception with an error object the host reads and destroys"},
     {"identity-texts", &CheckIdentityTexts,
      "the identity texts and the format through the exports"},
     {"version-resource", &CheckVersionResource,
-     "the version resource as the version API reads it, numbers from the build's version"},
+     "the version resource as the version API reads it, numbers from the build's version", false},
     {"failed-requests", &CheckFailedRequests,
      "every memory request of a reading and a writing session failed in turn: one out-of-memory "
      "error each, nothing leaked"},
     {"load-cycles", &CheckLoadCycles,
-     "load/unload cycles leave no block, heap, TLS index or handle"},
+     "load/unload cycles leave no block, heap, TLS index or handle", true, true},
 };
 
 // At most this many differences are spelled out on a check's line.
@@ -146,7 +157,9 @@ std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::
 
 std::vector<CheckInfo> CheckList() {
   std::vector<CheckInfo> list;
-  for (const NamedCheck& check : kChecks) list.push_back({check.name, check.description});
+  for (const NamedCheck& check : kChecks) {
+    list.push_back({check.name, check.description, check.loads_plugin, check.long_running});
+  }
   return list;
 }
 

@@ -17,6 +17,8 @@ namespace jek::check {
 struct CheckInfo {
   std::string name;
   std::string description;
+  bool loads_plugin = true;   // false for the checks that only read the file
+  bool long_running = false;  // takes several times as long as most checks
 };
 
 // A check was asked for by a name that is none of CheckNames().

@@ -1,5 +1,6 @@
 #include "util/exception_codes.h"
 
+#include "abi/shared_abi.h"
 #include "util/hex.h"
 
 namespace jek::util {
@@ -20,7 +21,7 @@ const char* ExceptionMeaning(uint32_t code) noexcept {
       return "an illegal instruction";
     case 0x80000003:
       return "a breakpoint";
-    case 0x0EEDFADE:
+    case abi::kErrorExceptionCode:
       return "the plug-in's error exception, raised where no call was guarded";
     default:
       return "";

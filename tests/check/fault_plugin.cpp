@@ -2,7 +2,8 @@
 // catch, chosen by the name it is loaded under:
 //   fault_raise.dll  raises a structured exception of a code no host expects;
 //   fault_hang.dll   never returns;
-//   fault_heap.dll   ends the process as Windows does on a corrupted heap.
+//   fault_heap.dll   ends the process as Windows does on a corrupted heap;
+//   fault_refuse.dll refuses the load: its entry point returns FALSE.
 // The check must turn each into the FAIL line of the check that called it and
 // still print its summary. The other exports are quiet_exports.cpp's.
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Fault { kNone, kRaise, kHang, kHeap };
+enum class Fault { kNone, kRaise, kHang, kHeap, kRefuse };
 
 Fault g_fault = Fault::kNone;
 
@@ -27,6 +28,7 @@ Fault FaultOf(HMODULE self) {
   if (_wcsicmp(name, L"fault_raise.dll") == 0) return Fault::kRaise;
   if (_wcsicmp(name, L"fault_hang.dll") == 0) return Fault::kHang;
   if (_wcsicmp(name, L"fault_heap.dll") == 0) return Fault::kHeap;
+  if (_wcsicmp(name, L"fault_refuse.dll") == 0) return Fault::kRefuse;
   return Fault::kNone;
 }
 
@@ -36,7 +38,7 @@ extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) g_fault = FaultOf(self);
-  return TRUE;
+  return reason == DLL_PROCESS_ATTACH && g_fault == Fault::kRefuse ? FALSE : TRUE;
 }
 
 void __stdcall JEK_PL_In(uint32_t, char*, char*, uint32_t, uint32_t) {
@@ -50,6 +52,7 @@ void __stdcall JEK_PL_In(uint32_t, char*, char*, uint32_t, uint32_t) {
       TerminateProcess(GetCurrentProcess(), 0xC0000374);
       break;
     case Fault::kNone:
+    case Fault::kRefuse:
       break;
   }
 }

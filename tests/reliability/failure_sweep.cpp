@@ -1,19 +1,22 @@
 #include "tests/reliability/failure_sweep.h"
 
+#include "checker/sweep/failure_sweep.h"
+
 namespace jek::reliability {
 
 Attempt FailureSweep::Run(const std::function<void()>& call) {
   ++attempts_;
   Attempt attempt;
-  const int64_t failed_before = memory_.FailedRequests();
-  memory_.FailRequest(attempts_);
-  try {
-    call();
-  } catch (const PluginError& e) {
-    attempt.error.emplace(e);
-  }
-  memory_.FailRequest(0);
-  attempt.failure_hit = memory_.FailedRequests() != failed_before;
+  const check::SweptManager manager{[this] { return memory_.Requests(); },
+                                    [this](int64_t nth) { memory_.FailRequest(nth); },
+                                    [this] { return memory_.FailedRequests(); }};
+  attempt.failure_hit = check::CallFailing(manager, attempts_, [&] {
+    try {
+      call();
+    } catch (const PluginError& e) {
+      attempt.error.emplace(e);
+    }
+  });
   if (!attempt.failure_hit) complete_ = true;
   return attempt;
 }

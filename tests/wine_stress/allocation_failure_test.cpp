@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "checker/sweep/failure_sweep.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
 
@@ -307,6 +308,14 @@ void ExpectLineReferences(const Bench& b, const Snapshot& s) {
   EXPECT_EQ(host::RefCountOf(b.passed_line), 2 + (s.seen.path_record == b.passed_line ? 1 : 0));
 }
 
+// The tests' manager, as the failure sweep needs it.
+const check::SweptManager& SweptMemory() {
+  static const check::SweptManager manager{[] { return Memory().Requests(); },
+                                           [](int64_t nth) { Memory().FailRequest(nth); },
+                                           [] { return Memory().FailedRequests(); }};
+  return manager;
+}
+
 class AllocationFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AllocationFailure, EveryRequestFailedInTurn) {
@@ -341,11 +350,10 @@ TEST_P(AllocationFailure, EveryRequestFailedInTurn) {
       Bench b;
       c.setup(b);
       const Snapshot start = Look(b);
-      const int64_t failures = Memory().FailedRequests();
-      Memory().FailRequest(n);
-      const Outcome outcome = Attempt([&] { c.call(b); });
-      Memory().FailRequest(0);
-      if (Memory().FailedRequests() == failures) {
+      Outcome outcome;
+      const bool hit =
+          check::CallFailing(SweptMemory(), n, [&] { outcome = Attempt([&] { c.call(b); }); });
+      if (!hit) {
         EXPECT_EQ(n, requests + 1) << "the call made fewer requests than without a failure";
         EXPECT_EQ(outcome, c.clean);
         break;

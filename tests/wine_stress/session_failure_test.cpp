@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "checker/failure_sweep.h"
+#include "checker/sweep/failure_sweep.h"
 #include "tests/wine_stress/figures.h"
 #include "tests/wine_stress/plugin_session.h"
 #include "tests/wine_stress/stress_options.h"

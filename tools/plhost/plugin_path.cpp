@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "checker/plugin_file.h"
 #include "host/windows_api.h"
 #include "tools/plhost/playlist_lines.h"
 #include "util/module_file.h"
@@ -12,16 +13,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
   throw PluginLoadError("cannot load the plug-in '" + path + "': " + why);
-}
-
-// A system message with its "%1" placeholders filled with the file's name.
-std::string FilledSystemText(DWORD code, const std::string& path) {
-  std::string text = host::SystemErrorText(code);
-  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
-    text.replace(at, 2, path);
-    at += path.size();
-  }
-  return text;
 }
 
 }  // namespace
@@ -37,8 +28,9 @@ host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
   const std::wstring wide = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(path, FilledSystemText(GetLastError(), path));
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, "it is a folder, not a DLL");
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    Fail(path, check::FilledSystemText(GetLastError(), path));
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is.
   const std::wstring name = ExtensionOf(path).empty() && !path.ends_with('.') ? wide + L"." : wide;
@@ -47,14 +39,14 @@ host::Plugin LoadPlugin(const std::string& path,
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
   } catch (const host::LoadError& error) {
     if (error.code() == ERROR_BAD_EXE_FORMAT) {
-      Fail(path, "it is not a 32-bit Windows DLL");
+      Fail(path, std::string(check::kNotA32BitDll));
     }
     if (error.code() == ERROR_MOD_NOT_FOUND) {
       // The file is there: what is missing is a DLL it imports.
-      Fail(path,
-           "a DLL that it needs cannot be found (" + FilledSystemText(error.code(), path) + ")");
+      Fail(path, "a DLL that it needs cannot be found (" +
+                     check::FilledSystemText(error.code(), path) + ")");
     }
-    if (error.code() != 0) Fail(path, FilledSystemText(error.code(), path));
+    if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
     // A missing export: the host library's message names it.
     throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
   }

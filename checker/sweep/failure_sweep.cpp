@@ -1,4 +1,4 @@
-#include "checker/failure_sweep.h"
+#include "checker/sweep/failure_sweep.h"
 
 namespace jek::check {
 namespace {
@@ -18,6 +18,15 @@ class Armed {
 };
 
 }  // namespace
+
+bool CallFailing(const SweptManager& manager, int64_t nth, const std::function<void()>& call) {
+  const int64_t failed_before = manager.failed_requests();
+  {
+    const Armed armed(manager, nth);
+    call();
+  }
+  return manager.failed_requests() != failed_before;
+}
 
 int64_t SweepRequests(const SweptManager& manager, const SweepSteps& steps) {
   int64_t requests = 0;

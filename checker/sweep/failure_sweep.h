@@ -2,7 +2,9 @@
 // memory requests it makes, then once for each of those requests, on a
 // freshly loaded plug-in each time, with that one request failed. The
 // check's failed-requests and the stress tests' session sweep run it, each
-// with its own session, sizes and expectations.
+// with its own session, sizes and expectations; its one step, a call made
+// with one request failed, is also the step of the stress tests' sweep over
+// single calls and of the native reliability tests' sweep.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,13 @@ namespace jek::check {
 struct SweptManager {
   std::function<int64_t()> requests;              // obtain and resize requests so far
   std::function<void(int64_t nth)> fail_request;  // the nth request from now fails; 0 cancels
+  std::function<int64_t()> failed_requests = {};  // requests answered with null so far
 };
+
+// Makes `call` with its nth memory request from now failing, the failure
+// cancelled however `call` ends; gives whether that request was made (and
+// failed). Needs manager.failed_requests. Throws what `call` throws.
+bool CallFailing(const SweptManager& manager, int64_t nth, const std::function<void()>& call);
 
 // A loaded plug-in with the host's records of a session; Run makes the
 // session's calls and keeps what they did.
