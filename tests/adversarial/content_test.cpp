@@ -177,16 +177,18 @@ Expected ExpectedOf(const GeneratedPlaylist& playlist) {
   return expected;
 }
 
-struct AdaptRun {
+// One generated case run through plhost: its playlist and seed, what plhost
+// did, and OUT as it was left (none when it was not written).
+struct CaseRun {
   GeneratedPlaylist playlist;
   uint64_t seed = 0;
   stress::ChildResult result;
   std::optional<std::string> out;
 };
 
-AdaptRun RunAdapt(uint64_t seed) {
+CaseRun RunAdapt(uint64_t seed) {
   std::mt19937_64 random(seed);
-  AdaptRun run;
+  CaseRun run;
   run.seed = seed;
   run.playlist = GeneratePlaylist(random, PlaylistSize(random), false);
   const Scratch folder;
@@ -196,7 +198,7 @@ AdaptRun RunAdapt(uint64_t seed) {
   return run;
 }
 
-void CheckAdapt(const AdaptRun& run) {
+void CheckAdapt(const CaseRun& run) {
   SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
                run.result.err);
   const stress::ChildResult& r = run.result;
@@ -302,17 +304,10 @@ TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
   ForEachCase(RunAdapt, CheckAdapt);
 }
 
-struct ConvertRun {
-  GeneratedPlaylist playlist;
-  uint64_t seed = 0;
-  stress::ChildResult result;
-  std::optional<std::string> out;
-};
-
-ConvertRun RunConvert(uint64_t seed) {
+CaseRun RunConvert(uint64_t seed) {
   // Other playlists than adapt's from the same seed.
   std::mt19937_64 random(seed ^ 0x9E3779B97F4A7C15u);
-  ConvertRun run;
+  CaseRun run;
   run.seed = seed;
   run.playlist = GeneratePlaylist(random, PlaylistSize(random), true);
   const Scratch folder;
@@ -326,7 +321,7 @@ bool SameEntry(const host::Entry& a, const host::Entry& b) {
   return a.path == b.path && a.title == b.title && a.duration == b.duration;
 }
 
-void CheckConvert(const ConvertRun& run) {
+void CheckConvert(const CaseRun& run) {
   SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
                run.result.err);
   const stress::ChildResult& r = run.result;
