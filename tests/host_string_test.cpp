@@ -159,6 +159,7 @@ TEST_F(HostStringTest, RetainHeldLosesNoChangeOfOtherHolders) {
   for (int t = 0; t < kThreads; ++t) Retain(v);
   std::atomic<int> running{kThreads};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       HostString mine = v;  // the reference taken for this thread above
