@@ -186,16 +186,22 @@ struct CaseRun {
   std::optional<std::string> out;
 };
 
-CaseRun RunAdapt(uint64_t seed) {
-  std::mt19937_64 random(seed);
+// The playlist of `seed` (drawn from `random`, `for_convert` as
+// GeneratePlaylist takes it) written to `in`, and `command in out.m3u` run on it.
+CaseRun RunCase(uint64_t seed, std::mt19937_64 random, bool for_convert, const char* command,
+                const char* in) {
   CaseRun run;
   run.seed = seed;
-  run.playlist = GeneratePlaylist(random, PlaylistSize(random), false);
+  run.playlist = GeneratePlaylist(random, PlaylistSize(random), for_convert);
   const Scratch folder;
-  folder.Write("in.m3u8", Encode(run.playlist));
-  run.result = RunPlhost(folder, {"adapt", "in.m3u8", "out.m3u"});
+  folder.Write(in, Encode(run.playlist));
+  run.result = RunPlhost(folder, {command, in, "out.m3u"});
   run.out = folder.Read("out.m3u");
   return run;
+}
+
+CaseRun RunAdapt(uint64_t seed) {
+  return RunCase(seed, std::mt19937_64(seed), false, "adapt", "in.m3u8");
 }
 
 void CheckAdapt(const CaseRun& run) {
@@ -306,15 +312,7 @@ TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
 
 CaseRun RunConvert(uint64_t seed) {
   // Other playlists than adapt's from the same seed.
-  std::mt19937_64 random(seed ^ 0x9E3779B97F4A7C15u);
-  CaseRun run;
-  run.seed = seed;
-  run.playlist = GeneratePlaylist(random, PlaylistSize(random), true);
-  const Scratch folder;
-  folder.Write("in.m3u", Encode(run.playlist));
-  run.result = RunPlhost(folder, {"convert", "in.m3u", "out.m3u"});
-  run.out = folder.Read("out.m3u");
-  return run;
+  return RunCase(seed, std::mt19937_64(seed ^ 0x9E3779B97F4A7C15u), true, "convert", "in.m3u");
 }
 
 bool SameEntry(const host::Entry& a, const host::Entry& b) {
