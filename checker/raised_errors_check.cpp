@@ -153,12 +153,72 @@ void RefusedFree(CheckContext& c) {
   c.ExpectText(path.View(), "C:\\a.mp3", "the path after a refused free");
 }
 
+// The line read before, a record of the host's in storage the manager never
+// handed out, that the host has let go of: the plug-in's line variable holds
+// its last reference. Storing the next line, a path, gives it up, and the
+// free is refused; the path line is then held by the host and by the
+// plug-in's line variable only, and given up by the next line read.
+void RefusedFreeOfTheLineBefore(CheckContext& c) {
+  alignas(4) char foreign[20] = {1, 0, 0, 0, 7, 0, 0, 0, '#', 'E', 'X', 'T', 'M', '3', 'U', 0};
+  const HostText ext = CheckContext::Text(".m3u");
+  const HostText path = CheckContext::Text("C:\\b.mp3");
+  const HostText next = CheckContext::Text("C:\\c.mp3");
+  const host::Plugin plugin = c.Load();
+  plugin.Call(&PluginExports::In, 0, foreign + 8, ext.Get(), 1, 1);
+  if (!c.ExpectNumber(foreign[0], 2, "holders of a line of the host's after it was read")) return;
+  foreign[0] = 1;  // the host's own reference given up
+  const auto error =
+      ErrorOf([&] { plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1); });
+  c.AllowRefusedFrees(1);
+  const std::string what = "a path line read after a line whose free is refused";
+  if (!c.Expect(error.has_value(), what + " raised no error")) return;
+  ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
+                   what);
+  if (!c.ExpectNumber(path.RefCount(), 2, what + ": holders of the path line")) return;
+  plugin.Call(&PluginExports::In, 0, next.Get(), ext.Get(), 1, 1);
+  c.ExpectNumber(path.RefCount(), 1, what + ": holders of the path line after the next line");
+  HostText out = CheckContext::Var();
+  plugin.Call(&PluginExports::Out_1, out.Var());
+  c.ExpectText(out.View(), "C:\\c.mp3", what + ": the path after the next line");
+}
+
+// The extension read before, in storage the manager never handed out and let
+// go of by the host: storing another extension gives it up, and the free is
+// refused. The extension stored then is ".txt", no playlist's: a path line
+// read with it afterwards changes no path.
+void RefusedFreeOfTheExtensionBefore(CheckContext& c) {
+  alignas(4) char foreign[16] = {1, 0, 0, 0, 4, 0, 0, 0, '.', 'm', '3', 'u', 0};
+  const HostText txt = CheckContext::Text(".txt");
+  const HostText first = CheckContext::Text("C:\\a.mp3");
+  const HostText second = CheckContext::Text("C:\\b.mp3");
+  const HostText third = CheckContext::Text("C:\\c.mp3");
+  const host::Plugin plugin = c.Load();
+  plugin.Call(&PluginExports::In, 0, first.Get(), foreign + 8, 1, 1);
+  if (!c.ExpectNumber(foreign[0], 2, "holders of an extension of the host's after it was read")) {
+    return;
+  }
+  foreign[0] = 1;  // the host's own reference given up
+  const auto error =
+      ErrorOf([&] { plugin.Call(&PluginExports::In, 0, second.Get(), txt.Get(), 1, 1); });
+  c.AllowRefusedFrees(1);
+  const std::string what = "a line read with \".txt\" after an extension whose free is refused";
+  if (!c.Expect(error.has_value(), what + " raised no error")) return;
+  ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
+                   what);
+  plugin.Call(&PluginExports::In, 0, third.Get(), txt.Get(), 1, 1);
+  HostText out = CheckContext::Var();
+  plugin.Call(&PluginExports::Out_1, out.Var());
+  c.ExpectText(out.View(), "C:\\a.mp3", what + ": the path after a path line read with \".txt\"");
+}
+
 }  // namespace
 
 void CheckRaisedErrors(CheckContext& c) {
   ConversionErrors(c);
   OutOfMemory(c);
   RefusedFree(c);
+  RefusedFreeOfTheLineBefore(c);
+  RefusedFreeOfTheExtensionBefore(c);
 }
 
 }  // namespace jek::check

@@ -468,6 +468,38 @@ void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
   }
 }
 
+// The flags passed with each line, changed from line to line on one plug-in:
+// a title is derived with the StripExt of the line it comes from, a path
+// line's and a line's that uses up a waiting title alike.
+void FlagsOfEachLine(CheckContext& c, HeldTexts& held) {
+  struct Line {
+    std::string text;
+    uint32_t strip = 1;
+    std::string title;     // JEK_PL_Out_2 after it
+    int32_t duration = 0;  // JEK_PL_Time after it
+  };
+  const Line lines[] = {
+      {"#EXTM3U", 1, "", 0},
+      {"C:\\a\\b.mp3", 0, "b.mp3", 0},
+      {"C:\\a\\c.mp3", 1, "c", 0},
+      {"#EXTINF:5,T", 0, "T ", 5},
+      {"name.mp3", 1, "name", -1},
+      {"#EXTINF:6,U", 1, "U ", 6},
+      {"other.mp3", 0, "other.mp3", -1},
+  };
+  const host::Plugin plugin = c.Load();
+  const HostText ext = CheckContext::Text(".m3u");
+  std::string label = "reading";
+  for (const Line& line : lines) {
+    const HostText passed = CheckContext::Text(line.text);
+    plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), line.strip, 1);
+    label += " " + Quoted(line.text) + " with StripExt " + std::to_string(line.strip);
+    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), line.title,
+                 label + ": the title");
+    c.ExpectNumber(plugin.Call(&PluginExports::Time), line.duration, label + ": the duration");
+  }
+}
+
 }  // namespace
 
 void CheckReadingRules(CheckContext& c) {
@@ -476,6 +508,7 @@ void CheckReadingRules(CheckContext& c) {
   for (const ReadCase& rule : DurationCases()) RunCase(c, held, rule);
   DoubleBytePaths(c, held);
   SearchedLines(c, held);
+  FlagsOfEachLine(c, held);
   held.ExpectUnchanged("after every later case");
 }
 
