@@ -88,13 +88,9 @@ void JEK_API JEK_PL_Out_1(HostString* out) noexcept {
 void JEK_API JEK_PL_In(uint32_t, HostString line, HostString ext, uint32_t strip_ext,
                        uint32_t use_ext_inf) noexcept {
   GuardedExport([&] {
-    // Only the references ReadLine needs (line_reader.h): none for the line,
-    // which LineText holds from the first step on, and none for an extension
-    // that ExtText holds already, as it does on every line of a playlist.
-    const HostString held_ext = ext == TheState().ExtText ? HostString{} : ext;
     CallHolding(
         [&] { jek::ReadLine(TheState(), line, ext, LowByte(strip_ext), LowByte(use_ext_inf)); },
-        held_ext);
+        line, ext);
   });
 }
 
