@@ -40,11 +40,15 @@ std::wstring FileApiPath(const std::string& path) {
   return host::LongPathForm(host::Utf8ToWide(path));
 }
 
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) noexcept {
+  return FileIdentity{information.dwVolumeSerialNumber,
+                      (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept {
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information)) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  return IdentityFrom(information);
 }
 
 std::optional<std::string> NotADiskFile(HANDLE file) {
@@ -96,8 +100,8 @@ InputFile::InputFile(const std::string& path) : name_(path) {
   if (GetFileInformationByHandle(handle_.get(), &information)) {
     size_ = SizeOf(information);
     written_ = information.ftLastWriteTime;
+    identity_ = IdentityFrom(information);
   }
-  identity_ = IdentityOf(handle_.get());
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity) {

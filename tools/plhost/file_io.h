@@ -43,6 +43,9 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// The identity of a file as GetFileInformationByHandle describes it.
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) noexcept;
+
 // The identity of the file open as `file`; nothing when the system cannot
 // tell it.
 std::optional<FileIdentity> IdentityOf(HANDLE file) noexcept;

@@ -233,11 +233,13 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
                       "; it cannot be replaced by a playlist, and was left as it is");
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.get(), &information) && information.nNumberOfLinks > 1) {
-      throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
-                      " names (hard links), which replacing it would part; it was left as it is");
+    if (GetFileInformationByHandle(file.get(), &information)) {
+      if (information.nNumberOfLinks > 1) {
+        throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
+                        " names (hard links), which replacing it would part; it was left as it is");
+      }
+      target_identity_ = IdentityFrom(information);
     }
-    target_identity_ = IdentityOf(file.get());
   }
   try {
     // A link's target is named by the link, in whatever case it has.
