@@ -25,6 +25,7 @@
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/progress_line.h"
 #include "util/ascii.h"
+#include "util/console.h"
 #include "util/hex.h"
 #include "util/text_codes.h"
 
@@ -247,9 +248,8 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
   BlockLineSplitter<char> lines;
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   // Someone typing the entries needs no progress line in the way.
-  DWORD mode = 0;
   std::optional<ProgressLine> progress;
-  if (!GetConsoleMode(input, &mode)) progress.emplace("writing the entries of standard input", 0);
+  if (!util::IsConsole(input)) progress.emplace("writing the entries of standard input", 0);
   const std::unique_ptr<char[]> block(new char[BufferedOutput::kBlockSize]);
   uint64_t done = 0;
   for (;;) {
