@@ -1,8 +1,7 @@
 #include "checker/check_context.h"
 
-#include <cstdio>
-
 #include "checker/plugin_file.h"
+#include "util/hex.h"
 #include "util/text_codes.h"
 
 namespace jek::check {
@@ -57,9 +56,7 @@ std::string Quoted(std::string_view bytes) {
     } else if (c == '\n') {
       text += "\\n";
     } else if (byte < 0x20 || byte >= 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      text += escaped;
+      text += "\\x" + util::Hex(byte, 2);
     } else {
       text += c;
     }
