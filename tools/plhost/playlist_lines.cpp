@@ -3,7 +3,6 @@
 #include "util/byte_scan.h"
 
 namespace jek::plhost {
-namespace {}  // namespace
 
 std::size_t FindByte(std::string_view bytes, char byte, std::size_t from) noexcept {
   if (from >= bytes.size()) return std::string_view::npos;
