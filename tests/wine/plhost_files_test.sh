@@ -170,6 +170,16 @@ case $case_name in
     expect_status 0 $? "a symbolic link OUT"
     [ -L link.m3u ] || fail "a symbolic link OUT: link.m3u is no link any more"
     expect_same target.m3u "$golden/mixtape.converted.m3u" "a symbolic link OUT"
+    printf 'notes\n' > notes.txt && ln -s notes.txt notes.m3u
+    printf '/home/a/x.mp3\n' > theirs.m3u8 && ln -s theirs.m3u8 theirs.m3u
+    plhost convert "$lossless" notes.m3u 2>err.txt
+    expect_status 2 $? "a link OUT to a file of another extension"
+    expect_one_line err.txt "^plhost: 'notes[.]m3u' is a link to '.*notes[.]txt', which has another extension; it was left as it is$" \
+      "a link OUT to a file of another extension"
+    [ "$(cat notes.txt)" = notes ] || fail "a link OUT to a file of another extension: notes.txt changed"
+    plhost adapt theirs.m3u8 theirs.m3u 2>err.txt
+    expect_status 2 $? "a link OUT of adapt to IN"
+    [ "$(cat theirs.m3u8)" = /home/a/x.mp3 ] || fail "a link OUT of adapt to IN: IN changed"
     ln -s nowhere.m3u dangling.m3u
     plhost convert "$lossless" dangling.m3u 2>err.txt
     expect_status 2 $? "a link to nothing"

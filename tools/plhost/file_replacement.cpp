@@ -170,6 +170,19 @@ std::wstring TemporaryName(std::wstring_view name, unsigned long pid, unsigned a
          std::wstring(kTempEnd);
 }
 
+namespace {
+
+// The extension of the last part of `path` ("." and what follows the last
+// full stop), empty when it has none.
+std::wstring_view ExtensionOfName(std::wstring_view path) {
+  const std::size_t name = path.find_last_of(L"\\/");
+  const std::size_t dot = path.rfind(L'.');
+  if (dot == std::wstring_view::npos || (name != std::wstring_view::npos && dot < name)) return {};
+  return path.substr(dot);
+}
+
+}  // namespace
+
 FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   RequireOutputName(path);
   try {
@@ -192,6 +205,18 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
       const std::wstring plain = host::FullPath(Plain(final_path));
       if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
                                static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
+        // The file replaced is the target: the extension that made OUT a
+        // playlist of the plug-in's must be the target's too, or a link
+        // would let any file (another player's playlist, IN itself) be
+        // written over as one.
+        const std::wstring_view link_ext = ExtensionOfName(target);
+        const std::wstring_view target_ext = ExtensionOfName(plain);
+        if (CompareStringOrdinal(link_ext.data(), static_cast<int>(link_ext.size()),
+                                 target_ext.data(), static_cast<int>(target_ext.size()),
+                                 TRUE) != CSTR_EQUAL) {
+          throw FileError(Quoted(path) + " is a link to " + Quoted(host::WideToUtf8(plain)) +
+                          ", which has another extension; it was left as it is");
+        }
         target = plain;
         linked = true;
         attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
