@@ -28,16 +28,23 @@ int32_t LengthWord(const char* value) noexcept {
 // touches every page of a range.
 constexpr uintptr_t kPageBytes = 4096;
 
+// Runs ProbeText under a guard of its own: a fault leaves `whole` false.
 struct RecordProbe {
-  uintptr_t value;
+  const char* value;
   bool whole = false;
 };
 
-// Reads what IsReadableText promises; a fault on the way leaves `whole` false.
 void ProbeRecord(void* context) noexcept {
   auto* probe = static_cast<RecordProbe*>(context);
-  const uintptr_t value = probe->value;
-  if (value < kHeaderBytes) return;
+  probe->whole = ProbeText(probe->value);
+}
+
+}  // namespace
+
+bool ProbeText(const char* text) noexcept {
+  const auto value = reinterpret_cast<uintptr_t>(text);
+  if (value == 0) return true;
+  if (value < kHeaderBytes) return false;
   const auto byte_at = [](uintptr_t address) {
     return *reinterpret_cast<const volatile unsigned char*>(address);
   };
@@ -46,19 +53,17 @@ void ProbeRecord(void* context) noexcept {
   unsigned char word[sizeof length];
   for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(value - 4 + i);
   std::memcpy(&length, word, sizeof length);
-  if (length < 0) return;
+  if (length < 0) return false;
   const uintptr_t end = value + static_cast<uintptr_t>(length);  // the byte after the characters
-  if (end < value) return;  // past the end of the address space
+  if (end < value) return false;  // past the end of the address space
   for (uintptr_t page = value; page < end; page += kPageBytes) byte_at(page);
   byte_at(end);
-  probe->whole = true;
+  return true;
 }
-
-}  // namespace
 
 bool IsReadableText(const char* value) noexcept {
   if (value == nullptr) return true;
-  RecordProbe probe{reinterpret_cast<uintptr_t>(value)};
+  RecordProbe probe{value};
   CaughtException caught;
   if (RunGuarded(&ProbeRecord, &probe, kEveryException, &caught)) return false;
   return probe.whole;
@@ -114,8 +119,13 @@ HostText HostText::Share() const noexcept {
 
 bool HostText::Reset() noexcept {
   char* const value = std::exchange(value_, nullptr);
-  if (value == nullptr || RefCountOf(value) < 1) return true;
-  if (std::atomic_ref<int32_t>(*RefCountWord(value)).fetch_sub(1) != 1) return true;
+  if (value == nullptr) return true;
+  std::atomic_ref<int32_t> count(*RefCountWord(value));
+  const int32_t holders = count.load(std::memory_order_acquire);
+  if (holders < 1) return true;  // a constant
+  // The last holder frees at once: with no other reference left, nobody can
+  // take a new one, so the bus-locked decrement would change nothing anyone sees.
+  if (holders != 1 && count.fetch_sub(1, std::memory_order_acq_rel) != 1) return true;
   return memory_->free(RefCountWord(value)) == 0;
 }
 

@@ -13,9 +13,10 @@ namespace {
 
 // One line's calls, made inside one guard: JEK_PL_In, JEK_PL_Out_1 and,
 // when that gives a path, JEK_PL_Out_2, JEK_PL_Time and JEK_PL_Clear, each
-// through the checking stub. The body holds nothing that needs destroying,
-// since a raise leaves its frame without running destructors, and throws
-// nothing: it stops at the first call that broke the convention and names it.
+// through the checking stub; then, when the plug-in's texts are checked, the
+// probes of the path and the title it handed out, under the same guard. The body holds nothing that
+// needs destroying, since a raise leaves its frame without running destructors, and throws nothing:
+// it stops at the first call that broke the convention and names it.
 struct LineCalls {
   const PluginExports* exports;
   uint32_t in_words[5];
@@ -27,6 +28,14 @@ struct LineCalls {
   StdcallOutcome outcome;         // what that call gave (or the last call)
   bool entry = false;
   int32_t duration = 0;
+  // Under PluginFaults::kThrow the texts handed out are probed at the end of
+  // the body, inside its guard; `probing` names the export whose text is
+  // being probed (null otherwise) and `unreadable` says that the probe found
+  // a record that cannot be whole.
+  bool probe = false;
+  const void* probing = nullptr;
+  char** probed = nullptr;
+  bool unreadable = false;
 };
 
 // Inlined into the body, so that each call costs the stub and no more.
@@ -41,8 +50,7 @@ template <class R, class... A>
   return false;
 }
 
-void LineCallsBody(void* context) noexcept {
-  auto& run = *static_cast<LineCalls*>(context);
+void MakeLineCalls(LineCalls& run) noexcept {
   const PluginExports& e = *run.exports;
   if (!CallChecked(run, e.In, run.in_words)) return;
   const uint32_t path_word[1] = {StdcallSlot(run.path)};
@@ -55,6 +63,29 @@ void LineCallsBody(void* context) noexcept {
   const uint32_t zero_word[1] = {0};
   if (!CallChecked(run, e.Clear, zero_word)) return;
   run.entry = true;
+}
+
+// Probes the text the export at `function` left in `var`; false when it
+// cannot be whole (a record in unreadable memory faults instead).
+bool ProbeHandedOut(LineCalls& run, const void* function, char** var) noexcept {
+  run.probing = function;
+  run.probed = var;
+  if (!ProbeText(*var)) {
+    run.unreadable = true;
+    return false;
+  }
+  run.probing = nullptr;
+  return true;
+}
+
+void LineCallsBody(void* context) noexcept {
+  auto& run = *static_cast<LineCalls*>(context);
+  MakeLineCalls(run);
+  if (!run.probe || run.broken != nullptr) return;
+  const PluginExports& e = *run.exports;
+  if (ProbeHandedOut(run, reinterpret_cast<const void*>(e.Out_1), run.path) && run.entry) {
+    ProbeHandedOut(run, reinterpret_cast<const void*>(e.Out_2), run.title);
+  }
 }
 
 }  // namespace
@@ -83,15 +114,19 @@ bool PlaylistReader::Feed(std::string_view line, int64_t number, FetchedEntry& e
                 nullptr,
                 {},
                 false,
-                0};
+                0,
+                plugin_->ChecksHandedOut(),
+                nullptr,
+                nullptr,
+                false};
   CaughtException caught;
   if (RunGuarded(&LineCallsBody, &run, plugin_->GuardedCode(), &caught)) {
+    if (run.probing != nullptr) plugin_->ThrowUnreadable(run.probing, run.probed);
     plugin_->ThrowCaught(run.current, caught);
   }
   if (run.broken != nullptr) ThrowIfConventionBroken(plugin_->NameOf(run.broken), run.outcome);
-  plugin_->CheckHandedOut(reinterpret_cast<const void*>(exports.Out_1), path_.Var());
+  if (run.unreadable) plugin_->ThrowUnreadable(run.probing, run.probed);
   if (!run.entry) return false;
-  plugin_->CheckHandedOut(reinterpret_cast<const void*>(exports.Out_2), title_.Var());
   entry.line = number;
   entry.path = path_.View();
   entry.title = title_.View();

@@ -168,6 +168,10 @@ void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outc
 
 void Plugin::CheckHandedOut(const void* function, char** var) const {
   if (faults_ != PluginFaults::kThrow || IsReadableText(*var)) return;
+  ThrowUnreadable(function, var);
+}
+
+void Plugin::ThrowUnreadable(const void* function, char** var) const {
   const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*var));
   *var = nullptr;
   throw PluginFault(std::string(NameOf(function)) + " handed out a text that cannot be read: " +

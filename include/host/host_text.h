@@ -25,6 +25,13 @@ std::string_view TextOf(const char* value) noexcept;
 // throws.
 bool IsReadableText(const char* value) noexcept;
 
+// The same reads as IsReadableText without a guard of its own, for code that
+// runs inside a structured-exception guard that catches every exception: a
+// record in unreadable memory faults there. Returns false for a record that
+// cannot be whole (Length negative, or its end past the address space), true
+// for null and a whole record.
+bool ProbeText(const char* value) noexcept;
+
 // The RefCount of a value (atomic read); 0 for null, -1 for a constant.
 int32_t RefCountOf(const char* value) noexcept;
 

@@ -133,6 +133,12 @@ class Plugin {
   // ... and, under kThrow, the check of the text the export at `function`
   // left in `var` (nothing under kPassOn). Throws PluginFault.
   void CheckHandedOut(const void* function, char** var) const;
+  // Whether texts handed out are checked (PluginFaults::kThrow), so that a
+  // guard of the host's own may probe them (ProbeText) ...
+  bool ChecksHandedOut() const noexcept { return faults_ == PluginFaults::kThrow; }
+  // ... and the PluginFault for a text in `var`, left there by the export at
+  // `function`, that a probe found cannot be read; `var` is set to null first.
+  [[noreturn]] void ThrowUnreadable(const void* function, char** var) const;
 
  private:
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;

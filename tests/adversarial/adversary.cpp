@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "host/memory_functions.h"
 #include "host/windows_api.h"
 
 namespace jek::adversary {
@@ -12,6 +13,11 @@ namespace jek::adversary {
 SuiteOptions& Options() noexcept {
   static SuiteOptions options;
   return options;
+}
+
+const std::shared_ptr<const host::PublishedManager>& SharedManager() {
+  static const auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
+  return manager;
 }
 
 Scratch::Scratch() {

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/published_manager.h"
 #include "tests/wine_stress/child_process.h"
 
 namespace jek::adversary {
@@ -24,6 +26,10 @@ struct SuiteOptions {
 
 // The options in force.
 SuiteOptions& Options() noexcept;
+
+// The manager the suites load plug-ins in this process under: a process
+// publishes one, so they share it.
+const std::shared_ptr<const host::PublishedManager>& SharedManager();
 
 // A folder under the temporary folder, removed with everything in it when
 // the object goes. Throws std::runtime_error when it cannot be made.

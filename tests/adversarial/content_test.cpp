@@ -24,10 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_functions.h"
 #include "host/playlist_loops.h"
 #include "host/plugin.h"
-#include "host/published_manager.h"
 #include "tests/adversarial/adversary.h"
 #include "tests/adversarial/playlist_generator.h"
 #include "util/text_codes.h"
@@ -44,17 +42,12 @@ std::string RepeatWith(uint64_t seed) {
   return "--seed=" + std::to_string(seed) + " --cases=1 --size=" + std::to_string(Options().size);
 }
 
-const std::shared_ptr<const host::PublishedManager>& Manager() {
-  static const auto manager = host::PublishedManager::Publish(host::SizeClassMemory());
-  return manager;
-}
-
 // The entries the plug-in reads from `lines` (ANSI), loaded afresh so that
 // no earlier playlist's counters are left in it; `raised` gets the lines
 // that raised.
 std::vector<host::Entry> ReadThroughPlugin(const std::vector<std::string>& lines,
                                            std::set<int64_t>* raised = nullptr) {
-  const host::Plugin plugin(host::Utf8ToWide(stress::WindowsPath(JEK_PLUGIN_DLL)), Manager());
+  const host::Plugin plugin(host::Utf8ToWide(stress::WindowsPath(JEK_PLUGIN_DLL)), SharedManager());
   std::vector<std::string_view> views(lines.begin(), lines.end());
   return host::ReadEntries(plugin, views, ".m3u", host::ReadFlags{1, 1},
                            [&](int64_t line, const std::string&) {
