@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -11,6 +13,7 @@
 #include "bench/support/bench_memory.h"
 #include "bench/support/generated_playlist.h"
 #include "bench/support/host_records.h"
+#include "core/memory_manager.h"
 #include "core/plugin_state.h"
 #include "reader/line_reader.h"
 
@@ -69,17 +72,29 @@ void SetRates(benchmark::State& st, const ReaderInput& input, int64_t entries) {
   return entries;
 }
 
+// The blocks a pass asks for are counted in a pass of their own, under the
+// counting manager; the timed passes go to the C heap straight, so that the
+// count is no part of their time.
 void ReadAsHost(benchmark::State& st) {
   const ReaderInput& input = ReaderInputFor(st.range(0));
-  const BenchMemory memory(Growth::kInPlace);
+  BlockCounts blocks;
+  int64_t counted_entries = 0;
+  {
+    const BenchMemory memory(Growth::kInPlace);
+    counted_entries = ReadPlaylistAsHost(input);
+    blocks = memory.Calls();
+  }
+  const MemoryManager& previous = RoutedMemory();
+  RouteMemory(PrivateHeapManager());
   int64_t entries = 0;
   for (auto _ : st) entries += ReadPlaylistAsHost(input);
-  if (entries != input.file.entries * static_cast<int64_t>(st.iterations())) {
+  RouteMemory(previous);
+  if (counted_entries != input.file.entries ||
+      entries != input.file.entries * static_cast<int64_t>(st.iterations())) {
     st.SkipWithError("the reader did not yield one entry per path line");
   }
-  const BlockCounts blocks = memory.Calls();
-  st.counters["blocks/entry"] =
-      static_cast<double>(blocks.obtains) / static_cast<double>(entries ? entries : 1);
+  st.counters["blocks/entry"] = static_cast<double>(blocks.obtains) /
+                                static_cast<double>(counted_entries ? counted_entries : 1);
   SetRates(st, input, entries);
 }
 
@@ -114,11 +129,71 @@ void SplitWithMemchr(benchmark::State& st) {
   SetRates(st, input, entries);
 }
 
+// Changes `record`'s count by `by` with the bus-locked add that every change
+// of a count a host may share is.
+void ChangeCount(HostString record, int32_t by) noexcept {
+  std::atomic_ref<int32_t>(HeaderOf(record)->RefCount).fetch_add(by, std::memory_order_relaxed);
+}
+
+// What the interface's references cost alone: the locked count changes that
+// the reader makes on records the host also holds, 7.5 an entry of this
+// playlist, the same changes of the same records in the same order as
+// reader/plugin, and nothing else (no split, no copy, no block). Per line:
+// LineText takes the line and gives up the line before; an "#EXTINF:" line
+// is followed by JEK_PL_Out_1 giving up the host's path of the entry before;
+// a path line is taken by LineText and OutPath at once and given up by
+// OutPath at the clear, taken by the host's path variable, which gives up
+// the entry before's; its title, which the reader made and the host then
+// holds too, is given up by OutTitle at the clear (the take of a title that
+// the reader alone holds is a plain store: kept here as one).
+[[gnu::noinline]] int64_t ChangeCountsAsReader(const ReaderInput& input, HostString title) {
+  HostString last_line{}, last_path{};
+  int64_t entries = 0;
+  for (HostString line : input.lines.all()) {
+    const std::string_view text = View(line);
+    if (text.starts_with(kMarker)) {
+      ChangeCount(line, 1);
+      if (last_line) ChangeCount(last_line, -1);
+      if (last_path) ChangeCount(last_path, -1);
+      last_path = {};
+    } else if (!text.empty() && text[0] != '#') {
+      ChangeCount(line, 2);
+      if (last_line) ChangeCount(last_line, -1);
+      if (last_path) ChangeCount(last_path, -1);
+      ChangeCount(line, 1);
+      ChangeCount(line, -1);
+      std::atomic_ref<int32_t>(HeaderOf(title)->RefCount).store(2, std::memory_order_relaxed);
+      ChangeCount(title, -1);
+      last_path = line;
+      ++entries;
+    } else {
+      continue;
+    }
+    last_line = line;
+  }
+  if (last_line) ChangeCount(last_line, -1);
+  if (last_path) ChangeCount(last_path, -1);
+  return entries;
+}
+
+void ChangeCountsAlone(benchmark::State& st) {
+  const ReaderInput& input = ReaderInputFor(st.range(0));
+  HostRecords title;
+  title.Add("Artist - Title ");
+  int64_t entries = 0;
+  for (auto _ : st) entries += ChangeCountsAsReader(input, title[0]);
+  const bool counts_kept = std::all_of(input.lines.all().begin(), input.lines.all().end(),
+                                       [](HostString line) { return RefCountOf(line) == 1; });
+  if (!counts_kept) st.SkipWithError("a count did not come back to 1");
+  SetRates(st, input, entries);
+}
+
 }  // namespace
 
 void RegisterReaderBenchmarks() {
-  for (auto [name, fn] : {std::pair{"reader/plugin", &ReadAsHost},
-                          std::pair{"reader/memchr_floor", &SplitWithMemchr}}) {
+  for (auto [name, fn] :
+       {std::pair{"reader/plugin", &ReadAsHost}, std::pair{"reader/memchr_floor", &SplitWithMemchr},
+        std::pair{"reader/reference_changes", &ChangeCountsAlone}}) {
     benchmark::RegisterBenchmark(name, fn)
         ->ArgName("entries")
         ->Arg(10'000)
