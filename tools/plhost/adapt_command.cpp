@@ -12,6 +12,7 @@
 #include "tools/plhost/ansi_line.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
+#include "tools/plhost/control_characters.h"
 #include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
