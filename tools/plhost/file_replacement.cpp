@@ -183,7 +183,7 @@ std::wstring_view ExtensionOfName(std::wstring_view path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& path) : path_(path) {
+FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
   RequireOutputName(path);
   try {
     RequireExactName(path);
@@ -265,6 +265,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
       }
       target_identity_ = IdentityFrom(information);
     }
+    if (!input.empty()) RequireOtherThanInput(input);
   }
   try {
     // A link's target is named by the link, in whatever case it has.
@@ -287,6 +288,22 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   output_ = std::make_unique<BufferedOutput>(
       file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",
       CP_ACP);
+}
+
+void FileReplacement::RequireOtherThanInput(const std::string& input) const {
+  if (!target_identity_) return;
+  const FileHandle file(
+      Files().Open(FileApiPath(input), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (!file.valid() || IdentityOf(file.get()) != target_identity_) return;
+  // "convert X X": the name given twice, a playlist rewritten in place.
+  const std::wstring in_path = host::FullPath(host::Utf8ToWide(input));
+  const std::wstring out_path = host::FullPath(host::Utf8ToWide(path_));
+  if (CompareStringOrdinal(in_path.c_str(), static_cast<int>(in_path.size()), out_path.c_str(),
+                           static_cast<int>(out_path.size()), TRUE) == CSTR_EQUAL) {
+    return;
+  }
+  throw FileError(Quoted(path_) + " names the playlist being read, " + Quoted(input) +
+                  ", by another name (a link); it was left as it is");
 }
 
 void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wstring& name,
