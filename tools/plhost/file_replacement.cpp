@@ -124,6 +124,15 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
   } while (FindNextFileW(find.get(), &found));
 }
 
+// Throws FileError when no file can have the name `path`, for its length
+// (TooLongName).
+void RequireNameThatFits(const std::string& path) {
+  if (const auto too_long = TooLongName(path)) {
+    throw FileError("cannot create " + Quoted(path) + ": " + *too_long + "; " +
+                    UnchangedText(path, false));
+  }
+}
+
 // Throws FileError unless a new file can be made at `target`, where the file
 // API sees none: a symbolic link to a missing file looks like nothing to it
 // (under Wine), and moving a file there would cut the link. The probe file
@@ -137,6 +146,7 @@ void RequireNothingAt(const std::wstring& target, const std::string& path) {
     throw FileError(Quoted(path) +
                     " is a link to a file that does not exist; it was left as it is");
   }
+  RequireNameThatFits(path);
   if (const auto drive = MissingDrive(path)) {
     throw FileError("cannot create " + Quoted(path) + ": " + *drive + "; " +
                     UnchangedText(path, false));
@@ -225,6 +235,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
              GetLastError() != ERROR_PATH_NOT_FOUND) {
     const DWORD error = GetLastError();
+    RequireNameThatFits(path);
     if (error == ERROR_INVALID_NAME) {
       throw FileError(InvalidNameText(path) + "; no file was changed");
     }
