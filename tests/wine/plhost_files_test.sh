@@ -180,6 +180,28 @@ case $case_name in
     plhost adapt theirs.m3u8 theirs.m3u 2>err.txt
     expect_status 2 $? "a link OUT of adapt to IN"
     [ "$(cat theirs.m3u8)" = /home/a/x.mp3 ] || fail "a link OUT of adapt to IN: IN changed"
+    # OUT that leads to IN's file by another name: a link to IN of the same
+    # extension, IN a link to OUT, a link to IN's folder. Refused, even with
+    # --force, and IN is as it was; the very name of IN as OUT, a link
+    # too, rewrites it in place.
+    cp "$mixtape" in.m3u && ln -s in.m3u to_in.m3u
+    mkdir folder && cp "$mixtape" folder/in.m3u && ln -s folder folder_link
+    for run in "convert --force in.m3u to_in.m3u" "adapt --force in.m3u to_in.m3u" \
+      "convert --force to_in.m3u in.m3u" "adapt --force folder/in.m3u folder_link/in.m3u"; do
+      # shellcheck disable=SC2086
+      plhost $run 2>err.txt
+      expect_status 2 $? "$run"
+      expect_one_line err.txt "^plhost: '[^']+' names the playlist being read, '[^']+', by another name [(]a link[)]; it was left as it is$" \
+        "$run"
+      expect_same in.m3u "$mixtape" "$run"
+      expect_same folder/in.m3u "$mixtape" "$run"
+    done
+    # (The mixtape's comment line is lost: exit status 1, written by --force.)
+    cp "$mixtape" self.m3u && ln -s self.m3u self_link.m3u
+    plhost convert --force self_link.m3u self_link.m3u 2>err.txt
+    expect_status 1 $? "a link OUT that is IN by the same name"
+    [ -L self_link.m3u ] || fail "a link OUT that is IN by the same name: self_link.m3u is no link any more"
+    expect_same self.m3u "$lossless" "a link OUT that is IN by the same name"
     ln -s nowhere.m3u dangling.m3u
     plhost convert "$lossless" dangling.m3u 2>err.txt
     expect_status 2 $? "a link to nothing"

@@ -1,10 +1,8 @@
 #include "tools/plhost/adapt.h"
 
-#include <algorithm>
-
+#include "tools/plhost/control_characters.h"
 #include "tools/plhost/info_line.h"
 #include "util/ascii.h"
-#include "util/hex.h"
 
 namespace jek::plhost {
 namespace {
@@ -42,24 +40,12 @@ std::string PercentDecoded(std::string_view text) {
   return out;
 }
 
-bool IsControl(char c) noexcept {
-  const auto byte = static_cast<unsigned char>(c);
-  return byte < 0x20 || byte == 0x7F;
-}
-
-// The first byte of `text` that is a control character, if any.
-std::optional<char> FirstControl(std::string_view text) noexcept {
-  const auto* const at = std::find_if(text.begin(), text.end(), IsControl);
-  if (at == text.end()) return std::nullopt;
-  return *at;
-}
-
 // The first percent escape of `url` that gives a control character, as it
 // stands ("%0D"); empty when none does.
 std::string ControlEscape(std::string_view url) {
   for (std::size_t i = 0; i + 2 < url.size(); ++i) {
     if (url[i] != '%' || HexValue(url[i + 1]) < 0 || HexValue(url[i + 2]) < 0) continue;
-    if (IsControl(static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])))) {
+    if (IsControlCharacter(static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])))) {
       return std::string(url.substr(i, 3));
     }
   }
@@ -75,12 +61,11 @@ std::string_view WithoutQuery(std::string_view url) noexcept {
 // empty when it would (as far as plhost can tell before asking it).
 std::string PathProblem(std::string_view line, std::string_view path) {
   if (path.empty()) return "the file:// URL names no path";
-  if (const std::optional<char> control = FirstControl(path)) {
+  if (const std::optional<char> control = FirstControlCharacter(path)) {
     const std::string escape = ControlEscape(line);
-    const std::string what =
-        escape.empty()
-            ? "the control character \\x" + util::Hex(static_cast<unsigned char>(*control), 2)
-            : "a control character (from the escape " + escape + ")";
+    const std::string what = escape.empty()
+                                 ? ControlCharacterName(*control)
+                                 : "a control character (from the escape " + escape + ")";
     return "the path holds " + what + ", which no file name holds";
   }
   if (path.find("#EXTINF:") != std::string_view::npos) {
@@ -108,10 +93,6 @@ bool GiveDot(std::string& path) {
 }
 
 }  // namespace
-
-bool HoldsControlCharacter(std::string_view text) noexcept {
-  return FirstControl(text).has_value();
-}
 
 bool IsNetworkUrl(std::string_view line) noexcept {
   const std::size_t at = line.find("://");

@@ -91,11 +91,6 @@ class LineAdapter {
 // is no file URL. Never throws but std::bad_alloc.
 std::optional<std::string> FileUrlPath(std::string_view url);
 
-// Whether `text` holds a control character (U+0000-U+001F, U+007F), which
-// no file name holds and which would cut or add a line of the playlist
-// written. Never throws.
-bool HoldsControlCharacter(std::string_view text) noexcept;
-
 // Whether `line` is a network URL: a scheme of two or more characters
 // (letter first, then letters, digits, '+', '-', '.') before "://", other
 // than "file". Never throws.

@@ -12,6 +12,7 @@
 #include "tools/plhost/ansi_line.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
+#include "tools/plhost/control_characters.h"
 #include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
@@ -82,7 +83,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
   const std::string& in = options.files.at(0);
   const std::string& out = options.files.at(1);
   SetActivity("adapting " + Quoted(in) + " into " + Quoted(out));
-  return ReplacingOut(out, [&](FileReplacement& replacement) {
+  return ReplacingOut(in, out, [&](FileReplacement& replacement) {
     const auto report = [&](int64_t line, const std::string& message) {
       ReportLineError(in, line, message);
     };

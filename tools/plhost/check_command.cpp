@@ -4,6 +4,8 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "checker/check_process.h"
 #include "checker/run_checks.h"
@@ -16,7 +18,13 @@ namespace jek::plhost {
 
 int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
   if (options.list) {
+    // The named checks only, when names are given (the command line has
+    // refused any that is no check).
+    const std::vector<std::string>& names = options.names;
     for (const check::CheckInfo& info : check::CheckList()) {
+      if (!names.empty() && std::find(names.begin(), names.end(), info.name) == names.end()) {
+        continue;
+      }
       WriteOut(info.name + std::string(20 - std::min<std::size_t>(info.name.size(), 19), ' ') +
                info.description + "\n");
     }

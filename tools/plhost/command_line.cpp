@@ -2,9 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "checker/run_checks.h"
 #include "tools/plhost/command_table.h"
 
 namespace jek::plhost {
@@ -13,34 +17,121 @@ namespace {
 constexpr const char* kExitStatuses =
     "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
 
-// One usage line a command: "plhost [options] read PLAYLIST".
+// How `row`'s command is called: "plhost [options] read PLAYLIST".
+std::string UsageLine(const CommandRow& row) {
+  std::string out = std::string("plhost [options] ") + row.name;
+  for (const FileOperand& file : row.files) out += std::string(" ") + file.name;
+  return out + row.usage_tail;
+}
+
+// One usage line a command.
 std::string Synopsis() {
   std::string out;
   for (const CommandRow& row : CommandTable()) {
-    out += std::string(out.empty() ? "usage: " : "       ") + "plhost [options] " + row.name;
-    for (const FileOperand& file : row.files) out += std::string(" ") + file.name;
-    out += std::string(row.usage_tail) + "\n";
+    out += std::string(out.empty() ? "usage: " : "       ") + UsageLine(row) + "\n";
   }
   return out;
 }
 
-// A whole number from `low` to `high` for `option`, refused in plhost's
-// words (UsageError, which CLI11 lets through) with `what` naming it:
-// "--time-limit takes a number of seconds from 1 to 3600, not 'abc'".
-CLI::Validator WholeNumber(const char* option, const char* what, int low, int high) {
-  const std::string range =
-      std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
-  return {[=](const std::string& value) -> std::string {
+// A value option: what it takes, as its refusals say ("--strip-ext takes 0
+// or 1"): a whole number from `low` to `high`, or, when `high` is 0, a
+// path. The parser checks a number (WholeNumber); a value that is missing,
+// empty or given twice is refused before the parser sees it, by
+// RequireOneValueEach.
+struct ValueOption {
+  const char* option;
+  const char* word;  // what the usage shows after it: "0|1"
+  const char* what;  // before the range ("a number of seconds from "), or the path's kind
+  int low = 0;
+  int high = 0;
+
+  std::string Range() const {
+    return std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
+  }
+  std::string Takes() const { return high == 0 ? std::string(what) : what + Range(); }
+  const char* Empty() const { return high == 0 ? "an empty path" : "an empty value"; }
+};
+
+const std::vector<ValueOption>& ValueOptions() {
+  static const std::vector<ValueOption> kOptions{
+      {"--plugin", "PATH", "the path of the plug-in DLL"},
+      {"--strip-ext", "0|1", "", 0, 1},
+      {"--use-extinf", "0|1", "", 0, 1},
+      {"--time-limit", "SECONDS", "a number of seconds from ", 1, 3600},
+  };
+  return kOptions;
+}
+
+const ValueOption& ValueOptionOf(std::string_view option) {
+  for (const ValueOption& value : ValueOptions()) {
+    if (option == value.option) return value;
+  }
+  throw std::logic_error("an option without a row of ValueOptions");
+}
+
+// "--strip-ext takes 0 or 1, not '01'".
+[[noreturn]] void RefuseValue(const ValueOption& option, const std::string& value) {
+  throw UsageError(std::string(option.option) + " takes " + option.Takes() + ", not " +
+                   (value.empty() ? std::string(option.Empty()) : "'" + value + "'"));
+}
+
+// Whether `word` is the argument after a value option that CLI11 takes for
+// an option rather than a value: "--json", "-x", but not "-" nor "-5" (a
+// number, which the option's check refuses in its own words).
+bool IsOptionWord(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  return word.find_first_not_of("0123456789", 1) != std::string_view::npos;
+}
+
+// Throws UsageError for a value option given more than once, with nothing
+// after it, or with an empty value ("--strip-ext=", "--plugin ''"), which
+// CLI11 would take the next argument for or pass on as "no value". Words
+// after "--" are operands.
+void RequireOneValueEach(const std::vector<std::string>& args) {
+  std::vector<int> given(ValueOptions().size(), 0);
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+    for (std::size_t o = 0; o < ValueOptions().size(); ++o) {
+      const ValueOption& option = ValueOptions()[o];
+      const std::string_view name = option.option;
+      const std::string_view word = args[i];
+      std::optional<std::string> value;
+      if (word == name) {
+        if (i + 1 == args.size() || IsOptionWord(args[i + 1])) {
+          throw UsageError(std::string(name) + " takes " + option.Takes() +
+                           ", and none follows it");
+        }
+        value = args[++i];
+      } else if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=') {
+        value = std::string(word.substr(name.size() + 1));
+      } else {
+        continue;
+      }
+      if (value->empty()) RefuseValue(option, *value);
+      if (++given[o] > 1) {
+        throw UsageError(std::string(name) + " is given more than once; it takes one value");
+      }
+      break;
+    }
+  }
+}
+
+// The check of a number option (a row of ValueOptions), which refuses in
+// plhost's words (UsageError, which CLI11 lets through) any value but a
+// number of the option's range written as plhost writes it: no sign, no
+// leading zero.
+CLI::Validator WholeNumber(const char* name) {
+  const ValueOption& option = ValueOptionOf(name);
+  return {[&option](const std::string& value) -> std::string {
             const bool digits = !value.empty() && value.size() <= 9 &&
                                 std::all_of(value.begin(), value.end(),
                                             [](char c) { return c >= '0' && c <= '9'; });
-            if (!digits || std::stoi(value) < low || std::stoi(value) > high) {
-              throw UsageError(std::string(option) + " takes " + what + range + ", not '" + value +
-                               "'");
+            if (!digits || std::to_string(std::stoi(value)) != value ||
+                std::stoi(value) < option.low || std::stoi(value) > option.high) {
+              RefuseValue(option, value);
             }
             return {};
           },
-          range};
+          option.Range()};
 }
 
 // The parser, filling `options` and `files` (one slot a file operand of each
@@ -63,10 +154,10 @@ struct Parser {
                    "the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)");
     app.add_option("--strip-ext", strip_ext,
                    "drop a four-character extension from derived titles (default 1)")
-        ->check(WholeNumber("--strip-ext", "", 0, 1));
+        ->check(WholeNumber("--strip-ext"));
     app.add_option("--use-extinf", use_ext_inf,
                    "take titles and durations from #EXTINF: lines (default 1)")
-        ->check(WholeNumber("--use-extinf", "", 0, 1));
+        ->check(WholeNumber("--use-extinf"));
     app.add_flag("--json", options.json, "read: print the entries as JSON");
     app.add_flag("--force", options.force,
                  "convert, adapt: replace an existing OUT even when the conversion drops or "
@@ -76,7 +167,7 @@ struct Parser {
                  "check: name the checks, one a line, with what each proves");
     app.add_option("--time-limit", options.check.time_limit_seconds,
                    "check: seconds a check may take before it fails (default 30)")
-        ->check(WholeNumber("--time-limit", "a number of seconds from ", 1, 3600));
+        ->check(WholeNumber("--time-limit"));
     // Hidden: how each check's own process is started.
     app.add_flag("--in-process", options.check.in_process)->group("");
     files.resize(CommandTable().size());
@@ -98,23 +189,24 @@ struct Parser {
 
 uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
 
-// The options that only some commands take, and those commands (in the
-// order messages name them); an option given to any other command is an
-// error.
+// The options that only some commands take, in the order a command's help
+// names them, and those commands (in the order messages name them); an
+// option given to any other command is an error.
 struct OptionScope {
   const char* option;
   std::vector<Command> commands;
+  bool shown = true;  // false: no help names it
 };
 
 const std::vector<OptionScope>& OptionScopes() {
   static const std::vector<OptionScope> kScopes{
-      {"--json", {Command::kRead}},
-      {"--force", {Command::kConvert, Command::kAdapt}},
       {"--strip-ext", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
       {"--use-extinf", {Command::kRead, Command::kConvert}},
+      {"--json", {Command::kRead}},
+      {"--force", {Command::kConvert, Command::kAdapt}},
       {"--list", {Command::kCheck}},
       {"--time-limit", {Command::kCheck}},
-      {"--in-process", {Command::kCheck}},
+      {"--in-process", {Command::kCheck}, false},
   };
   return kScopes;
 }
@@ -140,9 +232,58 @@ void CheckOptionScopes(const CLI::App& app, Command command) {
   }
 }
 
+// The row of the command that `app` parsed; none when no command was given.
+const CommandRow* GivenCommand(const CLI::App& app) {
+  for (const CommandRow& row : CommandTable()) {
+    if (app.got_subcommand(row.name)) return &row;
+  }
+  return nullptr;
+}
+
+// What `plhost COMMAND --help` prints: what the command does, its usage
+// line, the options it takes and the exit statuses.
+std::string CommandHelp(const CommandRow& row) {
+  const ValueOption& plugin = ValueOptionOf("--plugin");
+  std::string options = std::string(plugin.option) + " " + plugin.word;
+  for (const OptionScope& scope : OptionScopes()) {
+    if (!scope.shown || std::find(scope.commands.begin(), scope.commands.end(), row.command) ==
+                            scope.commands.end()) {
+      continue;
+    }
+    options += std::string(", ") + scope.option;
+    for (const ValueOption& value : ValueOptions()) {
+      if (std::string_view(value.option) == scope.option) options += std::string(" ") + value.word;
+    }
+  }
+  return std::string("plhost ") + row.name + ": " + row.description + "\nusage: " + UsageLine(row) +
+         "\noptions: " + options + " (plhost --help says what each does)\n" + kExitStatuses;
+}
+
+// "convert needs IN and OUT": the refusal of a command whose files are not
+// all given.
+std::string MissingFiles(const CommandRow& row) {
+  std::string names;
+  for (std::size_t i = 0; i < row.files.size(); ++i) {
+    if (i > 0) names += i + 1 == row.files.size() ? " and " : ", ";
+    names += row.files[i].name;
+  }
+  return std::string(row.name) + " needs " + names;
+}
+
+// Throws UsageError for the first of `names` that is no check.
+void RequireCheckNames(const std::vector<std::string>& names) {
+  const std::vector<std::string> all = check::CheckNames();
+  for (const std::string& name : names) {
+    if (std::find(all.begin(), all.end(), name) == all.end()) {
+      throw UsageError("no check is called '" + name + "'; plhost check --list names them");
+    }
+  }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  RequireOneValueEach(args);
   CommandLine result;
   Parser parser(result.options);
   // CLI11 takes the arguments last first.
@@ -151,7 +292,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     parser.app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
     result.help = true;
-    result.help_text = parser.app.help();
+    const CommandRow* command = GivenCommand(parser.app);
+    result.help_text = command != nullptr ? CommandHelp(*command) : parser.app.help();
     return result;
   } catch (const CLI::CallForAllHelp&) {
     result.help = true;
@@ -171,6 +313,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
       throw UsageError("unexpected argument '" + extra.front() + "'");
     }
+    const CommandRow* command = GivenCommand(parser.app);
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && command != nullptr &&
+        !command->files.empty()) {
+      throw UsageError(MissingFiles(*command));
+    }
     throw UsageError(error.what());
   }
   Options& options = result.options;
@@ -188,6 +335,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
   }
   CheckOptionScopes(parser.app, options.command);
+  // (A check's own process is started with names of the checker's, its
+  // load probe among them, which RunCheckAsChild tells apart.)
+  if (options.command == Command::kCheck && !options.check.in_process) {
+    RequireCheckNames(options.check.names);
+  }
   return result;
 }
 

@@ -22,7 +22,7 @@ class UsageError : public std::runtime_error {
 // What `plhost check` is asked for.
 struct CheckOptions {
   std::vector<std::string> names;  // the checks to run; empty: all
-  bool list = false;               // name the checks instead of running them
+  bool list = false;               // name the checks (of `names` only), not run them
   bool in_process = false;         // run them in this process (what each child does)
   int time_limit_seconds = 30;     // for each check's process
 };
@@ -49,7 +49,8 @@ struct CommandLine {
 
 // Parses the arguments after the program name (UTF-8). Options may stand
 // before or after the command. Throws UsageError, also for an option that
-// the command does not take (the option scopes of command_line.cpp say which it takes).
+// the command does not take (the option scopes of command_line.cpp say which it takes),
+// an option's value given twice, missing or empty, and a name that is no check.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

@@ -294,7 +294,7 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     return kExitSomeFailed;
   }
   SetActivity("converting " + Quoted(in) + " into " + Quoted(out));
-  return ReplacingOut(out, [&](FileReplacement& replacement) {
+  return ReplacingOut(in, out, [&](FileReplacement& replacement) {
     host::PlaylistWriter writer(plugin, ExtensionOf(out));
     std::string piece;
     bool failed = false;

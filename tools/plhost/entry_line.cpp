@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "tools/plhost/ansi_line.h"
+#include "tools/plhost/control_characters.h"
 
 namespace jek::plhost {
 
@@ -38,6 +39,16 @@ std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_
   auto parsed = ParseEntryLine(std::get<std::string>(ansi));
   if (const auto* error = std::get_if<EntryLineError>(&parsed)) return *error;
   CheckedEntry checked{std::get<Entry>(std::move(parsed))};
+  // A control character, which no file name holds and which a title would
+  // carry into the playlist's text as it is (one in the duration makes it
+  // no integer already).
+  if (const std::optional<char> control = FirstControlCharacter(checked.entry.path)) {
+    return EntryLineError{"not written: the path holds " + ControlCharacterName(*control) +
+                          ", which no file name holds"};
+  }
+  if (const std::optional<char> control = FirstControlCharacter(checked.entry.title)) {
+    return EntryLineError{"not written: the title holds " + ControlCharacterName(*control)};
+  }
   const std::optional<std::string> derived = writer.DerivedTitle(checked.entry.path);
   if (!derived) {
     return EntryLineError{"not written: the plug-in takes no path from '" +

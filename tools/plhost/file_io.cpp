@@ -71,6 +71,10 @@ void RequireFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(api_path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
+    // No file can have such a name, whatever the system's reason.
+    if (const auto too_long = TooLongName(path)) {
+      throw FileError("cannot open " + Quoted(path) + ": " + *too_long);
+    }
     if (error == ERROR_INVALID_NAME) throw FileError(InvalidNameText(path));
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       if (const auto drive = MissingDrive(path)) {

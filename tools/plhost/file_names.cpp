@@ -39,6 +39,27 @@ std::optional<std::string> NumberedDevice(std::string_view upper) {
   return std::nullopt;
 }
 
+// The most a name (of a file or a folder) may hold: UTF-16 characters on
+// Windows, bytes on the Unix file systems Wine shows.
+constexpr std::size_t kLongestName = 255;
+
+// Whether this process runs under Wine, whose ntdll exports its version.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The number of UTF-16 characters of `utf8`.
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t length = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A lead byte of four (a surrogate pair) counts twice; continuation bytes not at all.
+    if ((byte & 0xC0) != 0x80) length += byte >= 0xF0 ? 2 : 1;
+  }
+  return length;
+}
+
 struct FindTraits {
   using Value = HANDLE;
   static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
@@ -141,6 +162,30 @@ std::string InvalidNameText(const std::string& path) {
   return Quoted(path) +
          " is no name that Windows allows (a name holds no control character and none of "
          "< > : \" | ? *)";
+}
+
+std::optional<std::string> TooLongName(const std::string& path) {
+  // The prefix of the "\\?\" form is no name.
+  std::string_view rest = path;
+  if (rest.starts_with("\\\\?\\")) rest.remove_prefix(4);
+  const bool under_wine = UnderWine();
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    const std::size_t end = std::min(rest.find_first_of("\\/", start), rest.size());
+    const std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    const std::string which = end == rest.size() ? "the name" : "the name of a folder in it";
+    if (const std::size_t length = Utf16Length(part); length > kLongestName) {
+      return which + " is too long: " + std::to_string(length) +
+             " characters, where a file name has at most " + std::to_string(kLongestName);
+    }
+    if (under_wine && part.size() > kLongestName) {
+      return which + " is too long: " + std::to_string(part.size()) +
+             " bytes of UTF-8, where a name of a Unix folder has at most " +
+             std::to_string(kLongestName);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> MissingDrive(const std::string& path) {

@@ -56,4 +56,11 @@ std::string InvalidNameText(const std::string& path);
 // the system's "not found": "there is no drive A:". Nothing otherwise.
 std::optional<std::string> MissingDrive(const std::string& path);
 
+// Why no file can have the name `path` (UTF-8), for its length: "the name
+// is too long: 300 characters, where a file name has at most 255" (or a
+// folder's name in it). Windows takes 255 UTF-16 characters for a name;
+// under Wine a Unix folder takes 255 bytes of UTF-8. Nothing when every
+// part fits. Reads nothing; throws std::bad_alloc.
+std::optional<std::string> TooLongName(const std::string& path);
+
 }  // namespace jek::plhost

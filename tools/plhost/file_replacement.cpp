@@ -124,6 +124,15 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
   } while (FindNextFileW(find.get(), &found));
 }
 
+// Throws FileError when no file can have the name `path`, for its length
+// (TooLongName).
+void RequireNameThatFits(const std::string& path) {
+  if (const auto too_long = TooLongName(path)) {
+    throw FileError("cannot create " + Quoted(path) + ": " + *too_long + "; " +
+                    UnchangedText(path, false));
+  }
+}
+
 // Throws FileError unless a new file can be made at `target`, where the file
 // API sees none: a symbolic link to a missing file looks like nothing to it
 // (under Wine), and moving a file there would cut the link. The probe file
@@ -137,6 +146,7 @@ void RequireNothingAt(const std::wstring& target, const std::string& path) {
     throw FileError(Quoted(path) +
                     " is a link to a file that does not exist; it was left as it is");
   }
+  RequireNameThatFits(path);
   if (const auto drive = MissingDrive(path)) {
     throw FileError("cannot create " + Quoted(path) + ": " + *drive + "; " +
                     UnchangedText(path, false));
@@ -183,7 +193,7 @@ std::wstring_view ExtensionOfName(std::wstring_view path) {
 
 }  // namespace
 
-FileReplacement::FileReplacement(const std::string& path) : path_(path) {
+FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
   RequireOutputName(path);
   try {
     RequireExactName(path);
@@ -225,6 +235,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
              GetLastError() != ERROR_PATH_NOT_FOUND) {
     const DWORD error = GetLastError();
+    RequireNameThatFits(path);
     if (error == ERROR_INVALID_NAME) {
       throw FileError(InvalidNameText(path) + "; no file was changed");
     }
@@ -265,6 +276,7 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
       }
       target_identity_ = IdentityFrom(information);
     }
+    if (!input.empty()) RequireOtherThanInput(input);
   }
   try {
     // A link's target is named by the link, in whatever case it has.
@@ -287,6 +299,22 @@ FileReplacement::FileReplacement(const std::string& path) : path_(path) {
   output_ = std::make_unique<BufferedOutput>(
       file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",
       CP_ACP);
+}
+
+void FileReplacement::RequireOtherThanInput(const std::string& input) const {
+  if (!target_identity_) return;
+  const FileHandle file(
+      Files().Open(FileApiPath(input), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (!file.valid() || IdentityOf(file.get()) != target_identity_) return;
+  // "convert X X": the name given twice, a playlist rewritten in place.
+  const std::wstring in_path = host::FullPath(host::Utf8ToWide(input));
+  const std::wstring out_path = host::FullPath(host::Utf8ToWide(path_));
+  if (CompareStringOrdinal(in_path.c_str(), static_cast<int>(in_path.size()), out_path.c_str(),
+                           static_cast<int>(out_path.size()), TRUE) == CSTR_EQUAL) {
+    return;
+  }
+  throw FileError(Quoted(path_) + " names the playlist being read, " + Quoted(input) +
+                  ", by another name (a link); it was left as it is");
 }
 
 void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wstring& name,

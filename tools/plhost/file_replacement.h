@@ -42,9 +42,13 @@ class FileReplacement {
   // to its target, refusing a link whose target is missing. Tells on
   // standard error of each file in the target's folder that looks left by a
   // stopped run (and how to remove it), then creates this run's temporary
-  // file there, under a name no file has. Throws FileError and
-  // std::bad_alloc.
-  explicit FileReplacement(const std::string& path);
+  // file there, under a name no file has. Refuses, too, a target that is
+  // the file `input` (UTF-8, the playlist being read; empty when there is
+  // none) names, reached under another name (a link to it, a link to its
+  // folder, or `input` a link to the target): replacing it would write over
+  // the input. The same name as `input` rewrites it in place, which is
+  // allowed. Throws FileError and std::bad_alloc.
+  explicit FileReplacement(const std::string& path, const std::string& input = {});
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   // Removes the temporary file (the file this run made, whatever its name
@@ -77,6 +81,8 @@ class FileReplacement {
  private:
   void CreateTemporary(const std::wstring& folder, const std::wstring& name,
                        const std::string& shown_folder);
+  // Throws FileError when the target is `input`'s file under another name.
+  void RequireOtherThanInput(const std::string& input) const;
   // The identity of the file that `target_` leads to now; nothing when
   // there is none.
   std::optional<FileIdentity> TargetIdentity() const;
@@ -98,14 +104,15 @@ class FileReplacement {
 // it was" when it exists, "'OUT' not written" when it does not.
 std::string UnchangedText(const std::string& path, bool exists);
 
-// Makes the FileReplacement of `out` (UTF-8), whose refusals are thrown as
-// they are (they say that OUT was left as it is), and returns what
+// Makes the FileReplacement of `out` (UTF-8) for a run that reads `in`,
+// whose refusals are thrown as they are (they say that OUT was left as it
+// is), and returns what
 // `work(replacement)` returns; a FileError (InputChanged as InputChanged),
 // an Interrupted or a host::PluginFault that leaves `work` is thrown on with
 // "; " and replacement.Unchanged() added to its message.
 template <class Work>
-int ReplacingOut(const std::string& out, Work&& work) {
-  FileReplacement replacement(out);
+int ReplacingOut(const std::string& in, const std::string& out, Work&& work) {
+  FileReplacement replacement(out, in);
   const std::string left = "; " + replacement.Unchanged();
   try {
     return work(replacement);

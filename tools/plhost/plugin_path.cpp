@@ -4,6 +4,7 @@
 
 #include "checker/plugin_file.h"
 #include "host/windows_api.h"
+#include "tools/plhost/file_names.h"
 #include "tools/plhost/playlist_lines.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
@@ -28,8 +29,11 @@ host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
   const std::wstring wide = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES)
-    Fail(path, check::FilledSystemText(GetLastError(), path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (const auto too_long = TooLongName(path)) Fail(path, *too_long);
+    Fail(path, check::FilledSystemText(error, path));
+  }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is.

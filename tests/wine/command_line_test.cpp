@@ -1,0 +1,106 @@
+// plhost's command line: each refusal in plhost's own words (never the
+// option parser's), the values an option takes, and the help of a command.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/plhost/command_line.h"
+
+namespace jek::plhost {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The message of the UsageError that `args` give, or "" when they parse.
+std::string Refusal(const Args& args) {
+  try {
+    ParseCommandLine(args);
+  } catch (const UsageError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+TEST(CommandLineTest, EachRefusalIsWorded) {
+  struct Case {
+    Args args;
+    const char* message;
+  };
+  const Case cases[] = {
+      // Given twice, in either form, before or after the command.
+      {{"--strip-ext", "0", "--strip-ext", "1", "read", "x.m3u"},
+       "--strip-ext is given more than once; it takes one value"},
+      {{"--plugin", "a.dll", "info", "--plugin=b.dll"},
+       "--plugin is given more than once; it takes one value"},
+      {{"check", "--time-limit=5", "--time-limit", "5", "--time-limit", "5"},
+       "--time-limit is given more than once; it takes one value"},
+      // Empty, in either form: never the next argument, never the default.
+      {{"--strip-ext=", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not an empty value"},
+      {{"--use-extinf", "", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not an empty value"},
+      {{"--plugin", "", "info"}, "--plugin takes the path of the plug-in DLL, not an empty path"},
+      {{"--plugin=", "info"}, "--plugin takes the path of the plug-in DLL, not an empty path"},
+      {{"check", "--time-limit="},
+       "--time-limit takes a number of seconds from 1 to 3600, not an empty value"},
+      // Nothing after it, or an option where its value belongs.
+      {{"info", "--plugin"}, "--plugin takes the path of the plug-in DLL, and none follows it"},
+      {{"--strip-ext", "--json", "read", "x.m3u"}, "--strip-ext takes 0 or 1, and none follows it"},
+      // A number only as plhost writes it.
+      {{"--strip-ext", "01", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '01'"},
+      {{"--use-extinf", "+1", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not '+1'"},
+      {{"--strip-ext", " 1", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not ' 1'"},
+      {{"check", "--time-limit", "030"},
+       "--time-limit takes a number of seconds from 1 to 3600, not '030'"},
+      {{"check", "--time-limit", "-5"},
+       "--time-limit takes a number of seconds from 1 to 3600, not '-5'"},
+      // A command without its files.
+      {{"read"}, "read needs PLAYLIST"},
+      {{"convert", "a.m3u"}, "convert needs IN and OUT"},
+      {{"adapt"}, "adapt needs IN and OUT"},
+      // A check name that is none, also where the checks are only listed.
+      {{"check", "--list", "bogus"}, "no check is called 'bogus'; plhost check --list names them"},
+      {{"check", "golden-reading", "bogus"},
+       "no check is called 'bogus'; plhost check --list names them"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    EXPECT_EQ(Refusal(c.args), c.message) << shown;
+  }
+}
+
+TEST(CommandLineTest, TheValuesAnOptionTakesAreTaken) {
+  const CommandLine line =
+      ParseCommandLine({"--strip-ext=0", "read", "x.m3u", "--use-extinf", "0", "--plugin=-p.dll"});
+  EXPECT_EQ(line.options.strip_ext, 0);
+  EXPECT_EQ(line.options.use_ext_inf, 0);
+  EXPECT_EQ(line.options.plugin, "-p.dll");
+  EXPECT_EQ(line.options.files, Args{"x.m3u"});
+  const CommandLine check = ParseCommandLine(
+      {"check", "--time-limit", "3600", "--list", "raised-errors", "golden-reading"});
+  EXPECT_EQ(check.options.check.time_limit_seconds, 3600);
+  EXPECT_TRUE(check.options.check.list);
+  EXPECT_EQ(check.options.check.names, (Args{"raised-errors", "golden-reading"}));
+  // After "--", a word that looks like an option is an operand.
+  EXPECT_EQ(ParseCommandLine({"read", "--", "--plugin"}).options.files, Args{"--plugin"});
+}
+
+TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
+  const CommandLine read = ParseCommandLine({"read", "--help"});
+  ASSERT_TRUE(read.help);
+  EXPECT_EQ(read.help_text,
+            "plhost read: the entries of a playlist, as a table or with --json as JSON\n"
+            "usage: plhost [options] read PLAYLIST\n"
+            "options: --plugin PATH, --strip-ext 0|1, --use-extinf 0|1, --json (plhost --help "
+            "says what each does)\n"
+            "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n");
+  const CommandLine check = ParseCommandLine({"check", "-h"});
+  ASSERT_TRUE(check.help);
+  EXPECT_NE(check.help_text.find("\nusage: plhost [options] check [--list] [NAME...]\n"
+                                 "options: --plugin PATH, --list, --time-limit SECONDS ("),
+            std::string::npos)
+      << check.help_text;
+}
+
+}  // namespace
+}  // namespace jek::plhost
