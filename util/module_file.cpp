@@ -11,4 +11,11 @@ std::wstring ModuleFileName(HMODULE module) {
   });
 }
 
+std::wstring BesideProgram(std::wstring_view name) {
+  std::wstring path = ModuleFileName(nullptr);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
+  return path.append(name);
+}
+
 }  // namespace jek::host

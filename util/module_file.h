@@ -1,7 +1,9 @@
-// The file name of a loaded module, whatever its length.
+// The file name of a loaded module, whatever its length, and files beside
+// the program.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "host/windows_api.h"
 
@@ -11,5 +13,10 @@ namespace jek::host {
 // buffer that grows until the whole name fits; empty when Windows gives none.
 // Throws std::bad_alloc.
 std::wstring ModuleFileName(HMODULE module);
+
+// The full name of the file `name` in the folder that holds the running
+// program (`name` alone when Windows gives no name for the program). Throws
+// std::bad_alloc.
+std::wstring BesideProgram(std::wstring_view name);
 
 }  // namespace jek::host

@@ -38,10 +38,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::string DefaultPluginPath() {
-  std::wstring path = host::ModuleFileName(nullptr);
-  const std::size_t slash = path.find_last_of(L"\\/");
-  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-  return host::WideToUtf8(path) + JEK_PLUGIN_FILE_NAME;
+  return host::WideToUtf8(host::BesideProgram(host::Utf8ToWide(JEK_PLUGIN_FILE_NAME)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,

@@ -18,12 +18,7 @@ namespace {
 
 }  // namespace
 
-std::string DefaultPluginPath() {
-  std::wstring path = host::ModuleFileName(nullptr);
-  const std::size_t slash = path.find_last_of(L"\\/");
-  path.resize(slash == std::wstring::npos ? 0 : slash + 1);
-  return host::WideToUtf8(path) + "JEK_PL_M3U.dll";
-}
+std::string DefaultPluginPath() { return host::WideToUtf8(host::BesideProgram(L"JEK_PL_M3U.dll")); }
 
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
