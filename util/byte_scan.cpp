@@ -98,7 +98,11 @@ inline bool InOnePage(const char* p) noexcept {
 // and then kept up to the first byte that needs more than itself. The last
 // bytes of the span, fewer than 16, are handled the same way when their 16
 // lie in one page (the bytes after `end` are loaded, stored into the room's
-// slack and ignored).
+// slack and ignored). Each quote or backslash of the 16 gets its backslash
+// in place, and the bytes from it on are stored again one place further,
+// loaded afresh from the span; those loads reach up to 31 bytes past the 16's
+// first, so where that is not sure to lie in the span or in one page, one
+// quote or backslash is written at a time and the 16 are loaded again after it.
 JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const char* end) noexcept {
   const __m128i last_control = _mm_set1_epi8(0x1F);
   const __m128i quote = _mm_set1_epi8('"');
@@ -118,19 +122,43 @@ JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const ch
     const int escaped = _mm_movemask_epi8(
         _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
     const int in_span = left < 16 ? (1 << left) - 1 : 0xFFFF;
-    const int marks = (stops | escaped) & in_span;
-    if (marks == 0) {
-      const std::ptrdiff_t kept = left < 16 ? left : 16;
-      begin += kept;
-      o += kept;
+    const int stop_marks = stops & in_span;
+    const bool reloads =
+        left >= 31 || (reinterpret_cast<std::uintptr_t>(begin) & 4095) <= 4096 - 31;
+    if (!reloads) {
+      const int marks = (stop_marks | escaped) & in_span;
+      if (marks == 0) {
+        begin += left < 16 ? left : 16;
+        o += left < 16 ? left : 16;
+        continue;
+      }
+      const int at = __builtin_ctz(static_cast<unsigned>(marks));
+      begin += at;
+      o += at;
+      if ((stops >> at) & 1) break;
+      *o++ = '\\';
+      *o++ = *begin++;
       continue;
     }
-    const int at = __builtin_ctz(static_cast<unsigned>(marks));
-    begin += at;
-    o += at;
-    if ((stops >> at) & 1) break;
-    *o++ = '\\';
-    *o++ = *begin++;
+    // The quotes and backslashes before the first stop, or in the whole span.
+    const int before_stop = stop_marks != 0 ? (stop_marks & -stop_marks) - 1 : in_span;
+    int shift = 0;  // the backslashes written for these 16 so far
+    for (int marks = escaped & before_stop; marks != 0; marks &= marks - 1) {
+      const int at = __builtin_ctz(static_cast<unsigned>(marks));
+      char* const slot = o + at + shift;
+      *slot = '\\';
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + 1), Load(begin + at));
+      ++shift;
+    }
+    if (stop_marks != 0) {
+      const int at = __builtin_ctz(static_cast<unsigned>(stop_marks));
+      begin += at;
+      o += at + shift;
+      break;
+    }
+    const std::ptrdiff_t kept = left < 16 ? left : 16;
+    begin += kept;
+    o += kept + shift;
   }
   *out = o;
   return begin;

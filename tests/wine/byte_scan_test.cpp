@@ -54,6 +54,12 @@ std::vector<std::string> EdgeCases() {
       }
     }
     cases.emplace_back(size, 'a');
+    // Nothing but escapes, and escapes next to each other before a stop.
+    cases.emplace_back(size, '\\');
+    std::string pairs(size, 'a');
+    for (std::size_t at = 0; at + 1 < size; at += 4) pairs.replace(at, 2, "\\\"");
+    pairs.back() = '\x01';
+    cases.push_back(pairs);
     // Escapes one after another, and a stop after them.
     std::string escapes(size, 'a');
     for (std::size_t at = size % 3; at < size; at += 3) escapes[at] = at % 2 ? '"' : '\\';
@@ -125,6 +131,16 @@ TEST(ByteScanTest, NoScanReadsPastTheSpan) {
       std::string copy(size, '-');
       scans->copy(copy.data(), begin, size);
       EXPECT_EQ(copy, std::string(size, 'a'));
+    }
+    // Quotes and backslashes up to the span's end, each of which the SSE2
+    // escape follows with loads from the span.
+    for (std::size_t at = size % 3; at < size; at += 3) begin[at] = at % 2 ? '"' : '\\';
+    const std::string bytes(begin, size);
+    for (const ByteScans* scans : {&PlainByteScans(), Sse2ByteScans()}) {
+      if (scans == nullptr) continue;
+      EXPECT_EQ(EscapeOf(*scans, begin, size),
+                EscapeOf(PlainByteScans(), bytes.data(), bytes.size()))
+          << testing::PrintToString(bytes);
     }
   }
   VirtualFree(pages, 0, MEM_RELEASE);
