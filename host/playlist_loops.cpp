@@ -148,14 +148,16 @@ bool PlaylistReader::Feed(std::string_view line, int64_t number, Entry& entry) {
 }
 
 PlaylistWriter::PlaylistWriter(const Plugin& plugin, std::string_view extension)
-    : plugin_(&plugin), ext_(plugin.Memory(), extension), text_(plugin.Memory()) {}
+    : plugin_(&plugin),
+      ext_(plugin.Memory(), extension),
+      text_(plugin.Memory()),
+      paths_(plugin.Memory()),
+      titles_(plugin.Memory()) {}
 
 void PlaylistWriter::Add(std::string_view path, std::string_view title, int32_t duration) {
   plugin_->Call(&PluginExports::PlayLitsInfo, 0, duration, 0, 0, nullptr);
   line_.assign(path).append("\r\n");
-  const HostText path_text(plugin_->Memory(), line_);
-  const HostText title_text(plugin_->Memory(), title);
-  plugin_->Call(&PluginExports::InSave, 0, path_text.Get(), title_text.Get(), ext_.Get());
+  plugin_->Call(&PluginExports::InSave, 0, paths_.Hold(line_), titles_.Hold(title), ext_.Get());
 }
 
 void PlaylistWriter::Take(std::string& out) {

@@ -1,4 +1,5 @@
-// The records in which a PlaylistReader passes its lines to JEK_PL_In.
+// The records in which a PlaylistReader passes its lines to JEK_PL_In, and
+// a PlaylistWriter its paths and titles to JEK_PL_InSave.
 #pragma once
 
 #include <cstddef>
@@ -8,10 +9,11 @@
 
 namespace jek::host {
 
-// Two records used in turn, each written over in place while the reader is
+// Two records used in turn, each written over in place while its owner is
 // its only holder (RefCount 1), as the string protocol allows, and made
-// anew otherwise: the plug-in keeps the record of the line before (in
-// LineText, and as its path), which the turn leaves alone.
+// anew otherwise: the plug-in keeps the record passed before (the reader's
+// line in LineText and as its path, the writer's path and title in SavePath
+// and SaveTitle), which the turn leaves alone.
 class LineRecords {
  public:
   explicit LineRecords(const MemoryFunctions& memory) noexcept

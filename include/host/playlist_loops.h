@@ -87,7 +87,8 @@ class PlaylistWriter {
 
   // JEK_PL_PlayLitsInfo with `duration`, then JEK_PL_InSave with `path`
   // followed by CR LF and `title` as given (the plug-in writes an #EXTINF:
-  // line only for a title that ends in a space). Throws PluginException.
+  // line only for a title that ends in a space). Throws PluginException and
+  // std::bad_alloc.
   void Add(std::string_view path, std::string_view title, int32_t duration);
   void Add(const Entry& entry) { Add(entry.path, entry.title, entry.duration); }
 
@@ -102,6 +103,10 @@ class PlaylistWriter {
   HostText ext_;
   HostText text_;
   std::string line_;  // the path line being passed, kept to reuse its memory
+  // The path line and the title passed, each in one of two records written
+  // over in place while the writer alone holds it.
+  LineRecords paths_;
+  LineRecords titles_;
 };
 
 // Called for a line whose call raised: its number and the error's message.

@@ -508,14 +508,24 @@ case $case_name in
     ;;
   changed_input)
     # IN cut short or grown while it is read: exit 1, one line that says
-    # so, OUT as it was. The change comes once plhost holds IN open (Wine's
-    # process is the one started, and holds the Unix file open).
-    wait_until_open() {
+    # so, OUT as it was. The change comes once plhost reads IN (Wine's
+    # process is the one started, and holds the Unix file open): a
+    # descriptor of big.m3u whose offset has moved, so that the size and
+    # time plhost took when it opened the file are those from before the
+    # change, whatever else opened the file before.
+    wait_until_reading() {
+      local fd
       for _ in $(seq 400); do
-        ls -l "/proc/$1/fd" 2>/dev/null | grep -q '/big[.]m3u$' && return 0
+        for fd in /proc/"$1"/fd/*; do
+          case $(readlink "$fd" 2>/dev/null) in
+            */big.m3u)
+              [ "$(awk '$1 == "pos:" { print $2 }' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null)" \
+                -gt 0 ] 2>/dev/null && return 0 ;;
+          esac
+        done
         sleep 0.02
       done
-      fail "plhost never opened big.m3u"
+      fail "plhost never read big.m3u"
     }
     make_playlist 1500000 big.m3u
     cp big.m3u big.copy
@@ -524,7 +534,7 @@ case $case_name in
       cp big.copy big.m3u
       "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
       pid=$!
-      wait_until_open $pid
+      wait_until_reading $pid
       if [ $change = shrink ]; then truncate -s 1M big.m3u; else head -c 1M big.copy >>big.m3u; fi
       wait $pid
       expect_status 1 $? "convert of an IN that changes ($change)"
@@ -535,7 +545,7 @@ case $case_name in
     cp big.copy big.m3u
     "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
     pid=$!
-    wait_until_open $pid
+    wait_until_reading $pid
     truncate -s 1M big.m3u
     wait $pid
     expect_status 1 $? "read of an IN that shrinks"
