@@ -1,5 +1,6 @@
 #include "tools/plhost/plugin_path.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "checker/plugin_file.h"
@@ -25,6 +26,11 @@ std::string DefaultPluginPath() {
   return host::WideToUtf8(path) + "JEK_PL_M3U.dll";
 }
 
+std::optional<std::string> UnloadablePlugin(const std::string& path) {
+  if (const auto too_long = TooLongName(path)) return too_long;
+  return check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(path)));
+}
+
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
   const std::wstring wide = host::Utf8ToWide(path);
@@ -32,6 +38,10 @@ host::Plugin LoadPlugin(const std::string& path,
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     if (const auto too_long = TooLongName(path)) Fail(path, *too_long);
+    // In check's words, as --version and check tell a missing file.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      Fail(path, check::LoadFailureReason(error));
+    }
     Fail(path, check::FilledSystemText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
