@@ -69,6 +69,10 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"-x"}, "unknown option '-x'"},
       {{"read", "--bogus"}, "unknown option '--bogus'"},
       {{"convert", "a.m3u", "--bogus"}, "unknown option '--bogus'"},
+      // After "--" every word is an operand, one too many among them too.
+      {{"read", "--", "a.m3u", "--json"}, "unexpected argument '--json'"},
+      {{"info", "--", "--json"}, "unexpected argument '--json'"},
+      {{"convert", "a.m3u", "--"}, "convert needs IN and OUT"},
       // --version prints the versions of plhost and the plug-in only.
       {{"--version", "read", "x.m3u"}, "--version is given alone or with --plugin, not with read"},
       {{"info", "--version"}, "--version is given alone or with --plugin, not with info"},

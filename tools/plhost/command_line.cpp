@@ -19,6 +19,8 @@ constexpr const char* kExitStatuses =
 constexpr const char* kCheckExitStatuses =
     "exit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or a name is "
     "no check\n";
+// After it every word is an operand.
+constexpr std::string_view kOperandMark = "--";
 constexpr const char* kVersionAlone = "--version is given alone or with --plugin, not with ";
 
 // How `row`'s command is called: "plhost [options] read PLAYLIST".
@@ -93,7 +95,7 @@ bool IsOptionWord(std::string_view word) {
 // after "--" are operands.
 void RequireOneValueEach(const std::vector<std::string>& args) {
   std::vector<int> given(ValueOptions().size(), 0);
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
     for (std::size_t o = 0; o < ValueOptions().size(); ++o) {
       const ValueOption& option = ValueOptions()[o];
       const std::string_view name = option.option;
@@ -123,7 +125,7 @@ void RequireOneValueEach(const std::vector<std::string>& args) {
 // "--force=", "--help=x"), which CLI11 would take to turn it off, ignore or
 // refuse in its own words. Words after "--" are operands.
 void RequireFlagsWithoutValue(const CLI::App& app, const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
     const std::string_view word = args[i];
     const std::size_t equals = word.find('=');
     if (!word.starts_with("--") || equals == std::string_view::npos) continue;
@@ -315,6 +317,31 @@ void RequireVersionAlone(const CLI::App& app) {
   }
 }
 
+// Whether `word`, one of `args` that no option or operand took, is an
+// option that is none ("--bogus", "-x"): it looks like one and stands
+// before "--", after which every word is an operand.
+bool IsUnknownOption(const std::vector<std::string>& args, const std::string& word) {
+  if (word.size() < 2 || !word.starts_with('-')) return false;
+  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
+  return std::find(args.begin(), mark, word) != mark;
+}
+
+// Throws UsageError for a word after "--" that is no operand of the
+// command: CLI11 hands the words after "--" that a command has no operand
+// for back to the options ("info -- --json" would give --json).
+void RequireOperandsAfterMark(const std::vector<std::string>& args, const Options& options) {
+  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
+  if (mark == args.end()) return;
+  for (auto word = mark + 1; word != args.end(); ++word) {
+    const auto& files = options.files;
+    const auto& names = options.check.names;
+    if (std::find(files.begin(), files.end(), *word) == files.end() &&
+        std::find(names.begin(), names.end(), *word) == names.end()) {
+      throw UsageError("unexpected argument '" + *word + "'");
+    }
+  }
+}
+
 // Throws UsageError for the first of `names` that is no check.
 void RequireCheckNames(const std::vector<std::string>& names) {
   const std::vector<std::string> all = check::CheckNames();
@@ -346,14 +373,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.help_text = parser.app.help("", CLI::AppFormatMode::All);
     return result;
   } catch (const CLI::ParseError& error) {
-    // A word where a command belongs, which no command is.
     // An option that is none comes first, wherever it stands: before the
     // command ("--bogus"), or where a file was wanted ("read --bogus").
-    const std::vector<std::string> extra = parser.app.remaining(true);
+    std::vector<std::string> extra = parser.app.remaining(true);
+    std::erase(extra, kOperandMark);
     for (const std::string& word : extra) {
-      if (word.size() > 1 && word.starts_with('-'))
-        throw UsageError("unknown option '" + word + "'");
+      if (IsUnknownOption(args, word)) throw UsageError("unknown option '" + word + "'");
     }
+    // A word where a command belongs, which no command is.
     const std::vector<std::string> left = parser.app.remaining();
     if (parser.app.get_subcommands().empty() && !left.empty()) {
       throw UsageError("unknown command '" + left.front() + "'");
@@ -384,6 +411,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.files = parser.files[i];
     }
   }
+  RequireOperandsAfterMark(args, options);
   CheckOptionScopes(parser.app, options.command);
   RequireNamedFiles(RowOf(options.command), options.files);
   // (A check's own process is started with names of the checker's, its
