@@ -11,7 +11,6 @@
 #include "checker/run_checks.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
-#include "tools/plhost/file_names.h"
 #include "tools/plhost/plugin_path.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
@@ -33,11 +32,11 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
     return kExitOk;
   }
   const std::filesystem::path plugin = std::filesystem::absolute(host::Utf8ToWide(plugin_path));
-  // A name no file can have is told so before the checker looks for the
-  // file, which would find none; the checker tells every other reason.
-  if (const auto too_long = TooLongName(plugin_path)) {
-    throw PluginLoadError("cannot load the plug-in '" + host::WideToUtf8(plugin.wstring()) +
-                          "': " + *too_long);
+  // A name no plug-in can have (a device's, one too long) is told before
+  // the checker looks for the file; the checker tells every other reason.
+  if (const auto problem = PluginNameProblem(plugin_path)) {
+    // (As given: the full path of a device's name is the device, "\\.\aux".)
+    throw PluginLoadError("cannot load the plug-in '" + plugin_path + "': " + *problem);
   }
   int status = 0;
   if (options.in_process && options.names.size() == 1) {

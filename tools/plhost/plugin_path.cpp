@@ -26,18 +26,25 @@ std::string DefaultPluginPath() {
   return host::WideToUtf8(path) + "JEK_PL_M3U.dll";
 }
 
+std::optional<std::string> PluginNameProblem(const std::string& path) {
+  if (const auto device = DeviceName(path)) {
+    return "it names the Windows device " + *device + ", not a file";
+  }
+  return TooLongName(path);
+}
+
 std::optional<std::string> UnloadablePlugin(const std::string& path) {
-  if (const auto too_long = TooLongName(path)) return too_long;
+  if (auto problem = PluginNameProblem(path)) return problem;
   return check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(path)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
+  if (const auto problem = PluginNameProblem(path)) Fail(path, *problem);
   const std::wstring wide = host::Utf8ToWide(path);
   const DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (const auto too_long = TooLongName(path)) Fail(path, *too_long);
     // In check's words, as --version and check tell a missing file.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       Fail(path, check::LoadFailureReason(error));
