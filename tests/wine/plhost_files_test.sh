@@ -112,7 +112,8 @@ case $case_name in
     # SIGXFSZ ignored, stands in for a full disk).
     make_playlist 20000 big.m3u
     printf '215\tArtist - Song\tC:\\a.mp3\n' >entries.tsv
-    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help"; do
+    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help" \
+      "check windows-version" "check --list"; do
       # shellcheck disable=SC2086
       plhost $command <entries.tsv >/dev/full 2>err.txt
       status=$?
