@@ -57,6 +57,30 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"read"}, "read needs PLAYLIST"},
       {{"convert", "a.m3u"}, "convert needs IN and OUT"},
       {{"adapt"}, "adapt needs IN and OUT"},
+      // A flag takes no value: none that would turn it off, none to ignore.
+      {{"--json=", "read", "x.m3u"}, "--json takes no value, not an empty value"},
+      {{"read", "x.m3u", "--json=0"}, "--json takes no value, not '0'"},
+      {{"--force=0", "convert", "a.m3u", "b.m3u"}, "--force takes no value, not '0'"},
+      {{"check", "--list=0"}, "--list takes no value, not '0'"},
+      {{"--version=1"}, "--version takes no value, not '1'"},
+      {{"read", "--help=x"}, "--help takes no value, not 'x'"},
+      // An option that is none, also where a command or a file belongs.
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"read", "--bogus"}, "unknown option '--bogus'"},
+      {{"convert", "a.m3u", "--bogus"}, "unknown option '--bogus'"},
+      // After "--" every word is an operand, one too many among them too.
+      {{"read", "--", "a.m3u", "--json"}, "unexpected argument '--json'"},
+      {{"info", "--", "--json"}, "unexpected argument '--json'"},
+      {{"convert", "a.m3u", "--"}, "convert needs IN and OUT"},
+      // --version prints the versions of plhost and the plug-in only.
+      {{"--version", "read", "x.m3u"}, "--version is given alone or with --plugin, not with read"},
+      {{"info", "--version"}, "--version is given alone or with --plugin, not with info"},
+      {{"--version", "--json"}, "--version is given alone or with --plugin, not with --json"},
+      // A file operand that is an empty name.
+      {{"read", ""}, "read needs PLAYLIST, not an empty name"},
+      {{"convert", "a.m3u", ""}, "convert needs OUT, not an empty name"},
+      {{"adapt", "", "b.m3u"}, "adapt needs IN, not an empty name"},
       // A check name that is none, also where the checks are only listed.
       {{"check", "--list", "bogus"}, "no check is called 'bogus'; plhost check --list names them"},
       {{"check", "golden-reading", "bogus"},
@@ -99,6 +123,11 @@ TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
   EXPECT_NE(check.help_text.find("\nusage: plhost [options] check [--list] [NAME...]\n"
                                  "options: --plugin PATH, --list, --time-limit SECONDS ("),
             std::string::npos)
+      << check.help_text;
+  // check's statuses are its own.
+  EXPECT_TRUE(check.help_text.ends_with(
+      "\nexit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or a "
+      "name is no check\n"))
       << check.help_text;
 }
 

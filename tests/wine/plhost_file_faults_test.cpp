@@ -8,6 +8,7 @@
 // says what happened and every message about OUT is true.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -253,6 +254,48 @@ INSTANTIATE_TEST_SUITE_P(Commands, FileFaultSweep,
                                   (param_info.param.out_exists ? "_onto_an_old_out"
                                                                : "_to_a_new_out");
                          });
+
+// The system's calls, but before the first read `addition` is appended to
+// `file`: IN grows once plhost has opened it.
+class GrowingFiles : public FileSystem {
+ public:
+  GrowingFiles(fs::path file, std::string addition)
+      : file_(std::move(file)), addition_(std::move(addition)) {}
+
+  bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got) override {
+    if (!grown_) {
+      grown_ = true;
+      std::ofstream(file_, std::ios::binary | std::ios::app) << addition_;
+    }
+    return FileSystem::Read(file, buffer, size, got);
+  }
+
+ private:
+  fs::path file_;
+  std::string addition_;
+  bool grown_ = false;
+};
+
+// An IN that grows while it is read is read as it was when it was opened:
+// nothing of what was added is reported as a line, one line says it
+// changed, and OUT is as it was.
+TEST(ChangingInput, WhatIsAddedWhileINIsReadIsNotRead) {
+  for (const char* command : {"convert", "adapt"}) {
+    const fs::path folder = fs::current_path() / "plhost-growing-input" / command;
+    GrowingFiles growing(folder / "in.m3u", "# added while it was read\r\nC:\\added.mp3\r\n");
+    const CommandRun run = RunIn(folder, command, true, growing);
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err.find("in.m3u:"), std::string::npos) << command << ":\n" << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << command << ":\n" << run.err;
+    EXPECT_NE(run.err.find("changed while plhost read it (" + std::to_string(kLossless.size()) +
+                           " bytes when it was opened, "),
+              std::string::npos)
+        << command << ":\n"
+        << run.err;
+    EXPECT_EQ(run.after.at("out.m3u"), kOld) << command;
+    fs::remove_all(folder);
+  }
+}
 
 }  // namespace
 }  // namespace jek::plhost

@@ -112,7 +112,8 @@ case $case_name in
     # SIGXFSZ ignored, stands in for a full disk).
     make_playlist 20000 big.m3u
     printf '215\tArtist - Song\tC:\\a.mp3\n' >entries.tsv
-    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help"; do
+    for command in "read --json $mixtape" "read $mixtape" "write" "info" "--version" "--help" \
+      "check windows-version" "check --list"; do
       # shellcheck disable=SC2086
       plhost $command <entries.tsv >/dev/full 2>err.txt
       status=$?
@@ -196,7 +197,19 @@ case $case_name in
       expect_same in.m3u "$mixtape" "$run"
       expect_same folder/in.m3u "$mixtape" "$run"
     done
-    # (The mixtape's comment line is lost: exit status 1, written by --force.)
+    # IN's own file by other spellings of its name (no link): rewritten in
+    # place, as by its own name. (The mixtape's comment line is lost: exit
+    # status 1, written by --force.)
+    windows_folder=Z:$(pwd | tr / '\\')
+    for spelling in ./in.m3u "$windows_folder\\in.m3u" "\\\\?\\$windows_folder\\in.m3u" \
+      "\\\\.\\$windows_folder\\in.m3u"; do
+      cp "$mixtape" in.m3u
+      plhost convert --force in.m3u "$spelling" 2>err.txt
+      expect_status 1 $? "convert --force in.m3u $spelling"
+      grep -q 'another name' err.txt && fail "convert --force in.m3u $spelling: $(cat err.txt)"
+      expect_same in.m3u "$lossless" "convert --force in.m3u $spelling"
+    done
+    cp "$mixtape" in.m3u
     cp "$mixtape" self.m3u && ln -s self.m3u self_link.m3u
     plhost convert --force self_link.m3u self_link.m3u 2>err.txt
     expect_status 1 $? "a link OUT that is IN by the same name"

@@ -4,13 +4,17 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "checker/check_process.h"
 #include "checker/run_checks.h"
+#include "tools/plhost/buffered_output.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
+#include "tools/plhost/output_stream.h"
+#include "tools/plhost/plugin_path.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
 
@@ -31,12 +35,24 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
     return kExitOk;
   }
   const std::filesystem::path plugin = std::filesystem::absolute(host::Utf8ToWide(plugin_path));
+  // A name no plug-in can have (a device's, one too long) is told before
+  // the checker looks for the file; the checker tells every other reason.
+  if (const auto problem = PluginNameProblem(plugin_path)) {
+    // (As given: the full path of a device's name is the device, "\\.\aux".)
+    throw PluginLoadError("cannot load the plug-in '" + plugin_path + "': " + *problem);
+  }
   int status = 0;
   if (options.in_process && options.names.size() == 1) {
     status = check::RunCheckAsChild(options.names.front(), plugin);
-  } else if (options.in_process) {
+    std::cout.flush();
+    return status == 0 ? kExitOk : kExitSomeFailed;
+  }
+  // The report goes through standard output's checked writes.
+  OutputStreamBuffer buffer(StandardOutput());
+  std::ostream report(&buffer);
+  if (options.in_process) {
     if (!options.names.empty()) throw UsageError("--in-process takes one check or none");
-    status = check::RunChecks(plugin, std::cout);
+    status = check::RunChecks(plugin, report);
   } else {
     const std::wstring self = host::ModuleFileName(nullptr);
     const auto command = [&](const std::string& name) {
@@ -44,9 +60,10 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
              host::Utf8ToWide(name);
     };
     status = check::RunChecksIsolated(plugin, options.names, command,
-                                      std::chrono::seconds(options.time_limit_seconds), std::cout);
+                                      std::chrono::seconds(options.time_limit_seconds), report);
   }
-  std::cout.flush();
+  report.flush();
+  buffer.RethrowFailure();
   return status == 0 ? kExitOk : kExitSomeFailed;
 }
 

@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char* kExitStatuses =
     "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
+constexpr const char* kCheckExitStatuses =
+    "exit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or a name is "
+    "no check\n";
+// After it every word is an operand.
+constexpr std::string_view kOperandMark = "--";
+constexpr const char* kVersionAlone = "--version is given alone or with --plugin, not with ";
 
 // How `row`'s command is called: "plhost [options] read PLAYLIST".
 std::string UsageLine(const CommandRow& row) {
@@ -89,7 +95,7 @@ bool IsOptionWord(std::string_view word) {
 // after "--" are operands.
 void RequireOneValueEach(const std::vector<std::string>& args) {
   std::vector<int> given(ValueOptions().size(), 0);
-  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i) {
+  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
     for (std::size_t o = 0; o < ValueOptions().size(); ++o) {
       const ValueOption& option = ValueOptions()[o];
       const std::string_view name = option.option;
@@ -112,6 +118,24 @@ void RequireOneValueEach(const std::vector<std::string>& args) {
       }
       break;
     }
+  }
+}
+
+// Throws UsageError for a flag of `app` given a value ("--json=0",
+// "--force=", "--help=x"), which CLI11 would take to turn it off, ignore or
+// refuse in its own words. Words after "--" are operands.
+void RequireFlagsWithoutValue(const CLI::App& app, const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
+    const std::string_view word = args[i];
+    const std::size_t equals = word.find('=');
+    if (!word.starts_with("--") || equals == std::string_view::npos) continue;
+    const std::string name(word.substr(0, equals));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option == nullptr || option->get_expected_max() != 0) continue;
+    const std::string_view value = word.substr(equals + 1);
+    throw UsageError(
+        name + " takes no value, not " +
+        (value.empty() ? std::string("an empty value") : "'" + std::string(value) + "'"));
   }
 }
 
@@ -256,7 +280,8 @@ std::string CommandHelp(const CommandRow& row) {
     }
   }
   return std::string("plhost ") + row.name + ": " + row.description + "\nusage: " + UsageLine(row) +
-         "\noptions: " + options + " (plhost --help says what each does)\n" + kExitStatuses;
+         "\noptions: " + options + " (plhost --help says what each does)\n" +
+         (row.command == Command::kCheck ? kCheckExitStatuses : kExitStatuses);
 }
 
 // "convert needs IN and OUT": the refusal of a command whose files are not
@@ -268,6 +293,53 @@ std::string MissingFiles(const CommandRow& row) {
     names += row.files[i].name;
   }
   return std::string(row.name) + " needs " + names;
+}
+
+// "convert needs OUT, not an empty name": the refusal of a file operand of
+// `row` that is an empty name, which names no file.
+void RequireNamedFiles(const CommandRow& row, const std::vector<std::string>& files) {
+  for (std::size_t i = 0; i < row.files.size() && i < files.size(); ++i) {
+    if (files[i].empty()) {
+      throw UsageError(std::string(row.name) + " needs " + row.files[i].name +
+                       ", not an empty name");
+    }
+  }
+}
+
+// Throws UsageError for --version given with anything but --plugin: a
+// command or an option, which it would leave undone.
+void RequireVersionAlone(const CLI::App& app) {
+  if (const CommandRow* command = GivenCommand(app)) {
+    throw UsageError(std::string(kVersionAlone) + command->name);
+  }
+  for (const OptionScope& scope : OptionScopes()) {
+    if (app.count(scope.option) > 0) throw UsageError(std::string(kVersionAlone) + scope.option);
+  }
+}
+
+// Whether `word`, one of `args` that no option or operand took, is an
+// option that is none ("--bogus", "-x"): it looks like one and stands
+// before "--", after which every word is an operand.
+bool IsUnknownOption(const std::vector<std::string>& args, const std::string& word) {
+  if (word.size() < 2 || !word.starts_with('-')) return false;
+  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
+  return std::find(args.begin(), mark, word) != mark;
+}
+
+// Throws UsageError for a word after "--" that is no operand of the
+// command: CLI11 hands the words after "--" that a command has no operand
+// for back to the options ("info -- --json" would give --json).
+void RequireOperandsAfterMark(const std::vector<std::string>& args, const Options& options) {
+  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
+  if (mark == args.end()) return;
+  for (auto word = mark + 1; word != args.end(); ++word) {
+    const auto& files = options.files;
+    const auto& names = options.check.names;
+    if (std::find(files.begin(), files.end(), *word) == files.end() &&
+        std::find(names.begin(), names.end(), *word) == names.end()) {
+      throw UsageError("unexpected argument '" + *word + "'");
+    }
+  }
 }
 
 // Throws UsageError for the first of `names` that is no check.
@@ -286,6 +358,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   RequireOneValueEach(args);
   CommandLine result;
   Parser parser(result.options);
+  RequireFlagsWithoutValue(parser.app, args);
   // CLI11 takes the arguments last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -300,17 +373,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.help_text = parser.app.help("", CLI::AppFormatMode::All);
     return result;
   } catch (const CLI::ParseError& error) {
+    // An option that is none comes first, wherever it stands: before the
+    // command ("--bogus"), or where a file was wanted ("read --bogus").
+    std::vector<std::string> extra = parser.app.remaining(true);
+    std::erase(extra, kOperandMark);
+    for (const std::string& word : extra) {
+      if (IsUnknownOption(args, word)) throw UsageError("unknown option '" + word + "'");
+    }
     // A word where a command belongs, which no command is.
     const std::vector<std::string> left = parser.app.remaining();
     if (parser.app.get_subcommands().empty() && !left.empty()) {
       throw UsageError("unknown command '" + left.front() + "'");
     }
     // A word that no option or operand takes.
-    const std::vector<std::string> extra = parser.app.remaining(true);
     if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extra.empty()) {
-      if (extra.front().starts_with('-')) {
-        throw UsageError("unknown option '" + extra.front() + "'");
-      }
       throw UsageError("unexpected argument '" + extra.front() + "'");
     }
     const CommandRow* command = GivenCommand(parser.app);
@@ -322,6 +398,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   Options& options = result.options;
   if (parser.version) {
+    RequireVersionAlone(parser.app);
     result.version = true;
     return result;
   }
@@ -334,7 +411,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       options.files = parser.files[i];
     }
   }
+  RequireOperandsAfterMark(args, options);
   CheckOptionScopes(parser.app, options.command);
+  RequireNamedFiles(RowOf(options.command), options.files);
   // (A check's own process is started with names of the checker's, its
   // load probe among them, which RunCheckAsChild tells apart.)
   if (options.command == Command::kCheck && !options.check.in_process) {

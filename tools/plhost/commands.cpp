@@ -15,6 +15,7 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/conversion_audit.h"
 #include "tools/plhost/entry_format.h"
+#include "tools/plhost/entry_input.h"
 #include "tools/plhost/entry_line.h"
 #include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
@@ -245,7 +246,7 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
     const auto& [entry, info] = std::get<CheckedEntry>(checked);
     writer.Write(entry.path, entry.title, entry.duration, info);
   };
-  BlockLineSplitter<char> lines;
+  EntryInput lines(on_line);
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   // Someone typing the entries needs no progress line in the way.
   std::optional<ProgressLine> progress;
@@ -261,11 +262,11 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
     }
     if (got == 0) break;
     ThrowIfInterrupted();
-    lines.Feed(std::string_view(block.get(), got), on_line);
+    lines.Feed(std::string_view(block.get(), got));
     done += got;
     if (progress) progress->Update(done, number);
   }
-  lines.Finish(on_line);
+  lines.Finish();
   ThrowIfInterrupted();
   if (writer.written() == 0) {
     WriteErr(

@@ -1,5 +1,7 @@
 #include "tools/plhost/file_io.h"
 
+#include <algorithm>
+
 #include "host/plugin.h"
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
@@ -110,7 +112,15 @@ InputFile::InputFile(const std::string& path) : name_(path) {
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
   DWORD got = 0;
-  const DWORD ask = capacity > 0x40000000u ? 0x40000000u : static_cast<DWORD>(capacity);
+  uint64_t most = std::min<uint64_t>(capacity, 0x40000000u);
+  // The bytes the file had when it was opened, none added since: a change
+  // is told at the end, and no line of an addition is read.
+  if (identity_) most = std::min(most, size_ - std::min(read_, size_));
+  const auto ask = static_cast<DWORD>(most);
+  if (ask == 0 && capacity != 0) {
+    RequireUnchanged();
+    return 0;
+  }
   if (!Files().Read(handle_.get(), buffer, ask, &got)) {
     ThrowFileError("cannot read " + Quoted(name_));
   }

@@ -29,11 +29,19 @@ std::size_t NameStart(const std::wstring& path) {
   return path.size() >= 2 && path[1] == L':' ? 2 : 0;
 }
 
-// `path` without the "\\?\" prefix of the long form.
+// `path` without the "\\?\" prefix of the long form or the "\\.\" of the
+// device form, which name the same file as the plain form.
 std::wstring Plain(const std::wstring& path) {
   if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path.substr(4);
   return path;
+}
+
+// The full, plain form of the name `path` (UTF-8) gives, so that two
+// spellings of one name ("in.m3u", ".\in.m3u", "\\?\Z:\...\in.m3u") compare
+// equal and only another name (a link) does not.
+std::wstring NameAsWritten(const std::string& path) {
+  return host::FullPath(Plain(host::Utf8ToWide(path)));
 }
 
 // A path for messages.
@@ -307,8 +315,8 @@ void FileReplacement::RequireOtherThanInput(const std::string& input) const {
       Files().Open(FileApiPath(input), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
   if (!file.valid() || IdentityOf(file.get()) != target_identity_) return;
   // "convert X X": the name given twice, a playlist rewritten in place.
-  const std::wstring in_path = host::FullPath(host::Utf8ToWide(input));
-  const std::wstring out_path = host::FullPath(host::Utf8ToWide(path_));
+  const std::wstring in_path = NameAsWritten(input);
+  const std::wstring out_path = NameAsWritten(path_);
   if (CompareStringOrdinal(in_path.c_str(), static_cast<int>(in_path.size()), out_path.c_str(),
                            static_cast<int>(out_path.size()), TRUE) == CSTR_EQUAL) {
     return;

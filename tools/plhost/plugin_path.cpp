@@ -1,11 +1,13 @@
 #include "tools/plhost/plugin_path.h"
 
+#include <filesystem>
 #include <optional>
 
 #include "checker/plugin_file.h"
 #include "host/windows_api.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/playlist_lines.h"
+#include "util/long_path.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
 
@@ -20,19 +22,39 @@ namespace {
 
 std::string DefaultPluginPath() { return host::WideToUtf8(host::BesideProgram(L"JEK_PL_M3U.dll")); }
 
+std::optional<std::string> PluginNameProblem(const std::string& path) {
+  if (const auto device = DeviceName(path)) {
+    return "it names the Windows device " + *device + ", not a file";
+  }
+  return TooLongName(path);
+}
+
+std::optional<std::string> UnloadablePlugin(const std::string& path) {
+  if (auto problem = PluginNameProblem(path)) return problem;
+  return check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(path)));
+}
+
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
-  const std::wstring wide = host::Utf8ToWide(path);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (const auto problem = PluginNameProblem(path)) Fail(path, *problem);
+  // The full path: for a relative one LoadLibraryW would search the folder
+  // of plhost.exe first, and load the DLL there that has the same name.
+  const std::wstring file = host::LongPathForm(host::FullPath(host::Utf8ToWide(path)));
+  const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
-    if (const auto too_long = TooLongName(path)) Fail(path, *too_long);
+    // In check's words, as --version and check tell a missing file.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      Fail(path, check::LoadFailureReason(error));
+    }
     Fail(path, check::FilledSystemText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
-  // stop keeps the name as it is.
-  const std::wstring name = ExtensionOf(path).empty() && !path.ends_with('.') ? wide + L"." : wide;
+  // stop keeps the name as it is (the "\\?\" form is taken as it is).
+  const bool plain_form = !file.starts_with(L"\\\\?\\");
+  const std::wstring name =
+      plain_form && ExtensionOf(host::WideToUtf8(file)).empty() ? file + L"." : file;
   try {
     // A fault of the plug-in stops plhost with one line that names the export.
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
@@ -46,8 +68,11 @@ host::Plugin LoadPlugin(const std::string& path,
                      check::FilledSystemText(error.code(), path) + ")");
     }
     if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
-    // A missing export: the host library's message names it.
-    throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
+    // A missing export, which the host library's message names last (after
+    // the full path it was handed).
+    const std::string what = error.what();
+    throw PluginLoadError("the plug-in '" + path + "' does not export " +
+                          what.substr(what.rfind(' ') + 1));
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,16 @@ class PluginLoadError : public std::runtime_error {
 
 // JEK_PL_M3U.dll in the folder of plhost.exe, UTF-8.
 std::string DefaultPluginPath();
+
+// Why no plug-in can be at `path` (UTF-8) for its name alone: a name that
+// Windows keeps for a device (DeviceName), a name too long for any file
+// (TooLongName). Reads nothing.
+std::optional<std::string> PluginNameProblem(const std::string& path);
+
+// Why the file at `path` (UTF-8) cannot be loaded as a plug-in: its name's
+// problem (PluginNameProblem), or check's words (check::UnloadableReason);
+// none when it is a 32-bit x86 DLL. Runs none of its code.
+std::optional<std::string> UnloadablePlugin(const std::string& path);
 
 // Loads the plug-in at `path` (UTF-8) under `manager`, its faults thrown as
 // host::PluginFault (PluginFaults::kThrow). Throws PluginLoadError

@@ -1,10 +1,8 @@
 #include "tools/plhost/run_plhost.h"
 
-#include <filesystem>
 #include <new>
 #include <stdexcept>
 
-#include "checker/plugin_file.h"
 #include "host/memory_functions.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
@@ -70,8 +68,7 @@ int RunPlhost(const std::vector<std::string>& args) {
       const std::string& given = command_line.options.plugin;
       const std::string plugin = given.empty() ? DefaultPluginPath() : given;
       // The same words as check's for a file that is no plug-in.
-      return RunVersion(
-          plugin, check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(plugin))));
+      return RunVersion(plugin, UnloadablePlugin(plugin));
     }
     return RunCommand(command_line.options);
   } catch (const Interrupted& error) {
