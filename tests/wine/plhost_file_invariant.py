@@ -235,6 +235,22 @@ def check_concurrent(folder, second_prefix):
     return problems
 
 
+def reads_file(pid, path):
+    """Whether process `pid` holds `path` open at an offset past its start."""
+    fds = "/proc/%d/fd" % pid
+    try:
+        for fd in os.listdir(fds):
+            if os.readlink(os.path.join(fds, fd)) != os.path.abspath(path):
+                continue
+            with open("/proc/%d/fdinfo/%s" % (pid, fd)) as info:
+                for line in info:
+                    if line.startswith("pos:") and int(line.split()[1]) > 0:
+                        return True
+    except OSError:
+        pass
+    return False
+
+
 def check_shrinking_input(folder):
     """IN cut short while convert reads it: exit 1, said, OUT as it was."""
     os.makedirs(folder)
@@ -246,16 +262,13 @@ def check_shrinking_input(folder):
     with open(os.path.join(folder, "out.m3u"), "wb") as f:
         f.write(OLD)
     process = run(["convert", "big.m3u", "out.m3u"], folder)
-    # The change comes once plhost holds IN open (Wine's process is the one
-    # started, and holds the Unix file open).
-    fds = "/proc/%d/fd" % process.pid
+    # The change comes once plhost reads IN (Wine's process is the one
+    # started, and holds the Unix file open): a descriptor of IN whose offset
+    # has moved, so that the size and time plhost took at the open are those
+    # from before the change, whatever opened IN before it.
     for _ in range(400):
-        try:
-            if any(os.readlink(os.path.join(fds, fd)) == os.path.abspath(path)
-                   for fd in os.listdir(fds)):
-                break
-        except OSError:
-            pass
+        if reads_file(process.pid, path):
+            break
         time.sleep(0.02)
     os.truncate(path, 1 << 20)
     status, _, err = finish(process)
