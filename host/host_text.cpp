@@ -41,22 +41,22 @@ void ProbeRecord(void* context) noexcept {
 
 }  // namespace
 
-bool ProbeText(const char* text) noexcept {
-  const auto value = reinterpret_cast<uintptr_t>(text);
-  if (value == 0) return true;
-  if (value < kHeaderBytes) return false;
-  const auto byte_at = [](uintptr_t address) {
-    return *reinterpret_cast<const volatile unsigned char*>(address);
+bool ProbeText(const char* value) noexcept {
+  const auto address = reinterpret_cast<uintptr_t>(value);
+  if (address == 0) return true;
+  if (address < kHeaderBytes) return false;
+  const auto byte_at = [](uintptr_t at) {
+    return *reinterpret_cast<const volatile unsigned char*>(at);
   };
-  byte_at(value - kHeaderBytes);
+  byte_at(address - kHeaderBytes);
   int32_t length;
   unsigned char word[sizeof length];
-  for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(value - 4 + i);
+  for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(address - 4 + i);
   std::memcpy(&length, word, sizeof length);
   if (length < 0) return false;
-  const uintptr_t end = value + static_cast<uintptr_t>(length);  // the byte after the characters
-  if (end < value) return false;  // past the end of the address space
-  for (uintptr_t page = value; page < end; page += kPageBytes) byte_at(page);
+  const uintptr_t end = address + static_cast<uintptr_t>(length);  // the byte after the characters
+  if (end < address) return false;  // past the end of the address space
+  for (uintptr_t page = address; page < end; page += kPageBytes) byte_at(page);
   byte_at(end);
   return true;
 }
