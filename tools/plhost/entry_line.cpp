@@ -54,8 +54,12 @@ std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_
     return EntryLineError{"not written: the plug-in takes no path from '" +
                           std::string(utf8_line.substr(utf8_line.rfind('\t') + 1)) + "'"};
   }
+  // An empty title with a duration is given the title the plug-in derives
+  // from the path, so that an #EXTINF: line carries the duration, as adapt
+  // keeps one: a path-only entry would lose it.
+  Entry& entry = checked.entry;
+  if (entry.title.empty() && entry.duration != -1 && entry.duration != 0) entry.title = *derived;
   // What the plug-in derives reads back as it is from a path-only entry.
-  const Entry& entry = checked.entry;
   const bool path_only = entry.title == *derived && (entry.duration == -1 || entry.duration == 0);
   checked.info = entry.title.empty() || path_only ? InfoLineWanted::kNo : InfoLineWanted::kYes;
   return checked;

@@ -35,7 +35,9 @@ struct CheckedEntry {
 // page, or why it is none: a character the code page cannot hold, bytes
 // that are not UTF-8, a control character (U+0000-U+001F, U+007F) in the
 // path or the title, a path the plug-in does not take as a path (asked
-// through `writer`). The title wants an #EXTINF: line unless it is empty or
+// through `writer`). An empty title on an entry with a duration (not -1 or
+// 0) becomes the title the plug-in derives from the path, so that the
+// duration is written. The title wants an #EXTINF: line unless it is empty or
 // is the title the plug-in derives from the path on an entry without a
 // duration (-1 or 0): such an entry is written as its path alone and reads
 // back the same. Throws what EntryWriter::DerivedTitle throws.
