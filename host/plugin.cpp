@@ -110,7 +110,8 @@ void Plugin::Resolve(HMODULE module, const std::string& name) {
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     FARPROC address = GetProcAddress(module_.get(), kExportTable[i].name);
     if (address == nullptr) {
-      throw LoadError("the plug-in '" + name + "' does not export " + kExportTable[i].name, 0);
+      throw LoadError("the plug-in '" + name + "' does not export " + kExportTable[i].name, 0,
+                      kExportTable[i].name);
     }
     std::memcpy(fields[i], &address, sizeof address);
   }

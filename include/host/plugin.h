@@ -34,14 +34,18 @@ struct SameType {
 }  // namespace detail
 
 // The library did not load, or lacks an export. code() is the Windows error
-// (GetLastError) or 0 for a missing export.
+// (GetLastError) or 0 for a missing export; missing_export() names that
+// export ("JEK_PL_Time"), null otherwise.
 class LoadError : public std::runtime_error {
  public:
-  LoadError(const std::string& what, uint32_t code) : std::runtime_error(what), code_(code) {}
+  LoadError(const std::string& what, uint32_t code, const char* missing_export = nullptr)
+      : std::runtime_error(what), code_(code), missing_export_(missing_export) {}
   uint32_t code() const noexcept { return code_; }
+  const char* missing_export() const noexcept { return missing_export_; }
 
  private:
   uint32_t code_;
+  const char* missing_export_;  // a name of the export table, which lives as long as the program
 };
 
 // An export broke the calling convention (stack or callee-saved registers).

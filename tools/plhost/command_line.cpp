@@ -235,14 +235,21 @@ const std::vector<OptionScope>& OptionScopes() {
   return kScopes;
 }
 
-// "read, convert and adapt": the commands of `scope`.
-std::string CommandsOf(const OptionScope& scope) {
+// "a, b and c": the `count` words that word(i) gives, as a sentence names them.
+template <class Word>
+std::string Enumeration(std::size_t count, Word&& word) {
   std::string out;
-  for (std::size_t i = 0; i < scope.commands.size(); ++i) {
-    if (i > 0) out += i + 1 == scope.commands.size() ? " and " : ", ";
-    out += RowOf(scope.commands[i]).name;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += i + 1 == count ? " and " : ", ";
+    out += word(i);
   }
   return out;
+}
+
+// "read, convert and adapt": the commands of `scope`.
+std::string CommandsOf(const OptionScope& scope) {
+  return Enumeration(scope.commands.size(),
+                     [&](std::size_t i) { return RowOf(scope.commands[i]).name; });
 }
 
 void CheckOptionScopes(const CLI::App& app, Command command) {
@@ -287,12 +294,8 @@ std::string CommandHelp(const CommandRow& row) {
 // "convert needs IN and OUT": the refusal of a command whose files are not
 // all given.
 std::string MissingFiles(const CommandRow& row) {
-  std::string names;
-  for (std::size_t i = 0; i < row.files.size(); ++i) {
-    if (i > 0) names += i + 1 == row.files.size() ? " and " : ", ";
-    names += row.files[i].name;
-  }
-  return std::string(row.name) + " needs " + names;
+  return std::string(row.name) + " needs " +
+         Enumeration(row.files.size(), [&](std::size_t i) { return row.files[i].name; });
 }
 
 // "convert needs OUT, not an empty name": the refusal of a file operand of

@@ -68,11 +68,12 @@ host::Plugin LoadPlugin(const std::string& path,
                      check::FilledSystemText(error.code(), path) + ")");
     }
     if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
-    // A missing export, which the host library's message names last (after
-    // the full path it was handed).
-    const std::string what = error.what();
-    throw PluginLoadError("the plug-in '" + path + "' does not export " +
-                          what.substr(what.rfind(' ') + 1));
+    // A missing export, named with the path as given rather than the full
+    // path the host library was handed.
+    if (const char* missing = error.missing_export()) {
+      throw PluginLoadError("the plug-in '" + path + "' does not export " + missing);
+    }
+    throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
   }
 }
 
