@@ -54,14 +54,17 @@ std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_
     return EntryLineError{"not written: the plug-in takes no path from '" +
                           std::string(utf8_line.substr(utf8_line.rfind('\t') + 1)) + "'"};
   }
-  // An empty title with a duration is given the title the plug-in derives
-  // from the path, so that an #EXTINF: line carries the duration, as adapt
-  // keeps one: a path-only entry would lose it.
+  // An entry with a duration always gets an #EXTINF: line, which alone
+  // carries the duration, as adapt keeps one: an empty title becomes the
+  // title the plug-in derives from the path, and a derived title that is
+  // empty too ("C:\Music\song" with --strip-ext 1) is the marking space
+  // alone. Without a duration, an empty title or the derived one reads back
+  // as it is from a path-only entry.
   Entry& entry = checked.entry;
-  if (entry.title.empty() && entry.duration != -1 && entry.duration != 0) entry.title = *derived;
-  // What the plug-in derives reads back as it is from a path-only entry.
-  const bool path_only = entry.title == *derived && (entry.duration == -1 || entry.duration == 0);
-  checked.info = entry.title.empty() || path_only ? InfoLineWanted::kNo : InfoLineWanted::kYes;
+  const bool has_duration = entry.duration != -1 && entry.duration != 0;
+  if (entry.title.empty() && has_duration) entry.title = *derived;
+  const bool path_only = !has_duration && (entry.title.empty() || entry.title == *derived);
+  checked.info = path_only ? InfoLineWanted::kNo : InfoLineWanted::kYes;
   return checked;
 }
 

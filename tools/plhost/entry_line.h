@@ -36,11 +36,12 @@ struct CheckedEntry {
 // that are not UTF-8, a control character (U+0000-U+001F, U+007F) in the
 // path or the title, a path the plug-in does not take as a path (asked
 // through `writer`). An empty title on an entry with a duration (not -1 or
-// 0) becomes the title the plug-in derives from the path, so that the
-// duration is written. The title wants an #EXTINF: line unless it is empty or
-// is the title the plug-in derives from the path on an entry without a
-// duration (-1 or 0): such an entry is written as its path alone and reads
-// back the same. Throws what EntryWriter::DerivedTitle throws.
+// 0) becomes the title the plug-in derives from the path. An entry with a
+// duration always wants an #EXTINF: line, which alone carries the duration
+// (with a title of the marking space alone when the derived one is empty);
+// one without a duration wants none when its title is empty or is the one
+// the plug-in derives from the path: it is written as its path alone and
+// reads back the same. Throws what EntryWriter::DerivedTitle throws.
 std::variant<CheckedEntry, EntryLineError> CheckEntryLine(std::string_view utf8_line,
                                                           EntryWriter& writer);
 
