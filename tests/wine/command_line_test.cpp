@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/plhost/command_line.h"
@@ -53,6 +54,15 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
        "--time-limit takes a number of seconds from 1 to 3600, not '030'"},
       {{"check", "--time-limit", "-5"},
        "--time-limit takes a number of seconds from 1 to 3600, not '-5'"},
+      // A word only as plhost writes it, and never missing or empty.
+      {{"--progress", "sometimes", "read", "x.m3u"},
+       "--progress takes auto, always or never, not 'sometimes'"},
+      {{"write", "--progress=Always"}, "--progress takes auto, always or never, not 'Always'"},
+      {{"convert", "a.m3u", "b.m3u", "--progress="},
+       "--progress takes auto, always or never, not an empty value"},
+      {{"write", "--progress"}, "--progress takes auto, always or never, and none follows it"},
+      {{"--progress", "never", "adapt", "a.m3u", "b.m3u", "--progress=never"},
+       "--progress is given more than once; it takes one value"},
       // A command without its files.
       {{"read"}, "read needs PLAYLIST"},
       {{"convert", "a.m3u"}, "convert needs IN and OUT"},
@@ -109,14 +119,30 @@ TEST(CommandLineTest, TheValuesAnOptionTakesAreTaken) {
   EXPECT_EQ(ParseCommandLine({"read", "--", "--plugin"}).options.files, Args{"--plugin"});
 }
 
+TEST(CommandLineTest, ProgressTakesEachOfItsWords) {
+  EXPECT_EQ(ParseCommandLine({"read", "x.m3u"}).options.progress, ProgressMode::kAuto);
+  const std::pair<const char*, ProgressMode> cases[] = {
+      {"auto", ProgressMode::kAuto},
+      {"always", ProgressMode::kAlways},
+      {"never", ProgressMode::kNever},
+  };
+  for (const auto& [word, mode] : cases) {
+    EXPECT_EQ(ParseCommandLine({"convert", "a.m3u", "b.m3u", "--progress", word}).options.progress,
+              mode)
+        << word;
+    EXPECT_EQ(ParseCommandLine({std::string("--progress=") + word, "write"}).options.progress, mode)
+        << word;
+  }
+}
+
 TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
   const CommandLine read = ParseCommandLine({"read", "--help"});
   ASSERT_TRUE(read.help);
   EXPECT_EQ(read.help_text,
             "plhost read: the entries of a playlist, as a table or with --json as JSON\n"
             "usage: plhost [options] read PLAYLIST\n"
-            "options: --plugin PATH, --strip-ext 0|1, --use-extinf 0|1, --json (plhost --help "
-            "says what each does)\n"
+            "options: --plugin PATH, --strip-ext 0|1, --use-extinf 0|1, --json, --progress "
+            "auto|always|never (plhost --help says what each does)\n"
             "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n");
   const CommandLine check = ParseCommandLine({"check", "-h"});
   ASSERT_TRUE(check.help);

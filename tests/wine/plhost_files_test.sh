@@ -291,22 +291,62 @@ case $case_name in
     completed=1
     ;;
   progress)
-    # 17.4: a job of more than a second shows its progress on a terminal,
-    # on one line rewritten in place and cleared at the end; nothing of it
-    # when standard error is a file.
-    make_playlist 1500000 big.m3u
-    plhost convert big.m3u out.m3u 2>err.txt
+    # The progress line, proved without waiting for time: --progress always
+    # shows it on a console from the first block on, so a job of one block
+    # shows it once, on one line cleared at the end; --progress never shows
+    # none; standard error in a file or a pipe gets none, only the summary
+    # line, whatever the mode.
+    make_playlist 2000 small.m3u
+    printf '100\tOne\tC:\\Music\\one.mp3\n200\tTwo\tC:\\Music\\two.mp3\n' >entries.tsv
+    summary='plhost: small[.]m3u: 2000 lines taken as entries'
+    # Wine's console draws a line from the start of the row (a CR only when
+    # the cursor is elsewhere), the cleared line as CR and "erase to the end
+    # of the line" (or spaces), and hides the cursor while it draws.
+    cursor=$'(\e\\[[?]25[hl])*'
+    drawn=$'(^|\r)'$cursor
+    cleared=$'\r(\e\\[K| +\r)'$cursor
+    reading='plhost: reading .small[.]m3u.: [0-9]+ lines, [0-9]+ MB of [0-9]+ MB [(][0-9]+%[)]'
+    writing='plhost: writing the entries of standard input: [0-9]+ lines'
+    # on_terminal REDIRECTIONS ARGS...: plhost ARGS on a pseudo terminal
+    # (standard output and error), what it drew in tty.txt.
+    on_terminal() {
+      local command redirections=$1
+      shift
+      printf -v command '%q ' "${emulator[@]}" "$PLHOST" "$@"
+      script -qec "$command $redirections" /dev/null >tty.txt 2>&1
+    }
+    # Each command that shows progress: its words, redirections, its line
+    # and what it writes on the cleared line.
+    for row in "convert small.m3u tty.m3u||$reading|$summary" \
+      "read small.m3u|>/dev/null|$reading|$summary" \
+      "adapt small.m3u adapted.m3u||$reading|plhost: small[.]m3u: 2000 local media lines" \
+      "write|<entries.tsv >written.m3u|$writing|$"; do
+      IFS='|' read -r words redirections line after <<<"$row"
+      read -r -a args <<<"$words"
+      what="${args[0]} --progress always on a terminal"
+      on_terminal "$redirections" --progress always "${args[@]}"
+      expect_status 0 $? "$what"
+      grep -Eq -- "$drawn$line" tty.txt || fail "$what shows no progress: $(head -c 300 tty.txt | od -c | head)"
+      grep -Eq -- "$drawn$line.*$cleared$after" tty.txt ||
+        fail "$what does not clear its progress line: $(head -c 300 tty.txt | od -c | head)"
+    done
+    on_terminal "" --progress never convert small.m3u never.m3u
+    expect_status 0 $? "convert --progress never on a terminal"
+    grep -Eq -- "$drawn$summary" tty.txt ||
+      fail "convert --progress never on a terminal shows no summary: $(head -c 300 tty.txt | od -c | head)"
+    ! grep -q 'plhost: reading' tty.txt ||
+      fail "convert --progress never on a terminal shows progress: $(head -c 300 tty.txt | od -c | head)"
+    for mode in auto always never; do
+      plhost --progress "$mode" convert small.m3u "$mode.m3u" 2>err.txt
+      expect_status 0 $? "convert --progress $mode with standard error in a file"
+      expect_one_line err.txt "^$summary$" "convert --progress $mode with standard error in a file"
+      expect_same "$mode.m3u" tty.m3u "convert --progress $mode (and on a terminal)"
+    done
+    plhost convert small.m3u default.m3u 2>err.txt
     expect_status 0 $? "convert with standard error in a file"
-    expect_one_line err.txt "^plhost: big[.]m3u: 1500000 lines taken as entries$" "convert with standard error in a file"
-    printf -v command '%q ' "${emulator[@]}" "$PLHOST" convert big.m3u out2.m3u
-    script -qec "$command" /dev/null >tty.txt 2>&1
-    grep -Eq $'\r''plhost: reading .big[.]m3u.: [0-9]+ lines, [0-9]+ MB of [0-9]+ MB [(][0-9]+%[)]' tty.txt ||
-      fail "convert on a terminal shows no progress: $(head -c 300 tty.txt | od -c | head)"
-    # Wine's console draws the cleared line as CR and "erase to the end of
-    # the line", and hides the cursor while it draws.
-    grep -Eq $'\r(\e\\[K| +\r)(\e\\[[?]25[hl])*plhost: big[.]m3u: 1500000 lines' tty.txt ||
-      fail "convert on a terminal does not clear its progress line"
-    expect_same out.m3u out2.m3u "convert on a terminal"
+    expect_one_line err.txt "^$summary$" "convert with standard error in a file"
+    plhost --progress always convert small.m3u piped.m3u 2>&1 >/dev/null | cat >pipe.txt
+    expect_one_line pipe.txt "^$summary$" "convert --progress always with standard error in a pipe"
     completed=1
     ;;
   in_blocks)

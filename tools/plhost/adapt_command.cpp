@@ -146,7 +146,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
                    entry.duration != -1 ? InfoLineWanted::kYes : InfoLineWanted::kNo);
     };
     try {
-      DecodePlaylistFile(in, LineForm::kUtf8, on_line,
+      DecodePlaylistFile(in, LineForm::kUtf8, options.progress, on_line,
                          [&](TextNotice notice, TextEncoding encoding) {
                            if (notice == TextNotice::kNulWithoutBom) throw NotText{};
                            WarnOfNotice(in, notice, encoding);

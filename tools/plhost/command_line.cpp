@@ -39,23 +39,76 @@ std::string Synopsis() {
   return out;
 }
 
+// "a, b and c": the `count` words that word(i) gives, as a sentence names
+// them, `last` before the last ("a, b or c").
+template <class Word>
+std::string Enumeration(std::size_t count, Word&& word, const char* last = " and ") {
+  std::string out;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out += i + 1 == count ? last : ", ";
+    out += word(i);
+  }
+  return out;
+}
+
+// The words --progress takes and what each asks for.
+struct ProgressWord {
+  const char* word;
+  ProgressMode mode;
+};
+constexpr ProgressWord kProgressWords[] = {
+    {"auto", ProgressMode::kAuto},
+    {"always", ProgressMode::kAlways},
+    {"never", ProgressMode::kNever},
+};
+
+std::vector<std::string> ProgressChoices() {
+  std::vector<std::string> out;
+  for (const ProgressWord& word : kProgressWords) out.emplace_back(word.word);
+  return out;
+}
+
+// The mode of `word`, one of kProgressWords (the parser took no other).
+ProgressMode ProgressModeOf(const std::string& word) {
+  for (const ProgressWord& progress : kProgressWords) {
+    if (word == progress.word) return progress.mode;
+  }
+  throw std::logic_error("a --progress word without a row of kProgressWords");
+}
+
 // A value option: what it takes, as its refusals say ("--strip-ext takes 0
-// or 1"): a whole number from `low` to `high`, or, when `high` is 0, a
-// path. The parser checks a number (WholeNumber); a value that is missing,
-// empty or given twice is refused before the parser sees it, by
-// RequireOneValueEach.
+// or 1"): a whole number from `low` to `high`, one of the words `choices`,
+// or, with neither, a path. The parser checks a number (WholeNumber) and a
+// word (OneOfChoices); a value that is missing, empty or given twice is
+// refused before the parser sees it, by RequireOneValueEach.
 struct ValueOption {
   const char* option;
-  const char* word;  // what the usage shows after it: "0|1"
-  const char* what;  // before the range ("a number of seconds from "), or the path's kind
+  const char* word = "";  // what the usage shows after it: "0|1"; choices show themselves
+  const char* what = "";  // before the range ("a number of seconds from "), or the path's kind
   int low = 0;
   int high = 0;
+  std::vector<std::string> choices{};
 
+  bool IsPath() const { return high == 0 && choices.empty(); }
   std::string Range() const {
     return std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
   }
-  std::string Takes() const { return high == 0 ? std::string(what) : what + Range(); }
-  const char* Empty() const { return high == 0 ? "an empty path" : "an empty value"; }
+  // "0 or 1", "auto, always or never".
+  std::string Takes() const {
+    if (!choices.empty()) {
+      return Enumeration(
+          choices.size(), [&](std::size_t i) { return choices[i]; }, " or ");
+    }
+    return IsPath() ? std::string(what) : what + Range();
+  }
+  // "0|1", "auto|always|never".
+  std::string Word() const {
+    if (choices.empty()) return word;
+    std::string out;
+    for (const std::string& choice : choices) out += (out.empty() ? "" : "|") + choice;
+    return out;
+  }
+  const char* Empty() const { return IsPath() ? "an empty path" : "an empty value"; }
 };
 
 const std::vector<ValueOption>& ValueOptions() {
@@ -64,6 +117,7 @@ const std::vector<ValueOption>& ValueOptions() {
       {"--strip-ext", "0|1", "", 0, 1},
       {"--use-extinf", "0|1", "", 0, 1},
       {"--time-limit", "SECONDS", "a number of seconds from ", 1, 3600},
+      {.option = "--progress", .choices = ProgressChoices()},
   };
   return kOptions;
 }
@@ -158,12 +212,27 @@ CLI::Validator WholeNumber(const char* name) {
           option.Range()};
 }
 
+// The check of a word option (a row of ValueOptions with choices), which
+// refuses in plhost's words any value but one of its words, as written.
+CLI::Validator OneOfChoices(const char* name) {
+  const ValueOption& option = ValueOptionOf(name);
+  return {[&option](const std::string& value) -> std::string {
+            if (std::find(option.choices.begin(), option.choices.end(), value) ==
+                option.choices.end()) {
+              RefuseValue(option, value);
+            }
+            return {};
+          },
+          option.Word()};
+}
+
 // The parser, filling `options` and `files` (one slot a file operand of each
 // command) when it parses.
 struct Parser {
   CLI::App app{"plhost: a reference host that loads the playlist plug-in and calls it", "plhost"};
   int strip_ext = 1;
   int use_ext_inf = 1;
+  std::string progress;  // empty: not given
   bool version = false;
   std::vector<std::vector<std::string>> files;
 
@@ -186,6 +255,11 @@ struct Parser {
     app.add_flag("--force", options.force,
                  "convert, adapt: replace an existing OUT even when the conversion drops or "
                  "changes something");
+    app.add_option("--progress", progress,
+                   "read, write, convert, adapt: the progress line on a console, once the job "
+                   "has run for a second (auto, the default), from its start (always) or never; "
+                   "none when standard error is a file or a pipe")
+        ->check(OneOfChoices("--progress"));
     app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
     app.add_flag("--list", options.check.list,
                  "check: name the checks, one a line, with what each proves");
@@ -228,22 +302,12 @@ const std::vector<OptionScope>& OptionScopes() {
       {"--use-extinf", {Command::kRead, Command::kConvert}},
       {"--json", {Command::kRead}},
       {"--force", {Command::kConvert, Command::kAdapt}},
+      {"--progress", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
       {"--list", {Command::kCheck}},
       {"--time-limit", {Command::kCheck}},
       {"--in-process", {Command::kCheck}, false},
   };
   return kScopes;
-}
-
-// "a, b and c": the `count` words that word(i) gives, as a sentence names them.
-template <class Word>
-std::string Enumeration(std::size_t count, Word&& word) {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out += i + 1 == count ? " and " : ", ";
-    out += word(i);
-  }
-  return out;
 }
 
 // "read, convert and adapt": the commands of `scope`.
@@ -283,7 +347,7 @@ std::string CommandHelp(const CommandRow& row) {
     }
     options += std::string(", ") + scope.option;
     for (const ValueOption& value : ValueOptions()) {
-      if (std::string_view(value.option) == scope.option) options += std::string(" ") + value.word;
+      if (std::string_view(value.option) == scope.option) options += " " + value.Word();
     }
   }
   return std::string("plhost ") + row.name + ": " + row.description + "\nusage: " + UsageLine(row) +
@@ -408,6 +472,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (parser.app.get_subcommands().empty()) throw UsageError("a command is required");
   options.strip_ext = Flag(parser.strip_ext);
   options.use_ext_inf = Flag(parser.use_ext_inf);
+  if (!parser.progress.empty()) options.progress = ProgressModeOf(parser.progress);
   for (std::size_t i = 0; i < CommandTable().size(); ++i) {
     if (parser.app.got_subcommand(CommandTable()[i].name)) {
       options.command = CommandTable()[i].command;

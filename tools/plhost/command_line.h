@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/plhost/progress_line.h"
+
 namespace jek::plhost {
 
 // The commands. A new one gets a value here and a row in CommandTable()
@@ -36,6 +38,7 @@ struct Options {
   bool json = false;
   CheckOptions check;
   bool force = false;  // convert, adapt: replace OUT even when the conversion loses something
+  ProgressMode progress = ProgressMode::kAuto;  // read, write, convert, adapt
 };
 
 // What the command line asks for: a command to run, the help text to print,

@@ -156,7 +156,7 @@ template <class Writer>
 LineTally PrintEntries(const host::Plugin& plugin, const Options& options, const std::string& file,
                        Writer& writer, bool* failed) {
   const LineTally tally = StreamPlaylistLines<host::FetchedEntry>(
-      plugin, FlagsOf(options), file,
+      plugin, FlagsOf(options), file, options.progress,
       [&](const ReadLineOf<host::FetchedEntry>& line) {
         if (line.entry != nullptr) writer.Add(*line.entry);
       },
@@ -250,7 +250,9 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   // Someone typing the entries needs no progress line in the way.
   std::optional<ProgressLine> progress;
-  if (!util::IsConsole(input)) progress.emplace("writing the entries of standard input", 0);
+  if (!util::IsConsole(input)) {
+    progress.emplace("writing the entries of standard input", 0, options.progress);
+  }
   const std::unique_ptr<char[]> block(new char[BufferedOutput::kBlockSize]);
   uint64_t done = 0;
   for (;;) {
@@ -310,7 +312,7 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     // ends in its space and gets its line again; a derived one stays
     // path-only.
     const LineTally tally = StreamPlaylist(
-        plugin, FlagsOf(options), in,
+        plugin, FlagsOf(options), in, options.progress,
         [&](const ReadLine& line) {
           if (!line.problem.empty()) audit.NoteDecoding(1, false);
           audit.Feed(line.number, line.ansi, line.entry, line.raised);

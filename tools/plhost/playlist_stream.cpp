@@ -32,8 +32,10 @@ void ReportRaisedLine(const std::string& file, int64_t line, const host::PluginE
 }
 
 LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,
-                         const ReadLineHook& on_line, bool* failed, const NoticeHook& on_notice) {
-  return StreamPlaylistLines<host::Entry>(plugin, flags, file, on_line, failed, on_notice);
+                         ProgressMode progress, const ReadLineHook& on_line, bool* failed,
+                         const NoticeHook& on_notice) {
+  return StreamPlaylistLines<host::Entry>(plugin, flags, file, progress, on_line, failed,
+                                          on_notice);
 }
 
 }  // namespace jek::plhost

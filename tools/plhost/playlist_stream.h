@@ -42,11 +42,12 @@ using NoticeHook = std::function<void(TextNotice notice, TextEncoding encoding)>
 
 // Reads `file` (UTF-8 name) block by block through a PlaylistDecoder giving
 // lines in `form`, calling `on_line(number, text, problem)` for each line
-// and `on_notice` for each notice. Shows progress on a console, stops at
+// and `on_notice` for each notice. Shows progress on a console as
+// `progress` says, updated after every block (the last too), stops at
 // Ctrl-C. Throws FileError, Interrupted and what the hooks throw.
 template <class LineSink>
-void DecodePlaylistFile(const std::string& file, LineForm form, LineSink&& on_line,
-                        const NoticeHook& on_notice) {
+void DecodePlaylistFile(const std::string& file, LineForm form, ProgressMode progress_mode,
+                        LineSink&& on_line, const NoticeHook& on_notice) {
   constexpr std::size_t kBlockSize = std::size_t{1} << 20;
   InputFile input(file);
   int64_t lines = 0;
@@ -58,7 +59,7 @@ void DecodePlaylistFile(const std::string& file, LineForm form, LineSink&& on_li
       },
       [&](TextNotice notice) { on_notice(notice, decoding->encoding()); }, form);
   decoding = &decoder;
-  ProgressLine progress("reading '" + file + "'", input.size());
+  ProgressLine progress("reading '" + file + "'", input.size(), progress_mode);
   const std::unique_ptr<char[]> block(new char[kBlockSize]);
   uint64_t done = 0;
   while (const std::size_t got = input.Read(block.get(), kBlockSize)) {
@@ -86,13 +87,13 @@ void ReportRaisedLine(const std::string& file, int64_t line, const host::PluginE
 // entries as copies or read in place.
 template <class EntryOf, class OnLine>
 LineTally StreamPlaylistLines(const host::Plugin& plugin, host::ReadFlags flags,
-                              const std::string& file, OnLine&& on_line, bool* failed,
-                              const NoticeHook& on_notice = nullptr) {
+                              const std::string& file, ProgressMode progress, OnLine&& on_line,
+                              bool* failed, const NoticeHook& on_notice = nullptr) {
   host::PlaylistReader reader(plugin, ExtensionOf(file), flags);
   EntryOf entry;
   LineTally tally;
   DecodePlaylistFile(
-      file, LineForm::kAnsi,
+      file, LineForm::kAnsi, progress,
       [&](int64_t number, std::string_view ansi, std::string_view problem) {
         if (!problem.empty()) {
           ReportLineError(file, number, std::string(problem));
@@ -122,11 +123,11 @@ LineTally StreamPlaylistLines(const host::Plugin& plugin, host::ReadFlags flags,
 // convert exactly and lines whose call raised are reported on standard error
 // as FILE:LINE: message and set *failed; so are the notices about the text
 // (NUL bytes without a byte order mark, half a UTF-16 character), which
-// also go to `on_notice` when there is one. Shows progress on a console,
-// stops at Ctrl-C. Returns the tally of lines. Throws FileError,
-// Interrupted and what Plugin::Call and the hooks throw.
+// also go to `on_notice` when there is one. Shows progress on a console as
+// `progress` says, stops at Ctrl-C. Returns the tally of lines. Throws
+// FileError, Interrupted and what Plugin::Call and the hooks throw.
 LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,
-                         const ReadLineHook& on_line, bool* failed,
+                         ProgressMode progress, const ReadLineHook& on_line, bool* failed,
                          const NoticeHook& on_notice = nullptr);
 
 }  // namespace jek::plhost

@@ -23,12 +23,11 @@ std::string Megabytes(uint64_t bytes) { return std::to_string(bytes / 1000000) +
 
 }  // namespace
 
-ProgressLine::ProgressLine(std::string what, uint64_t total)
+ProgressLine::ProgressLine(std::string what, uint64_t total, ProgressMode mode)
     : what_(std::move(what)),
       total_(total),
-      console_(util::IsConsole(GetStdHandle(STD_ERROR_HANDLE))),
-      start_ms_(GetTickCount64()),
-      next_ms_(start_ms_ + kDelayMs) {}
+      shows_(mode != ProgressMode::kNever && util::IsConsole(GetStdHandle(STD_ERROR_HANDLE))),
+      next_ms_(GetTickCount64() + (mode == ProgressMode::kAuto ? kDelayMs : 0)) {}
 
 ProgressLine::~ProgressLine() {
   if (shown_width_ == 0) return;
@@ -37,7 +36,7 @@ ProgressLine::~ProgressLine() {
 }
 
 void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
-  if (!console_) return;
+  if (!shows_) return;
   const uint64_t now = GetTickCount64();
   if (now < next_ms_) return;
   next_ms_ = now + kEveryMs;

@@ -1,7 +1,7 @@
-// Progress on long work, for people at a console: when standard error is a
-// console and a job has run for more than a second, one line that says how
-// far it got, rewritten in place and cleared at the end. Nothing at all when
-// standard error is a file or a pipe.
+// Progress on long work, for people at a console: one line that says how
+// far a job got, rewritten in place and cleared at the end, when standard
+// error is a console. When it shows is the ProgressMode's choice; nothing
+// at all when standard error is a file or a pipe.
 #pragma once
 
 #include <cstdint>
@@ -9,26 +9,33 @@
 
 namespace jek::plhost {
 
+// When a job shows its progress line (plhost --progress).
+enum class ProgressMode {
+  kAuto,    // once the job has run for more than a second
+  kAlways,  // from its first step on
+  kNever,   // not at all
+};
+
 class ProgressLine {
  public:
   // Progress of `what` ("reading 'list.m3u'") over `total` bytes (0: not
-  // known, then lines alone are shown). Never throws but std::bad_alloc.
-  ProgressLine(std::string what, uint64_t total);
+  // known, then lines alone are shown), shown as `mode` says. Never throws
+  // but std::bad_alloc.
+  ProgressLine(std::string what, uint64_t total, ProgressMode mode);
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
   // Clears the line when one was shown.
   ~ProgressLine();
 
   // Notes `bytes` done and `lines` read; shows them at most five times a
-  // second, once the job has run for a second. Cheap enough for every
-  // block. Never throws.
+  // second, from the first call on (kAlways) or once the job has run for a
+  // second (kAuto). Cheap enough for every block. Never throws.
   void Update(uint64_t bytes, int64_t lines) noexcept;
 
  private:
   std::string what_;
   uint64_t total_;
-  bool console_;
-  uint64_t start_ms_;
+  bool shows_;
   uint64_t next_ms_;
   std::size_t shown_width_ = 0;
 };
