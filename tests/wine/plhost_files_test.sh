@@ -5,8 +5,9 @@
 # protected and linked OUT files, Ctrl-C and a killed run, the progress
 # line, memory running out, names that name no one file, devices, and an IN
 # that changes while it is read. The environment gives EMULATOR (the Wine runner and its prefix,
-# joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
-# (a folder of the case's own). Exits non-zero, saying why, when plhost did
+# joined with '|'), PLHOST (plhost.exe), GATE (the gate plug-in,
+# plhost_gate.sh), SOURCE (the repository) and SCRATCH (a folder of the
+# case's own). Exits non-zero, saying why, when plhost did
 # something else.
 set -uo pipefail
 case_name=$1
