@@ -235,42 +235,52 @@ def check_concurrent(folder, second_prefix):
     return problems
 
 
-def reads_file(pid, path):
-    """Whether process `pid` holds `path` open at an offset past its start."""
-    fds = "/proc/%d/fd" % pid
-    try:
-        for fd in os.listdir(fds):
-            if os.readlink(os.path.join(fds, fd)) != os.path.abspath(path):
-                continue
-            with open("/proc/%d/fdinfo/%s" % (pid, fd)) as info:
-                for line in info:
-                    if line.startswith("pos:") and int(line.split()[1]) > 0:
-                        return True
-    except OSError:
-        pass
-    return False
+def gated_run(args, cwd, gate, call):
+    """plhost ARGS in `cwd`, run on the gate plug-in (GATE, gate_plugin.cpp),
+    which holds it at JEK_PL_In's call number `call` and tells in the folder
+    `gate` (relative to `cwd`)."""
+    os.makedirs(os.path.join(cwd, gate))
+    env = dict(os.environ, JEK_GATE_DIR=gate, JEK_GATE_EXPORT="In", JEK_GATE_CALL=str(call))
+    return subprocess.Popen(EMULATOR + [PLHOST, "--plugin", os.environ["GATE"]] + args, cwd=cwd,
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            stdin=subprocess.DEVNULL)
+
+
+def held(process, gate):
+    """Whether `process` comes to be held at the gate whose folder is `gate`
+    before it ends. Ten minutes only keep a broken gate from hanging the
+    run: no verdict rests on how long plhost takes."""
+    reached = os.path.join(gate, "reached")
+    for _ in range(12000):
+        if os.path.exists(reached):
+            return True
+        if process.poll() is not None:
+            break
+        time.sleep(0.05)
+    return os.path.exists(reached)
 
 
 def check_shrinking_input(folder):
-    """IN cut short while convert reads it: exit 1, said, OUT as it was."""
+    """IN cut short while convert reads it: exit 1, said, OUT as it was. The
+    gate holds plhost at the second line of IN's first block (of three),
+    with IN open and its size taken; IN is cut inside its second block, and
+    the gate lets plhost read on."""
     os.makedirs(folder)
     path = os.path.join(folder, "big.m3u")
     with open(path, "wb") as f:
         f.write(b"#EXTM3U\r\n")
         f.write(b"".join(b"C:\\Music\\A %d\\T %06d.mp3\r\n" % (i % 977, i)
-                         for i in range(1500000)))
+                         for i in range(100000)))
     with open(os.path.join(folder, "out.m3u"), "wb") as f:
         f.write(OLD)
-    process = run(["convert", "big.m3u", "out.m3u"], folder)
-    # The change comes once plhost reads IN (Wine's process is the one
-    # started, and holds the Unix file open): a descriptor of IN whose offset
-    # has moved, so that the size and time plhost took at the open are those
-    # from before the change, whatever opened IN before it.
-    for _ in range(400):
-        if reads_file(process.pid, path):
-            break
-        time.sleep(0.02)
-    os.truncate(path, 1 << 20)
+    process = gated_run(["convert", "big.m3u", "out.m3u"], folder, "gate", 2)
+    if not held(process, os.path.join(folder, "gate")):
+        process.kill()
+        process.communicate()
+        return ["plhost was never held at its gate"]
+    os.truncate(path, 1536 * 1024)
+    with open(os.path.join(folder, "gate", "go"), "wb"):
+        pass
     status, _, err = finish(process)
     problems = []
     if status != 1:

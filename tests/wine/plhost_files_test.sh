@@ -5,8 +5,9 @@
 # protected and linked OUT files, Ctrl-C and a killed run, the progress
 # line, memory running out, names that name no one file, devices, and an IN
 # that changes while it is read. The environment gives EMULATOR (the Wine runner and its prefix,
-# joined with '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH
-# (a folder of the case's own). Exits non-zero, saying why, when plhost did
+# joined with '|'), PLHOST (plhost.exe), GATE (the gate plug-in,
+# plhost_gate.sh), SOURCE (the repository) and SCRATCH (a folder of the
+# case's own). Exits non-zero, saying why, when plhost did
 # something else.
 set -uo pipefail
 case_name=$1
@@ -236,22 +237,25 @@ case $case_name in
     # was, no temporary file. A run killed outright or ended by SIGTERM
     # leaves its temporary file, which the next convert into the folder
     # tells of, with the command that removes it, and leaves where it is.
-    make_playlist 1500000 big.m3u
+    # Each signal comes while the gate holds plhost at its second line
+    # (JEK_PL_In's second call, in the first of IN's three blocks), its
+    # temporary file made; after Ctrl-C the gate lets it go on only once
+    # plhost's own console control handler has run, so that plhost stops at
+    # its next look, however fast it reads.
+    . "$SOURCE/tests/wine/plhost_gate.sh"
+    make_playlist 30000 big.m3u
     cp "$mixtape" out.m3u
     for run in "convert INT" "adapt INT" "convert KILL" "convert TERM"; do
       read -r command signal <<<"$run"
       # The temporary files of runs before (a killed run leaves its own).
       before=$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)
-      # Started directly, so that $! is the process that becomes Wine's.
-      "${emulator[@]}" "$PLHOST" "$command" big.m3u out.m3u 2>err.txt &
+      gated_plhost gate In 2 "$command" big.m3u out.m3u 2>err.txt
       pid=$!
-      for _ in $(seq 200); do
-        [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] && break
-        sleep 0.05
-      done
-      [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] ||
-        fail "SIG$signal: no temporary file appeared"
-      kill -s "$signal" $pid
+      if gate_reached gate $pid "SIG$signal during $command"; then
+        [ "$(find . -name '.out.m3u.plhost-*.tmp' | wc -l)" -gt "$before" ] ||
+          fail "SIG$signal during $command: no temporary file while plhost reads"
+        kill -s "$signal" $pid
+      fi
       wait $pid
       status=$?
       expect_same out.m3u "$mixtape" "SIG$signal during $command"
@@ -264,14 +268,9 @@ case $case_name in
       fi
     done
     # Ctrl-C during read: the same line and status, nothing more.
-    "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
+    gated_plhost gate In 2 read --json big.m3u >big.json 2>err.txt
     pid=$!
-    # Its first megabyte of JSON shows that it reads.
-    for _ in $(seq 200); do
-      [ -s big.json ] && break
-      sleep 0.05
-    done
-    kill -s INT $pid
+    gate_reached gate $pid "SIGINT during read" && kill -s INT $pid
     wait $pid
     expect_status 130 $? "SIGINT during read"
     expect_one_line err.txt "^plhost: interrupted$" "SIGINT during read"
@@ -498,27 +497,40 @@ case $case_name in
     grep -Eq "^esc[.]m3u:2: '.x1B[[]2J' is not a valid integer value$" err.txt ||
       fail "the line's message is not shown escaped: $(cat err.txt)"
     # A file named like a stopped run's temporary file is no leftover to
-    # remove: read as IN, it stays, and it is told of.
-    cp s.m3u .out.m3u.plhost-4242.tmp
-    plhost adapt .out.m3u.plhost-4242.tmp rescued.m3u 2>err.txt
+    # remove: read as IN, it stays, and it is told of. (Its process id is
+    # none that Wine gives: a plhost of another test running under that id
+    # would make it no leftover.)
+    cp s.m3u .out.m3u.plhost-4000000000.tmp
+    plhost adapt .out.m3u.plhost-4000000000.tmp rescued.m3u 2>err.txt
     expect_status 0 $? "adapt of a file named like a temporary file"
-    cmp -s s.m3u .out.m3u.plhost-4242.tmp || fail "adapt removed or changed its IN, .out.m3u.plhost-4242.tmp"
-    grep -Fq "plhost: '.out.m3u.plhost-4242.tmp' looks left by a plhost run that was stopped" err.txt ||
+    cmp -s s.m3u .out.m3u.plhost-4000000000.tmp || fail "adapt removed or changed its IN, .out.m3u.plhost-4000000000.tmp"
+    grep -Fq "plhost: '.out.m3u.plhost-4000000000.tmp' looks left by a plhost run that was stopped" err.txt ||
       fail "adapt does not tell of the file named like a temporary file: $(cat err.txt)"
-    rm -f .out.m3u.plhost-4242.tmp rescued.m3u
+    rm -f .out.m3u.plhost-4000000000.tmp rescued.m3u
     # A file that holds the name of this run's temporary file (a run of the
     # same process id under another Wine prefix, or any file at all) is
-    # never written into: with every name a Wine process id (a multiple of
-    # 4) gives taken, OUT is still written and none of them changes.
+    # never written into: with the first ten names of this run's temporary
+    # file taken, OUT is still written and none of them changes. They are
+    # made while the gate holds plhost at its first JEK_PL_Ext call, which
+    # comes before plhost makes the file, for the process id it tells.
+    . "$SOURCE/tests/wine/plhost_gate.sh"
+    what="convert with its first temporary names taken"
     mkdir taken && cd taken || exit 2
     printf 'LIVE\r\n' >live
-    for pid in $(seq 4 4 4096); do ln live ".out.m3u.plhost-$pid.tmp"; done
     cp ../s.m3u in.m3u
-    plhost convert in.m3u out.m3u 2>err.txt
-    expect_status 0 $? "convert with every temporary name taken"
+    gated_plhost gate Ext 1 convert in.m3u out.m3u 2>err.txt
+    pid=$!
+    if gate_reached gate $pid "$what"; then
+      wine_pid=$(cat gate/reached)
+      ln live ".out.m3u.plhost-$wine_pid.tmp"
+      for attempt in $(seq 9); do ln live ".out.m3u.plhost-$wine_pid-$attempt.tmp"; done
+      gate_release gate
+    fi
+    wait $pid
+    expect_status 0 $? "$what"
     [ "$(cat live)" = $'LIVE\r' ] || fail "convert wrote into a file of another run's temporary name"
-    [ "$(stat -c %h live)" = 1025 ] || fail "convert removed a file of another run's temporary name"
-    expect_same out.m3u in.m3u "convert with every temporary name taken"
+    [ "$(stat -c %h live)" = 11 ] || fail "convert removed a file of another run's temporary name"
+    expect_same out.m3u in.m3u "$what"
     cd .. && rm -r taken
     completed=1
     ;;
@@ -561,46 +573,41 @@ case $case_name in
     ;;
   changed_input)
     # IN cut short or grown while it is read: exit 1, one line that says
-    # so, OUT as it was. The change comes once plhost reads IN (Wine's
-    # process is the one started, and holds the Unix file open): a
-    # descriptor of big.m3u whose offset has moved, so that the size and
-    # time plhost took when it opened the file are those from before the
-    # change, whatever else opened the file before.
-    wait_until_reading() {
-      local fd
-      for _ in $(seq 400); do
-        for fd in /proc/"$1"/fd/*; do
-          case $(readlink "$fd" 2>/dev/null) in
-            */big.m3u)
-              [ "$(awk '$1 == "pos:" { print $2 }' "/proc/$1/fdinfo/${fd##*/}" 2>/dev/null)" \
-                -gt 0 ] 2>/dev/null && return 0 ;;
-          esac
-        done
-        sleep 0.02
-      done
-      fail "plhost never read big.m3u"
+    # so, OUT as it was. The change comes while the gate holds plhost at
+    # the second line (JEK_PL_In's second call) of the first of IN's three
+    # blocks, once plhost has taken IN's size and time at the open; then
+    # the gate lets it read on. Cut short, IN ends inside its second block.
+    . "$SOURCE/tests/wine/plhost_gate.sh"
+    # change_while_read CHANGE WHAT ARGUMENT...: plhost ARGUMENT... (standard
+    # error in err.txt, standard output in out.txt) with IN, big.m3u, made
+    # again from big.copy and changed as CHANGE says (shrink, grow) while
+    # it is held; its exit status.
+    change_while_read() {
+      local change=$1 what=$2 pid
+      shift 2
+      cp big.copy big.m3u
+      gated_plhost gate In 2 "$@" >out.txt 2>err.txt
+      pid=$!
+      if gate_reached gate $pid "$what"; then
+        if [ "$change" = shrink ]; then truncate -s 1500K big.m3u; else head -c 1M big.copy >>big.m3u; fi
+        gate_release gate
+      fi
+      wait $pid
     }
-    make_playlist 1500000 big.m3u
+    make_playlist 30000 big.m3u
     cp big.m3u big.copy
     cp "$mixtape" out.m3u
-    for change in shrink grow; do
-      cp big.copy big.m3u
-      "${emulator[@]}" "$PLHOST" convert big.m3u out.m3u 2>err.txt &
-      pid=$!
-      wait_until_reading $pid
-      if [ $change = shrink ]; then truncate -s 1M big.m3u; else head -c 1M big.copy >>big.m3u; fi
-      wait $pid
-      expect_status 1 $? "convert of an IN that changes ($change)"
-      expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(][0-9]+ bytes when it was opened, [0-9]+ at the end[)]; 'out[.]m3u' left as it was$" \
-        "convert of an IN that changes ($change)"
-      expect_same out.m3u "$mixtape" "convert of an IN that changes ($change)"
+    opened=$(stat -c %s big.copy)
+    for change in "shrink 1536000" "grow $((opened + 1048576))"; do
+      read -r change at_end <<<"$change"
+      what="convert of an IN that changes ($change)"
+      change_while_read $change "$what" convert big.m3u out.m3u
+      expect_status 1 $? "$what"
+      expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(]$opened bytes when it was opened, $at_end at the end[)]; 'out[.]m3u' left as it was$" \
+        "$what"
+      expect_same out.m3u "$mixtape" "$what"
     done
-    cp big.copy big.m3u
-    "${emulator[@]}" "$PLHOST" read --json big.m3u >big.json 2>err.txt &
-    pid=$!
-    wait_until_reading $pid
-    truncate -s 1M big.m3u
-    wait $pid
+    change_while_read shrink "read of an IN that shrinks" read --json big.m3u
     expect_status 1 $? "read of an IN that shrinks"
     grep -Eq "^plhost: 'big[.]m3u' changed while plhost read it [(]" err.txt ||
       fail "read of an IN that shrinks does not say so: $(cat err.txt)"
