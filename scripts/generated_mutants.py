@@ -292,9 +292,12 @@ def prepare_worker(index: int) -> Path:
 def check_dll(plhost: Path, dll: Path, log: Path) -> tuple[str, str]:
     """(outcome, detail): killed with the failing checks, or survived."""
     prefix = ROOT / "build/win32/wineprefix"
+    # A check takes a second at most, alone; with the workers' builds and
+    # checks beside it, several. The limit is one that only a mutant that
+    # hangs reaches, so that no mutant is killed by the machine's load.
     status = run(
         [str(ROOT / "scripts/wine-run.sh"), str(prefix), str(plhost), "--plugin", str(dll),
-         "check", "--time-limit", "20"],
+         "check", "--time-limit", "60"],
         ROOT, log, 600,
     )
     text = log.read_text(errors="replace")

@@ -52,8 +52,10 @@ class Scratch {
   std::filesystem::path path_;
 };
 
-// Seconds plhost may take for one command on the small inputs of the suites.
-inline constexpr uint32_t kTimeLimitMs = 20000;
+// Milliseconds after which one plhost command counts as a hang: a guard only.
+// A command on the small inputs of the suites takes a fraction of a second,
+// so that no command that ends reaches it, however slow or loaded the machine.
+inline constexpr uint32_t kTimeLimitMs = 240000;
 
 // Runs the built plhost.exe with `arguments` in `folder`, `input` on its
 // standard input, ended past kTimeLimitMs.

@@ -35,7 +35,11 @@ import subprocess
 import sys
 import time
 
-TIME_LIMIT = 60
+# Seconds a run of plhost may take before it counts as a hang: a guard only.
+# A run takes well under a second here, but the first run under the second
+# Wine prefix waits while that prefix is made, which can take a minute on a
+# slow or loaded machine.
+TIME_LIMIT = 300
 EMULATOR = os.environ["EMULATOR"].split("|")
 PLHOST = os.environ["PLHOST"]
 SOURCE = os.environ["SOURCE"]

@@ -66,12 +66,14 @@ struct Expected {
   int32_t holders;
 };
 
-// A host thread: `rounds` times, two references taken and given up on each
-// record, reading the record's bytes while it holds them.
+// A host thread: `rounds` times, and on until the calling thread has ended a
+// call cycle, two references taken and given up on each record, reading the
+// record's bytes while it holds them. However the threads are scheduled, on
+// one core or many, none of them is done before a call cycle has run.
 void HostThread(const std::vector<Expected>& records, int64_t rounds, const std::atomic<bool>& go,
-                std::atomic<int64_t>& torn) {
+                const std::atomic<int64_t>& cycles, std::atomic<int64_t>& torn) {
   while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-  for (int64_t r = 0; r < rounds; ++r) {
+  for (int64_t r = 0; r < rounds || cycles.load(std::memory_order_acquire) == 0; ++r) {
     for (const Expected& e : records) {
       std::atomic_ref<int32_t> count(
           *reinterpret_cast<int32_t*>(const_cast<void*>(host::BlockOf(e.record->Get()))));
@@ -93,7 +95,7 @@ TEST(RefCountThreads, CountsStayExact) {
                                            {"P (path)", &h.path, kPath, 4},
                                            {"S (saved)", &h.saved, kSaved, 2},
                                            {"Q (next)", &h.next, kNext, 2}};
-    int64_t cycles = 0;
+    std::atomic<int64_t> cycles{0};
     {
       Session s;
       // The first entry writes the header; every later one goes in as it is.
@@ -110,14 +112,15 @@ TEST(RefCountThreads, CountsStayExact) {
       threads.reserve(static_cast<std::size_t>(o.threads));
       for (int32_t t = 0; t < o.threads; ++t) {
         threads.emplace_back([&] {
-          HostThread(records, o.rounds, go, torn);
+          HostThread(records, o.rounds, go, cycles, torn);
           running.fetch_sub(1);
         });
       }
       go.store(true, std::memory_order_release);
+      // The host threads wait for a cycle to end: at least one runs.
       while (running.load() > 0) {
         CallCycle(s, h);
-        ++cycles;
+        cycles.fetch_add(1, std::memory_order_release);
       }
       for (std::thread& t : threads) t.join();
 
@@ -129,7 +132,6 @@ TEST(RefCountThreads, CountsStayExact) {
       EXPECT_EQ(seen.path_record, h.path.Get());
       // Clear left Duration at -1 for the entry written after it.
       EXPECT_EQ(seen.save, std::string(kSaved) + "#EXTINF:-1,Next \r\n" + kNext);
-      EXPECT_GT(cycles, 0) << "the threads were done before a call cycle ran";
     }
     // Unloaded: the plug-in gave up exactly its own references.
     EXPECT_EQ(h.line.RefCount(), 1);
@@ -137,7 +139,7 @@ TEST(RefCountThreads, CountsStayExact) {
     EXPECT_EQ(h.saved.RefCount(), 2);
     EXPECT_EQ(h.next.RefCount(), 1);
     Figure("reference counts: " + std::to_string(o.threads) + " host threads x " +
-           std::to_string(o.rounds) + " rounds against " + std::to_string(cycles) +
+           std::to_string(o.rounds) + " rounds against " + std::to_string(cycles.load()) +
            " plug-in call cycles (8 calls each)");
   }
   balance.Expect();
