@@ -93,7 +93,10 @@ def a_name(rng):
     if kind < 0.15:
         return rng.choice(DEVICES) + rng.choice([b".m3u", b".M3U", b"", b".m3u.txt"])
     if kind < 0.25:
-        return b".out.m3u.plhost-%d.tmp" % rng.randrange(1, 5000)
+        # A process id that Wine never gives (it gives small multiples of
+        # four), so that no plhost of another test in the same prefix owns
+        # the name while this case runs.
+        return b".out.m3u.plhost-%d.tmp" % (4000000000 + 4 * rng.randrange(1000))
     return rng.choice(STEMS) + rng.choice(ENDINGS)
 
 
@@ -213,22 +216,36 @@ def oracle(scratch):
 
 
 def check_concurrent(folder, second_prefix):
-    """Two converts onto one OUT at the same time: OUT is one whole text."""
+    """Two converts onto one OUT, one inside the other: OUT is one whole text.
+    The first is held at the gate with its temporary file open and IN read;
+    the second, under a second Wine prefix (which cannot see the first's
+    process, so that both may take the same temporary name), runs from start
+    to end meanwhile; then the first goes on and replaces OUT too."""
     os.makedirs(folder)
     texts = [LOSSLESS, LOSSLESS.replace(b"#EXTM3U\r\n", b"#EXTM3U\r\nC:\\first\\one.mp3\r\n")]
     for i, text in enumerate(texts):
         with open(os.path.join(folder, "in%d.m3u" % i), "wb") as f:
-            f.write(text * 1 if i == 0 else text)
+            f.write(text)
     with open(os.path.join(folder, "out.m3u"), "wb") as f:
         f.write(OLD)
-    runs = [run(["convert", "--force", "in0.m3u", "out.m3u"], folder),
-            run(["convert", "--force", "in1.m3u", "out.m3u"], folder, prefix=second_prefix)]
-    results = [finish(r) for r in runs]
+    gate = os.path.join(folder, "gate")
+    outer = gated_run(["convert", "--force", "in0.m3u", "out.m3u"], folder, "gate", 2)
     problems = []
-    for status, _, err in results:
+    if not held(outer, gate):
+        finish(outer)
+        return ["the first convert was never held at its gate"]
+    inner = finish(run(["convert", "--force", "in1.m3u", "out.m3u"], folder,
+                       prefix=second_prefix))
+    with open(os.path.join(folder, "out.m3u"), "rb") as f:
+        if f.read() not in [OLD, texts[1]]:
+            problems.append("OUT is no one whole text after the inner convert")
+    with open(os.path.join(gate, "go"), "wb"):
+        pass
+    for label, (status, _, err) in (("inner", inner), ("outer", finish(outer))):
         if status is None or status not in (0, 1, 2):
-            problems.append("exit status %s" % status)
+            problems.append("%s convert: exit status %s" % (label, status))
         check_messages(err, problems)
+    shutil.rmtree(gate)
     with open(os.path.join(folder, "out.m3u"), "rb") as f:
         out = f.read()
     if out not in [OLD] + texts:
