@@ -14,6 +14,7 @@ void CheckExportTable(CheckContext& c);
 void CheckWindowsVersion(CheckContext& c);
 void CheckCallingConvention(CheckContext& c);
 void CheckHostStrings(CheckContext& c);
+void CheckArgumentHolds(CheckContext& c);
 void CheckSharedRecords(CheckContext& c);
 void CheckFetchedTexts(CheckContext& c);
 void CheckGoldenReading(CheckContext& c);

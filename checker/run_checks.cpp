@@ -38,9 +38,12 @@ constexpr NamedCheck kChecks[] = {
     {"host-strings", &CheckHostStrings,
      "reference counts of the host's records after every call, constants copied, fetched texts "
      "valid after unload"},
+    {"argument-holds", &CheckArgumentHolds,
+     "each export with text arguments takes a reference on each, in order, before anything "
+     "else and gives it up when it returns or raises, traced instruction by instruction"},
     {"shared-records", &CheckSharedRecords,
-     "reference counts stay exact while host threads retain and release the records the "
-     "plug-in holds and is passed"},
+     "every change of a count of the records the host shares with the plug-in is one "
+     "bus-locked instruction, traced instruction by instruction through a call cycle"},
     {"fetched-texts", &CheckFetchedTexts,
      "every text handed out is a whole record with its zero byte after Length, and keeps its "
      "bytes while later lines are read, while the writer's text grows in place, by a move and by "

@@ -1,19 +1,22 @@
 // Records the plug-in and host threads hold at once. The host keeps a line E
-// and a path P that the plug-in stores as LineText and OutPath, and a text S
-// that it takes as SaveText and hands back through JEK_PL_OutSave. Host
-// threads take and give up references to all three with bus-locked
-// increments and decrements, as a host does, while one thread calls the
-// plug-in in a cycle that passes the same records in and fetches them. Each
-// cycle ends with the same holders, so when the threads are done every count
-// must be exactly what those holders make it: a count the plug-in changes
-// without a bus lock loses some of the host's changes.
-#include <atomic>
-#include <cstdint>
+// and a path P that the plug-in stores as LineText and OutPath, a text S that
+// it takes as SaveText and hands back through JEK_PL_OutSave, and the
+// extension X. Another thread of the host may take and give up a reference to
+// any of them at any moment, so every change the plug-in makes to their
+// counts must be one bus-locked instruction: a load and a store, or an add
+// without the lock, loses a change made between its read and its write.
+// Rather than hoping for threads to meet there, the check runs each call of a
+// cycle that passes the records in and fetches them instruction by
+// instruction (traced_export.h) and names every change of their counts that
+// is not one locked instruction; so the verdict is the same on one core as on
+// many. After the cycle every count must be what its holders make it.
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "checker/checks.h"
+#include "checker/locked_instruction.h"
+#include "checker/traced_export.h"
+#include "host/guarded_stdcall.h"
 #include "host/plugin_exports.h"
 
 namespace jek::check {
@@ -21,9 +24,6 @@ namespace {
 
 using host::HostText;
 using host::PluginExports;
-
-constexpr int kThreads = 4;
-constexpr int kRounds = 4000;  // of each host thread, over every record
 
 struct Shared {
   const char* name;
@@ -41,59 +41,71 @@ void CheckSharedRecords(CheckContext& c) {
   const HostText empty_title = CheckContext::Var();
   HostText fetched_path = CheckContext::Var(), fetched_save = CheckContext::Var();
   const host::Plugin plugin = c.Load();
+  const PluginExports& x = plugin.Exports();
   // After a cycle: E held by the host; P by the host, LineText, OutPath and
   // the fetched variable; S by the host, SavePath and the fetched variable
-  // (SaveText, empty with the header written before, took S itself).
-  const auto cycle = [&] {
-    plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1);
-    plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
-    plugin.Call(&PluginExports::Out_1, fetched_path.Var());
-    plugin.Call(&PluginExports::Clear, 0);
-    plugin.Call(&PluginExports::InSave, 0, saved.Get(), empty_title.Get(), ext.Get());
-    plugin.Call(&PluginExports::OutSave, fetched_save.Var());
-    plugin.Call(&PluginExports::Clear, 0);
-    plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
+  // (SaveText, empty with the header written before, took S itself); X by
+  // the host and ExtText.
+  const Shared records[] = {{"the line", &line, 1},
+                            {"the path", &path, 4},
+                            {"the text", &saved, 3},
+                            {"the extension", &ext, 2}};
+  std::vector<WatchedRecord> watched;
+  for (const Shared& r : records) watched.push_back({r.name, r.record->Get()});
+
+  const auto fn = [](auto pointer) { return reinterpret_cast<const void*>(pointer); };
+  const auto slot = [](auto value) { return host::StdcallSlot(value); };
+  struct Step {
+    const char* label;
+    const void* function;
+    std::vector<uint32_t> words;
   };
+  const Step cycle[] = {
+      {"JEK_PL_In of an info line", fn(x.In), {0, slot(line.Get()), slot(ext.Get()), 1, 1}},
+      {"JEK_PL_In of a path line", fn(x.In), {0, slot(path.Get()), slot(ext.Get()), 1, 1}},
+      {"JEK_PL_Out_1", fn(x.Out_1), {slot(fetched_path.Var())}},
+      {"JEK_PL_Clear after reading", fn(x.Clear), {0}},
+      {"JEK_PL_InSave",
+       fn(x.InSave),
+       {0, slot(saved.Get()), slot(empty_title.Get()), slot(ext.Get())}},
+      {"JEK_PL_OutSave", fn(x.OutSave), {slot(fetched_save.Var())}},
+      {"JEK_PL_Clear after writing", fn(x.Clear), {0}},
+      {"JEK_PL_In of the path line again", fn(x.In), {0, slot(path.Get()), slot(ext.Get()), 1, 1}},
+  };
+  // The records are shared from the first cycle on: fetched, and kept by the
+  // plug-in from one cycle to the next. A cycle of plain calls, then one
+  // traced.
   plugin.Call(&PluginExports::InSave, 0, saved.Get(), empty_title.Get(), ext.Get());
   plugin.Call(&PluginExports::Clear, 0);
-  cycle();
-  const Shared records[] = {
-      {"the line", &line, 1}, {"the path", &path, 4}, {"the text", &saved, 3}};
+  for (const Step& s : cycle) {
+    const std::vector<uint32_t>& words = s.words;
+    host::StdcallOutcome outcome;
+    host::CaughtException caught;
+    if (host::CallStdcallGuarded(s.function, words.data(), static_cast<uint32_t>(words.size()),
+                                 &outcome, &caught)) {
+      const host::RaisedError error = host::TakeRaisedError(caught);
+      c.Expect(false, std::string(s.label) + " raised " + error.ClassName() + ": " + error.message);
+      return;
+    }
+  }
+  for (const Step& s : cycle) {
+    const TracedExport traced = TraceExport(c, s.label, s.function, s.words, watched);
+    if (traced.raised) {
+      c.Expect(false, std::string(s.label) + " raised " + traced.raised->ClassName() + ": " +
+                          traced.raised->message);
+      return;
+    }
+    for (const TraceEvent& e : traced.trace.events) {
+      if (e.kind != TraceEvent::Kind::kCountChange || e.locked) continue;
+      c.Expect(false, std::string(s.label) + " changed the count of " + watched[e.record].name +
+                          " from " + std::to_string(e.before) + " to " + std::to_string(e.after) +
+                          " without the bus lock: the instruction " + EventPlace(e) + ", bytes " +
+                          ByteList(e.bytes, 4) + " ...");
+    }
+  }
   for (const Shared& r : records) {
     c.ExpectNumber(r.record->RefCount(), r.holders,
-                   std::string("holders of ") + r.name + " before the threads");
-  }
-  if (!c.Failures().empty()) return;
-
-  std::atomic<bool> go{false};
-  std::atomic<int> running{kThreads};
-  std::vector<std::thread> threads;
-  threads.reserve(kThreads);
-  for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([&] {
-      while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
-      for (int round = 0; round < kRounds; ++round) {
-        for (const Shared& r : records) {
-          std::atomic_ref<int32_t> count(
-              *static_cast<int32_t*>(const_cast<void*>(host::BlockOf(r.record->Get()))));
-          count.fetch_add(1);
-          count.fetch_sub(1);
-        }
-      }
-      running.fetch_sub(1);
-    });
-  }
-  go.store(true, std::memory_order_release);
-  int64_t cycles = 0;
-  while (running.load() > 0) {
-    cycle();
-    ++cycles;
-  }
-  for (std::thread& t : threads) t.join();
-  for (const Shared& r : records) {
-    c.ExpectNumber(r.record->RefCount(), r.holders,
-                   std::string("holders of ") + r.name + " after " + std::to_string(kThreads) +
-                       " host threads and " + std::to_string(cycles) + " call cycles");
+                   std::string("holders of ") + r.name + " after two call cycles");
   }
 }
 

@@ -135,6 +135,66 @@ INSTANTIATE_TEST_SUITE_P(Copies, BrokenCopyTest, ::testing::ValuesIn(kCopies),
                            return std::string(param_info.param.label);
                          });
 
+// A plug-in built to break one rule (tests/check/CMakeLists.txt) and what
+// the check that proves the rule must say of it, on every run and on one core
+// as on many.
+struct RuleBreaker {
+  const char* dll;
+  std::string check;
+  std::vector<std::string> says;  // each on the check's line
+  // The checks that must fail, and only they (empty: any others may fail too).
+  std::vector<std::string> only_failing;
+};
+
+const RuleBreaker kBreakers[] = {
+    {"changes_ebx.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"changes_esi.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"changes_edi.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"count_by_load_and_store.dll",
+     "shared-records",
+     {"JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus lock: "
+      "the instruction at 0x",
+      " (count_by_load_and_store.dll+0x", "), bytes 89 "},
+     {}},
+    {"count_by_add_without_lock.dll",
+     "shared-records",
+     {"JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus lock: "
+      "the instruction at 0x",
+      " (count_by_add_without_lock.dll+0x", "), bytes 01 "},
+     {}},
+    {"unheld_arguments.dll",
+     "argument-holds",
+     {"JEK_PL_In of a first line did not give up its reference on the line (argument 2) before "
+      "it returned: the count last changed from 2 to 3 at 0x",
+      "(unheld_arguments.dll+0x",
+      "JEK_PL_In of the next line took no reference on the extension (argument 3) before "
+      "anything else: it changed the count of the line before from 3 to 2 at 0x"},
+     {"argument-holds", "version-resource"}},
+};
+
+void PrintTo(const RuleBreaker& breaker, std::ostream* out) { *out << breaker.dll; }
+
+class RuleBreakerTest : public ::testing::TestWithParam<RuleBreaker> {};
+
+TEST_P(RuleBreakerTest, TheCheckOfTheRuleNamesWhatIsWrong) {
+  const RuleBreaker& breaker = GetParam();
+  std::ostringstream report;
+  EXPECT_EQ(RunChecks(ProgramFolder() / breaker.dll, report), 1);
+  const std::string line = FailLine(report.str(), breaker.check);
+  for (const std::string& part : breaker.says) {
+    EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << report.str();
+  }
+  if (!breaker.only_failing.empty()) {
+    EXPECT_EQ(FailingChecks(report.str()), breaker.only_failing) << report.str();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breakers, RuleBreakerTest, ::testing::ValuesIn(kBreakers),
+                         [](const auto& param_info) {
+                           const std::string dll = param_info.param.dll;
+                           return dll.substr(0, dll.size() - 4);
+                         });
+
 TEST(CheckReport, AnAccessViolationInsideTheCheckIsReportedAndTheRunGoesOn) {
   std::ostringstream report;
   EXPECT_EQ(RunChecks(ProgramFolder() / "constant_writer.dll", report), 1);

@@ -1,0 +1,25 @@
+#include "checker/code_location.h"
+
+#include "host/windows_api.h"
+#include "util/hex.h"
+
+namespace jek::check {
+
+std::string CodeLocation(uint32_t address) {
+  std::string text = util::HexCode(address);
+  HMODULE module = nullptr;
+  if (GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(address)), &module) == 0) {
+    return text;
+  }
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  if (length == 0 || length == MAX_PATH) return text;
+  std::string name(path, length);
+  name = name.substr(name.find_last_of("\\/") + 1);
+  const auto offset = address - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
+  return text + " (" + name + "+0x" + util::Hex(offset, 1) + ")";
+}
+
+}  // namespace jek::check
