@@ -40,8 +40,9 @@ TEST_F(PluginStateTest, AfterAClearTheNextPlaylistReadsAndWritesAsAfterLoad) {
   ReleaseStateTexts(fresh);
 
   PluginState loaded;
-  EXPECT_EQ(ReadLines(loaded, {"C:\\d.mp3"}), (std::vector<Entry>{{"C:\\d.mp3", "d", 0}}));
-  EXPECT_EQ(ReadLines(state, {"C:\\d.mp3"}), (std::vector<Entry>{{"C:\\d.mp3", "d", -1}}));
+  EXPECT_EQ(
+      ReadLines(loaded, {"C:\\d.mp3", "#EXTINF:33,T", "C:\\t.mp3", "C:\\d.mp3"}),
+      (std::vector<Entry>{{"C:\\d.mp3", "d", 0}, {"C:\\t.mp3", "T ", 33}, {"C:\\d.mp3", "d", -1}}));
   ReleaseStateTexts(loaded);
 }
 
