@@ -66,12 +66,13 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
 }
 
 TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
-  // What the entry's title is, which sets the bound on its blocks.
-  enum Title { kInfo, kDerived, kNoEntry };
+  // The bound of the entry's requests, set by where its title comes from.
+  constexpr int64_t kInfo = MostReaderRequests(1, 0), kDerived = MostReaderRequests(0, 1);
+  constexpr int64_t kNoEntry = 0;
   const struct {
     const char* label;
     std::vector<std::string> lines;  // one entry
-    Title title;
+    int64_t most;                    // requests, at most
     const char* ext = ".m3u";
     uint8_t strip = 1, use_ext_inf = 1;
   } cases[] = {
@@ -120,10 +121,7 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
     read_entry();  // the first entry may find fields still empty
     const RequestCounter counter;
     for (int round = 0; round < kRounds; ++round) read_entry();
-    const int64_t most = c.title == kInfo      ? MostReaderRequests(1, 0)
-                         : c.title == kDerived ? MostReaderRequests(0, 1)
-                                               : 0;
-    EXPECT_LE(counter.Obtains() + counter.Resizes(), most * kRounds);
+    EXPECT_LE(counter.Obtains() + counter.Resizes(), c.most * kRounds);
     EXPECT_EQ(counter.Frees(), counter.Obtains()) << "each entry gives back what it took";
   }
 }
