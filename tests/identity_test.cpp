@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "identity/identity_config.h"
 #include "tests/support/memory_test.h"
 
 namespace jek {
@@ -14,13 +15,18 @@ using testing::Str;
 
 class IdentityTest : public testing::MemoryTest {};
 
+// The texts byte for byte: what the interface fixes is written here, and the
+// fields a packager sets in cmake/Identity.cmake (the maker, the years, the
+// author, the web site, the e-mail address) come from the configuration, so
+// that a rebrand changes only the texts made from them.
 TEST_F(IdentityTest, TextsByteForByte) {
+  const std::string maker = JEK_MAKER_NAME;
   EXPECT_EQ(PluginDescriptionText(), "Velmora PlayList {Winamp M3U ver. 1.0}");
   EXPECT_EQ(FormatPatternText(), "*.M3U");
   EXPECT_EQ(FormatDescriptionText(), "Winamp PlayList");
-  EXPECT_EQ(CreditsText(),
-            "\xAE Velmora\r\rVelmora 2026 the JEK_PL_M3U contributors\r\r"
-            "Library Velmora PlayList Plugin\r\rVersion 1.0");
+  EXPECT_EQ(CreditsText(), "\xAE " + maker + "\r\r" + maker + " " + JEK_RELEASE_YEARS + " " +
+                               JEK_AUTHOR_NAME +
+                               "\r\rLibrary Velmora PlayList Plugin\r\rVersion 1.0");
   const std::string border = "|||||***************M3U***************|||||";
   EXPECT_EQ(ContactText(),
             border +
@@ -28,10 +34,10 @@ TEST_F(IdentityTest, TextsByteForByte) {
                 // Windows-1251 bytes of the Russian paragraphs.
                 "\xCF\xEE\xE4\xE4\xE5\xF0\xE6\xEA\xE0 \xF1\xEF\xE8\xF1\xEA\xEE\xE2 "
                 "\xE2\xEE\xF1\xEF\xF0\xEE\xE8\xE7\xE2\xE5\xE4\xE5\xED\xE8\xFF: M3U\r\r"
-                "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: "
-                "https://example.org/jek-pl-m3u\r\r"
-                "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: "
-                "jek-pl-m3u@example.org\r\r" +
+                "\xD1\xE0\xE9\xF2 \xF0\xE0\xE7\xF0\xE0\xE1\xEE\xF2\xF7\xE8\xEA\xE0: " JEK_WEB_SITE
+                "\r\r"
+                "\xDD\xEB\xE5\xEA\xF2\xF0\xEE\xED\xED\xE0\xFF \xEF\xEE\xF7\xF2\xE0: " JEK_EMAIL
+                "\r\r" +
                 border);
 }
 

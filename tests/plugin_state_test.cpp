@@ -2,27 +2,48 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/errors.h"
 #include "core/text_services.h"
 #include "tests/support/memory_test.h"
+#include "tests/support/playlist_driver.h"
 
 namespace jek {
 namespace {
 
+using testing::Entry;
 using testing::HeldText;
 using testing::MakeRecord;
+using testing::ReadLines;
 using testing::Str;
+using testing::WriteEntries;
 
 class PluginStateTest : public testing::MemoryTest {};
 
-TEST_F(PluginStateTest, StartsEmptyWithZeroDuration) {
-  const PluginState fresh;
-  EXPECT_EQ(CurrentDuration(fresh), 0);
-  for (HostString s : {fresh.LineText, fresh.OutPath, fresh.OutTitle, fresh.SaveText,
-                       fresh.WorkTitle, fresh.ExtText, fresh.SavePath, fresh.SaveTitle})
-    EXPECT_FALSE(s);
-  EXPECT_EQ(fresh.StripExt + fresh.UseExtInf + fresh.PathCount + fresh.TitleCount + fresh.SaveCount,
-            0);
+// What a session leaves behind does not reach the next playlist once the host
+// clears: it reads and writes as on a freshly loaded state, but for what load
+// and a clear are documented to give differently (the header once per load,
+// the duration 0 before the first clear and -1 after one).
+TEST_F(PluginStateTest, AfterAClearTheNextPlaylistReadsAndWritesAsAfterLoad) {
+  ReadLines(state, {"#EXTINF:99,Old", "D:\\old.mp3", "http://radio", "#EXTINF:5,Waits"});
+  WriteEntries(state, {{"D:\\old.mp3\r\n", "Old ", 99}});
+  ClearOutputs(state);
+  PluginState fresh;
+  const std::vector<std::string> next = {"#EXTINF:12,A", "C:\\a.mp3", "http://radio",
+                                         "#EXTINF:7,B",  "C:\\b.mp3", "C:\\c.mp3"};
+  EXPECT_EQ(ReadLines(state, next), ReadLines(fresh, next));
+  const std::vector<Entry> entries = {{"C:\\a.mp3\r\n", "A ", 12}, {"C:\\c.mp3\r\n", "c", -1}};
+  const std::string header = "#EXTM3U\r\n";
+  EXPECT_EQ(header + WriteEntries(state, entries), WriteEntries(fresh, entries));
+  ReleaseStateTexts(fresh);
+
+  PluginState loaded;
+  EXPECT_EQ(
+      ReadLines(loaded, {"C:\\d.mp3", "#EXTINF:33,T", "C:\\t.mp3", "C:\\d.mp3"}),
+      (std::vector<Entry>{{"C:\\d.mp3", "d", 0}, {"C:\\t.mp3", "T ", 33}, {"C:\\d.mp3", "d", -1}}));
+  ReleaseStateTexts(loaded);
 }
 
 TEST_F(PluginStateTest, ClearOutputsEmptiesTheOutputsOnly) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/support/counting_scope.h"
@@ -16,6 +18,7 @@
 #include "host/playlist_loops.h"
 #include "host/published_manager.h"
 #include "host/windows_api.h"
+#include "tests/support/block_bounds.h"
 #include "tests/support/line_views.h"
 #include "tests/support/tracking_functions.h"
 
@@ -124,6 +127,36 @@ std::string PerEntry(int64_t count, int64_t entries) {
   return Fixed(static_cast<double>(count) / static_cast<double>(std::max<int64_t>(entries, 1)), 2);
 }
 
+// The counted blocks against their bound (tests/support/block_bounds.h): the
+// requests (obtains and resizes) at most `most`, and no more blocks freed than
+// the pass obtained. `what` says what the bound is made of.
+struct Verdict {
+  bool met = false;
+  std::string text;
+};
+
+Verdict Judge(const BlockCounts& blocks, int64_t most, const std::string& what) {
+  const int64_t requests = blocks.obtains + blocks.resizes;
+  const bool met = requests <= most && blocks.frees <= blocks.obtains;
+  return {met, std::string(met ? "met" : "EXCEEDED") + ": " + std::to_string(requests) +
+                   " requests, at most " + std::to_string(most) + " (" + what + "); " +
+                   std::to_string(blocks.frees) + " freed, at most the " +
+                   std::to_string(blocks.obtains) + " obtained"};
+}
+
+// Entries whose title may come from an "#EXTINF:" line: no more than there are
+// lines that hold the marker, each title waiting for the next path (README.md,
+// "how titles and paths are paired"). Counting every such line as one makes
+// the bound the largest the entries can have.
+int64_t InfoEntriesAtMost(const std::vector<std::string_view>& lines, int64_t entries,
+                          const ReadFlags& flags) {
+  if (flags.use_ext_inf == 0) return 0;
+  const auto marked = std::count_if(lines.begin(), lines.end(), [](std::string_view line) {
+    return line.find("#EXTINF:") != std::string_view::npos;
+  });
+  return std::min<int64_t>(marked, entries);
+}
+
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
   const std::vector<std::string_view> lines = SplitLineViews(bytes);
@@ -211,9 +244,22 @@ int BenchRead(const std::string& plugin_path, const BenchOptions& options, const
             Fixed(managed, 1) + " the manager (its blocks at the probe's cost), " +
             Fixed(total - called - checking - managed, 1) + " the rest, of " + Fixed(total, 1));
   }
-  if (outcome.raised != 0) Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
+  if (outcome.raised != 0) {
+    Add(out, "raised", std::to_string(outcome.raised) + " lines (In)");
+    Add(out, "bound", "not judged: the host's line records are among the blocks counted");
+    WriteOut(out);
+    return kExitSomeRaised;
+  }
+  const int64_t info = InfoEntriesAtMost(lines, entries, flags);
+  const Verdict verdict =
+      Judge(blocks, testing::MostReaderRequests(info, entries - info),
+            std::to_string(testing::kMostRequestsPerInfoEntry) + " for each of " +
+                std::to_string(info) + " entries with an #EXTINF: title, " +
+                std::to_string(testing::kMostRequestsPerDerivedEntry) + " for each of " +
+                std::to_string(entries - info) + " with a derived one");
+  Add(out, "bound", verdict.text);
   WriteOut(out);
-  return outcome.raised != 0 ? kExitSomeRaised : kExitOk;
+  return verdict.met ? kExitOk : kExitOverBound;
 }
 
 int BenchWrite(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
@@ -257,8 +303,14 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
   Add(out, "blocks/pass",
       std::to_string(blocks.obtains) + " obtained, " + std::to_string(blocks.resizes) +
           " resized, " + std::to_string(blocks.frees) + " freed (the counting manager, one pass)");
+  const Verdict verdict =
+      Judge(blocks, testing::MostWriterRequests(static_cast<int64_t>(text_length)),
+            "the text's block and a resize each time it doubles, for " +
+                std::to_string(text_length) + " bytes");
+  Add(out, "bound", verdict.text);
   if (raised != 0) Add(out, "raised", std::to_string(raised) + " lines while reading (In)");
   WriteOut(out);
+  if (!verdict.met) return kExitOverBound;
   return raised != 0 ? kExitSomeRaised : kExitOk;
 }
 

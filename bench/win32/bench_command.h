@@ -13,6 +13,8 @@ namespace jek::wine_bench {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSomeRaised = 1;
 inline constexpr int kExitFailed = 2;
+// The blocks counted exceed their bound (tests/support/block_bounds.h).
+inline constexpr int kExitOverBound = 3;
 
 struct BenchOptions {
   std::string plugin;    // the plug-in DLL, UTF-8
@@ -31,9 +33,11 @@ struct BenchOptions {
 // directly (the reader's only when no line raised); then under the counting
 // tracking manager for one counted pass of the plug-in's blocks (over
 // records made before it). The reader is set beside an SSE2 line split of
-// the same bytes, timed the same way. Prints the figures; returns kExitOk,
-// or kExitSomeRaised when lines raised. Throws FileError, and what the host
-// library throws.
+// the same bytes, timed the same way. Prints the figures and whether the
+// counted blocks keep their bound; returns kExitOk, kExitOverBound when they
+// do not, or kExitSomeRaised when lines raised (the reader's bound is then
+// not judged: the host's line records are counted too). Throws FileError,
+// and what the host library throws.
 int RunBench(const BenchOptions& options);
 
 }  // namespace jek::wine_bench

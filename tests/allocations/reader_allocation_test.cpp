@@ -1,6 +1,7 @@
 // Blocks the reader obtains per entry, read the way a host reads: texts are
-// passed in by reference, and in the steady state an entry costs its title
-// and nothing else.
+// passed in by reference, and in the steady state an entry asks for no more
+// blocks than its bound (tests/support/block_bounds.h) and gives back what it
+// took.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -9,12 +10,14 @@
 
 #include "reader/line_reader.h"
 #include "tests/allocations/request_counter.h"
+#include "tests/support/block_bounds.h"
 #include "tests/support/memory_test.h"
 
 namespace jek {
 namespace {
 
 using testing::HeldText;
+using testing::MostReaderRequests;
 using testing::RequestCounter;
 
 class ReaderAllocationTest : public testing::MemoryTest {
@@ -63,41 +66,44 @@ TEST_F(ReaderAllocationTest, PassedTextsAreStoredByReference) {
 }
 
 TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
+  // The bound of the entry's requests, set by where its title comes from.
+  constexpr int64_t kInfo = MostReaderRequests(1, 0), kDerived = MostReaderRequests(0, 1);
+  constexpr int64_t kNoEntry = 0;
   const struct {
     const char* label;
     std::vector<std::string> lines;  // one entry
-    int64_t blocks;                  // obtained per entry, at most
+    int64_t most;                    // requests, at most
     const char* ext = ".m3u";
     uint8_t strip = 1, use_ext_inf = 1;
   } cases[] = {
       {"an #EXTINF title: written over WorkTitle's block, then copied with its space",
        {"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
-       1},
+       kInfo},
       {"a title that ends in a space is shared by OutTitle, then held by the host",
        {"#EXTINF:215,Artist - Song ", "C:\\Music\\song.mp3"},
-       1},
+       kInfo},
       {"commas in the title, -1, a UNC path",
        {"#EXTINF:-1,Last, First, live", "\\\\server\\share\\a.mp3"},
-       1},
+       kInfo},
       {"the duration text is read in place (blanks, hexadecimal)",
        {"#EXTINF:   $FF,x", "C:\\x"},
-       1},
+       kInfo},
       {"a title longer than a new WorkTitle's usual block: a block of its size, written over",
        {"#EXTINF:1," + std::string(60, 't'), "C:\\Music\\song.mp3"},
-       1},
-      {"a derived title", {"D:\\Other\\track.mp3"}, 1},
-      {"a derived title, extension kept", {"D:\\Other\\track.mp3"}, 1, ".m3u", 0},
+       kInfo},
+      {"a derived title", {"D:\\Other\\track.mp3"}, kDerived},
+      {"a derived title, extension kept", {"D:\\Other\\track.mp3"}, kDerived, ".m3u", 0},
       {"directives and empty lines take nothing",
        {"#EXTM3U", "", "#EXTGRP:Rock", "C:\\Music\\a.mp3"},
-       1},
+       kDerived},
       {"the extension is compared without a lower-cased copy",
        {"#EXTINF:1,a", "C:\\Music\\a.mp3"},
-       1,
+       kInfo,
        ".M3u"},
-      {"another extension takes nothing", {"#EXTINF:1,a", "C:\\Music\\a.mp3"}, 0, ".txt"},
+      {"another extension takes nothing", {"#EXTINF:1,a", "C:\\Music\\a.mp3"}, kNoEntry, ".txt"},
       {"#EXTINF lines ignored when not asked for",
        {"#EXTINF:1,a", "C:\\Music\\a.mp3"},
-       1,
+       kDerived,
        ".m3u",
        1,
        0},
@@ -115,8 +121,7 @@ TEST_F(ReaderAllocationTest, BlocksPerEntryInTheSteadyState) {
     read_entry();  // the first entry may find fields still empty
     const RequestCounter counter;
     for (int round = 0; round < kRounds; ++round) read_entry();
-    EXPECT_LE(counter.Obtains(), c.blocks * kRounds);
-    EXPECT_LE(counter.Resizes(), 0);
+    EXPECT_LE(counter.Obtains() + counter.Resizes(), c.most * kRounds);
     EXPECT_EQ(counter.Frees(), counter.Obtains()) << "each entry gives back what it took";
   }
 }
@@ -146,7 +151,8 @@ TEST_F(ReaderAllocationTest, AWorkTitleThatAnotherHolderHasIsNeverWrittenOver) {
   Feed(fetched, ext, 1, 1);  // the line is WorkTitle's record, its title a part of it
   EXPECT_EQ(std::string(View(fetched)), "#EXTINF:2,Shared ");
   EXPECT_EQ(std::string(View(state.WorkTitle)), "Shared ");
-  EXPECT_EQ(counter.Obtains(), 1) << "a new WorkTitle, which OutTitle shares";
+  EXPECT_GE(counter.Obtains(), 1) << "a new WorkTitle, which OutTitle shares";
+  EXPECT_LE(counter.Obtains() + counter.Resizes(), MostReaderRequests(1, 0));
 
   Feed(path, ext, 1, 1);  // the host now holds "Shared "
   Feed(Record("#EXTINF:3,Other"), ext, 1, 1);

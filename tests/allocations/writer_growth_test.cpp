@@ -4,13 +4,13 @@
 // resize moves the block (the tracking manager's always does).
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
 #include "tests/allocations/request_counter.h"
+#include "tests/support/block_bounds.h"
 #include "tests/support/memory_test.h"
 #include "writer/playlist_writer.h"
 
@@ -194,9 +194,9 @@ TEST_F(WriterGrowthTest, RequestsGrowWithTheLogarithmOfTheText) {
     HeldText path("C:\\Music\\Artist\\Album\\track.mp3\r\n"), title("Artist - Track "), ext(".m3u");
     const RequestCounter counter;
     for (int i = 0; i < entries; ++i) AppendEntry(state, path.get(), title.get(), ext.get());
-    const double bytes = LengthOf(state.SaveText);
     // The block at least doubles at each request after the first record.
-    EXPECT_LE(counter.Obtains() + counter.Resizes(), 1 + std::ceil(std::log2(bytes)));
+    EXPECT_LE(counter.Obtains() + counter.Resizes(),
+              testing::MostWriterRequests(LengthOf(state.SaveText)));
     EXPECT_LE(counter.Obtains(), 1) << "the header's record; every later entry grows it";
     ReleaseStateTexts(state);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/playlist_loops.h"
+#include "tests/support/block_bounds.h"
 #include "tests/wine/code_patch.h"
 #include "tests/wine/wine_test_support.h"
 
@@ -75,9 +76,9 @@ TEST_F(PlaylistReaderTest, ALineRecordIsWrittenOverOnlyWhileTheReaderAloneHoldsI
     EXPECT_EQ(entry.path, "C:\\a" + std::to_string(i) + ".mp3");
   }
   const testing::BlockCounts used = memory().Calls() - before;
-  // A derived title is a new record each entry; the lines take two records
-  // in turn, made once.
-  EXPECT_LE(used.obtains, 100 + 2);
+  // The plug-in's blocks for 100 derived titles at most, and two line
+  // records in turn, made once.
+  EXPECT_LE(used.obtains, testing::MostReaderRequests(0, 100) + 2);
 }
 
 // Stands in for JEK_PL_Out_2 but leaves its argument on the stack, as a

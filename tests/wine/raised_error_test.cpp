@@ -1,9 +1,13 @@
 // Errors as the host sees them: the structured exception, the error object
 // read and destroyed through its class record, and the plug-in's state and
 // usability afterwards.
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "abi/shared_abi.h"
 #include "checker/run_checks.h"
@@ -125,15 +129,21 @@ TEST_F(RaisedErrorTest, AFailedRequestRaisesOutOfMemoryFromThePreparedObject) {
 }
 
 // Fails each request of a sequence of calls in turn, from the first on, until
-// the sequence goes through: every failure must be EOutOfMemory, and nothing
-// may leak or be freed twice (TearDown).
-TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryAndLeaksNothing) {
+// the sequence goes through: every failure must raise EOutOfMemory, but for
+// one the writer makes good, and nothing may leak or be freed twice
+// (TearDown). The writer's text grows into a block larger than it needs; when
+// the manager has no block that large, the writer asks for exactly what the
+// text needs (AppendPartsGrowing): then the calls go through, the request
+// after the refused one asks for less, and the host fetches the whole text,
+// the same as when no request fails.
+TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryOrIsMadeGood) {
   const host::HostConstant info_line("#EXTINF:215,Artist - Song");
   const host::HostConstant path_line("C:\\Music\\song.mp3");
   const host::HostConstant title("Artist - Song ");
   struct Sequence {
     const char* label;
-    std::function<void()> calls;
+    std::function<std::string()> calls;  // gives what the host fetched
+    bool makes_good = false;             // a refused growth may be made good
   };
   const Sequence sequences[] = {
       {"read",
@@ -142,51 +152,82 @@ TEST_F(RaisedErrorTest, EveryFailedRequestInsideACallRaisesOutOfMemoryAndLeaksNo
          In(path_line.Get());
          HostText out = Var();
          plugin().Call(&PluginExports::Out_1, out.Var());
+         std::string fetched(out.View());
          plugin().Call(&PluginExports::Out_2, out.Var());
+         return fetched + "|" + std::string(out.View());
        }},
       {"write",
        [&] {
+         plugin().Call(&PluginExports::Clear, 0);
          plugin().Call(&PluginExports::PlayLitsInfo, 0, 215, 0, 0, nullptr);
          plugin().Call(&PluginExports::InSave, 0, path_line.Get(), title.Get(), ext_.Get());
          plugin().Call(&PluginExports::InSave, 0, path_line.Get(), title.Get(), ext_.Get());
          HostText out = Var();
          plugin().Call(&PluginExports::OutSave, out.Var());
-       }},
+         return std::string(out.View());
+       },
+       true},
       {"identity",
        [&] {
          HostText out = Var();
+         std::string fetched;
          for (auto fn : {&PluginExports::About, &PluginExports::Info, &PluginExports::DllInfo}) {
            plugin().Call(fn, out.Var());
+           fetched += std::string(out.View()) + "|";
          }
          plugin().Call(&PluginExports::Ext, out.Var(), 1);
+         fetched += std::string(out.View()) + "|";
          plugin().Call(&PluginExports::ExtInfo, out.Var(), 1);
+         return fetched + std::string(out.View());
        }},
   };
+  // The header comes with the first text since load only: written here, so
+  // that every run of the writer's sequence writes the same text.
+  plugin().Call(&PluginExports::InSave, 0, path_line.Get(), title.Get(), ext_.Get());
+  plugin().Call(&PluginExports::Clear, 0);
   for (const Sequence& sequence : sequences) {
+    SCOPED_TRACE(sequence.label);
     int failures = 0;
+    std::vector<std::string> made_good;  // fetched although a request failed
+    std::optional<std::string> whole;    // fetched when no request failed
     for (int64_t nth = 1; nth < 500; ++nth) {
       memory().ResetCounters();
+      memory().GuardSizes(INT32_MAX);  // records the sizes asked for, refuses none
       memory().FailRequest(nth);
-      bool raised = false;
+      std::optional<std::string> fetched;
       try {
-        sequence.calls();
+        fetched = sequence.calls();
       } catch (const host::PluginException& error) {
-        raised = true;
-        EXPECT_EQ(error.ClassName(), "EOutOfMemory") << sequence.label << ", request " << nth;
-        EXPECT_EQ(error.Message(), "Out of memory") << sequence.label << ", request " << nth;
+        EXPECT_EQ(error.ClassName(), "EOutOfMemory") << "request " << nth;
+        EXPECT_EQ(error.Message(), "Out of memory") << "request " << nth;
       }
       if (memory().FailedRequests() == 0) {
-        EXPECT_FALSE(raised) << sequence.label << ", request " << nth;
+        EXPECT_TRUE(fetched) << "request " << nth << ": raised, but no request failed";
+        whole = fetched;
         break;  // the sequence made fewer requests: it went through
       }
-      // A growing append asks for the exact size when a larger block is
-      // refused, so a failed request of the writer may be made good.
-      EXPECT_TRUE(raised || sequence.label == std::string("write"))
-          << sequence.label << ": request " << nth << " failed but the calls went through";
       ++failures;
+      if (!fetched) continue;
+      EXPECT_TRUE(sequence.makes_good) << "request " << nth << " failed but the calls went through";
+      const std::vector<int32_t> asked = memory().Asked();
+      const auto failed = static_cast<std::size_t>(nth - 1);
+      if (asked.size() <= failed + 1) {
+        ADD_FAILURE() << "request " << nth << " failed and no request followed to make it good";
+      } else {
+        EXPECT_LT(asked[failed + 1], asked[failed])
+            << "request " << nth << " was refused, and the next one asks for as much";
+      }
+      made_good.push_back(*fetched);
     }
-    memory().FailRequest(0);
-    EXPECT_GT(failures, 1) << sequence.label;
+    memory().ResetCounters();
+    ASSERT_TRUE(whole) << "the sequence never went through";
+    EXPECT_GT(failures, 1);
+    for (const std::string& fetched : made_good) {
+      EXPECT_EQ(fetched, *whole) << "a failed request made good gives what an unfailed run gives";
+    }
+    if (sequence.makes_good) {
+      EXPECT_FALSE(made_good.empty()) << "no refused growth was made good: the case proves nothing";
+    }
   }
 }
 
