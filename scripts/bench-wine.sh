@@ -81,8 +81,12 @@ wine_bench=$win32/bench/win32/jek_wine_bench.exe
 managers="heap size-class"
 declare -A read_out write_out
 for manager in $managers; do
-  read_out[$manager]=$(wine "$wine_bench" "$playlist" --manager "$manager" --repeat "$repeat")
-  write_out[$manager]=$(wine "$wine_bench" --write "$playlist" --manager "$manager" --repeat "$repeat")
+  # Exit status 3: the blocks exceeded their bound, which the report's
+  # bound line says; the times are still worth printing.
+  read_out[$manager]=$(wine "$wine_bench" "$playlist" --manager "$manager" --repeat "$repeat") ||
+    [ $? -eq 3 ]
+  write_out[$manager]=$(wine "$wine_bench" --write "$playlist" --manager "$manager" --repeat "$repeat") ||
+    [ $? -eq 3 ]
   echo "${read_out[$manager]}"
   echo "${write_out[$manager]}"
 done
