@@ -63,6 +63,17 @@ step() {
   fi
 }
 
+# The scripts that start a Wine server of their own (adversarial-long.sh)
+# stop when one is still up for the prefix: wine-run.sh keeps the server of
+# the file invariant's runs 30 s after their end.
+. scripts/wine-env.sh
+stop_wine() {
+  (
+    jek_wine_env "$build/wineprefix"
+    jek_wine_stop
+  )
+}
+
 file_invariant() {
   LC_ALL=C.UTF-8 EMULATOR="$root/scripts/wine-run.sh|$build/wineprefix" \
     PLHOST="$build/tools/plhost/plhost.exe" SOURCE="$root" SCRATCH="$build/fresh-seeds/file_invariant" \
@@ -78,7 +89,8 @@ while true; do
   seed=$(draw_seed)
   echo "=== round $round, seed $seed"
   step "file invariant" file_invariant "$seed"
+  stop_wine
   step "adversarial suites" scripts/adversarial-long.sh "$cases" "$seed"
   step "fuzzers" scripts/fuzz.sh --long "$fuzz_seconds" "$seed"
 done
-echo "=== $round rounds without a failure in $(((SECONDS - start) / 60)) min"
+echo "=== $round round(s) without a failure in $((SECONDS - start)) s"

@@ -128,7 +128,7 @@ for fuzzer in "${fuzzers[@]}"; do
       failed=1
       echo "$target: FINDING after $runs executions (seed $drawn, exit $status); log: $log"
       grep -E 'RULE BROKEN|ERROR:|SUMMARY:|Test unit written' "$log" | head -n 8 || true
-      input=$(sed -n 's/^Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
+      input=$(sed -n 's/.*Test unit written to \(.*\)$/\1/p' "$log" | tail -n 1)
       if [ -n "$input" ]; then
         echo "  replay the input:  $build/tests/fuzz/$target $input"
       fi
