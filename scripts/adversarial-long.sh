@@ -5,8 +5,9 @@
 # Usage: scripts/adversarial-long.sh [CASES [SEED]]
 #   CASES  playlists per command (default 2000), of up to 400 lines each
 #   SEED   the first seed (default: taken from the clock, printed)
-# A failure prints the seed of the case and the playlist; repeat it with
-# the arguments the message gives (--seed=N --cases=1 --size=400).
+# A failure prints the command that runs its case alone (the program under
+# scripts/wine-run.sh, --seed=N --cases=1 --size=400) and the playlist.
+# scripts/fresh-seeds.sh runs this with a fresh seed each round.
 # The win32 build goes to build/win32, or to $JEK_BUILD_DIR.
 set -euo pipefail
 cd "$(dirname "$0")/.."

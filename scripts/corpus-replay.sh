@@ -7,9 +7,10 @@
 #
 #   scripts/corpus-replay.sh [FOLDER...]
 #
-# Without folders: the seed playlists (tests/fuzz/corpus) and what the fuzzers
-# have found (<fuzz build>/fuzz-work/*/, JEK_FUZZ_BUILD_DIR picks another fuzz
-# build than build/native-fuzz). Builds the two replay programs in the
+# Without folders: the seed playlists (tests/fuzz/corpus) and what the long
+# fuzzing runs kept (<fuzz build>/fuzz-work/*/, JEK_FUZZ_BUILD_DIR picks
+# another fuzz build than build/native-fuzz); fuzz.sh --short passes its own
+# fresh folders instead. Builds the two replay programs in the
 # native-debug and win32 presets first. Prints the size of the replay; on a
 # difference prints its first lines and exits 1.
 set -euo pipefail

@@ -1,5 +1,7 @@
 #include "tests/adversarial/adversary.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,13 @@ namespace jek::adversary {
 SuiteOptions& Options() noexcept {
   static SuiteOptions options;
   return options;
+}
+
+std::string ReplayCommand(const std::string& arguments) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter =
+      test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+  return std::string(JEK_ADVERSARY_REPLAY) + " --gtest_filter=" + filter + " " + arguments;
 }
 
 const std::shared_ptr<const host::PublishedManager>& SharedManager() {

@@ -1,7 +1,8 @@
 // What the adversarial suites of plhost share: plhost run as a child in a
 // folder of its own with a time limit, the files it leaves there, and the
 // options of a run (--seed=N, --cases=N, --size=N, --every-way after
-// GoogleTest's own flags; scripts/adversarial-long.sh passes long ones).
+// GoogleTest's own flags; scripts/adversarial-long.sh passes long ones) and
+// the command that replays a failure.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ struct SuiteOptions {
 
 // The options in force.
 SuiteOptions& Options() noexcept;
+
+// The command line that runs the current test alone again, under Wine from
+// the build tree, with `arguments` (the suite options) after the filter.
+std::string ReplayCommand(const std::string& arguments);
 
 // The manager the suites load plug-ins in this process under: a process
 // publishes one, so they share it.

@@ -11,7 +11,8 @@
 //   tally counts what the lines were); no crash, no hang.
 //
 // convert keeps the same invariant for the entries that the plug-in itself
-// reads from IN. The seed and the playlist are printed with a failure.
+// reads from IN. A failure prints the command that runs its case alone, and
+// the playlist.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,9 +38,10 @@ int PlaylistSize(std::mt19937_64& random) {
   return std::uniform_int_distribution<int>(1, std::max(1, Options().size))(random);
 }
 
-// The run of one case alone, for a failure message.
-std::string RepeatWith(uint64_t seed) {
-  return "--seed=" + std::to_string(seed) + " --cases=1 --size=" + std::to_string(Options().size);
+// The command that runs one case alone, for a failure message.
+std::string ReplayCase(uint64_t seed) {
+  return "replay: " + ReplayCommand("--seed=" + std::to_string(seed) +
+                                    " --cases=1 --size=" + std::to_string(Options().size));
 }
 
 // The entries the plug-in reads from `lines` (ANSI), loaded afresh so that
@@ -198,7 +200,7 @@ CaseRun RunAdapt(uint64_t seed) {
 }
 
 void CheckAdapt(const CaseRun& run) {
-  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
+  SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
                run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";
@@ -313,7 +315,7 @@ bool SameEntry(const host::Entry& a, const host::Entry& b) {
 }
 
 void CheckConvert(const CaseRun& run) {
-  SCOPED_TRACE(RepeatWith(run.seed) + ": " + run.playlist.Describe() + "standard error:\n" +
+  SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
                run.result.err);
   const stress::ChildResult& r = run.result;
   ASSERT_FALSE(r.timed_out) << "no answer within the time limit";

@@ -129,7 +129,8 @@ TEST(MisbehavingPlugin, EveryCommandThatMeetsTheFaultStopsWithOneLineNamingTheEx
         << baseline[c].result.err;
   }
   // The ./test run tries one way of each export, taken in turn by the seed;
-  // the long run (--every-way) tries every way.
+  // the long run (--every-way) tries every way. A failure of way w runs
+  // again with --seed=w, which takes way w of each export.
   std::map<std::string, std::vector<const char*>> ways;
   for (const Misbehaviour& m : AllMisbehaviours()) ways[m.export_name].push_back(m.way);
   std::map<std::string, int> met;  // export: commands that met its fault
@@ -140,7 +141,8 @@ TEST(MisbehavingPlugin, EveryCommandThatMeetsTheFaultStopsWithOneLineNamingTheEx
       const std::string dll = "misbehaving-" + export_name + "-" + its_ways[w] + ".dll";
       const std::vector<Outcome> outcomes = RunAll(dll, commands);
       for (std::size_t c = 0; c < commands.size(); ++c) {
-        SCOPED_TRACE(dll + ", " + commands[c].label);
+        SCOPED_TRACE(dll + ", " + commands[c].label +
+                     "; replay: " + ReplayCommand("--seed=" + std::to_string(w)));
         const stress::ChildResult& r = outcomes[c].result;
         ASSERT_FALSE(r.timed_out);
         const stress::ChildResult& b = baseline[c].result;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""plhost_file_invariant.py [--cases N] [--seed S]: plhost's promise about
-files, checked on generated cases rather than on a list.
+"""plhost_file_invariant.py [--seed S] [--cases N] [--fixed NAMES]: plhost's
+promise about files, checked on generated cases rather than on a list.
 
 The invariant, for every run of read, convert and adapt:
   - IN is unchanged;
@@ -14,14 +14,19 @@ The invariant, for every run of read, convert and adapt:
     status 0 of convert means OUT is the new text, and a file named like a
     stopped run's temporary file is told of and left where it is.
 
-Each case draws, from a seeded generator, the command, the names of IN, OUT
-and of other files in the folder (names that differ only in case, ASCII and
-not; bytes that are not UTF-8, which Wine shows as U+FFFD; device names in
-any case with any extension; trailing full stops and blanks; names shaped
-like plhost's own temporary files), whether OUT exists and what it holds.
-Besides, two runs at the same time onto one OUT (one of them under a second
-Wine prefix, which cannot see the other's process) and an IN that shrinks
-while it is read. The seed is printed on a failure; --seed repeats a run.
+Each generated case draws, from a generator seeded with the case's own seed,
+the command, the names of IN, OUT and of other files in the folder (names
+that differ only in case, ASCII and not; bytes that are not UTF-8, which Wine
+shows as U+FFFD; device names in any case with any extension; trailing full
+stops and blanks; names shaped like plhost's own temporary files), whether
+OUT exists and what it holds. The cases are those of seeds S, S + 1, ...,
+S + N - 1: by default S = 1 and N = 24, the same cases on every run
+(ctest's plhost.file_invariant); scripts/fresh-seeds.sh passes other seeds.
+Then the fixed checks (--fixed, both unless told): two runs at the same time
+onto one OUT, one of them under a second Wine prefix, which cannot see the
+other's process ("concurrent"), and an IN that shrinks while it is read
+("shrinking"). Each failure prints the command that replays it alone, with
+the environment it needs.
 
 The environment gives EMULATOR (the Wine runner and its prefix, joined with
 '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH (a folder of
@@ -30,6 +35,7 @@ the suite's own). Exits 1 when a case broke the invariant.
 import argparse
 import os
 import random
+import shlex
 import shutil
 import subprocess
 import sys
@@ -314,36 +320,72 @@ def check_shrinking_input(folder):
     return problems
 
 
+FIXED_CHECKS = {
+    "concurrent": ("two runs at once, one under a second Wine prefix",
+                   lambda: check_concurrent(os.path.join(SCRATCH, "concurrent"),
+                                            EMULATOR[1] + "-second")),
+    "shrinking": ("IN cut short while read",
+                  lambda: check_shrinking_input(os.path.join(SCRATCH, "shrinking"))),
+}
+
+
+def replay_command(arguments):
+    """The shell command that runs this script again with `arguments`, in
+    the environment it runs in now."""
+    environment = ["%s=%s" % (name, shlex.quote(os.environ[name]))
+                   for name in ("LC_ALL", "EMULATOR", "PLHOST", "SOURCE", "SCRATCH")
+                   if name in os.environ]
+    return " ".join(environment + ["python3", shlex.quote(os.path.abspath(__file__))] +
+                    [shlex.quote(a) for a in arguments])
+
+
+def fixed_names(text):
+    names = [] if text == "none" else text.split(",")
+    unknown = [n for n in names if n not in FIXED_CHECKS]
+    if unknown:
+        raise argparse.ArgumentTypeError("no fixed check %s (%s, or none)" %
+                                         (", ".join(unknown), ", ".join(FIXED_CHECKS)))
+    return names
+
+
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--cases", type=int, default=24)
-    parser.add_argument("--seed", type=int, default=None)
+    parser = argparse.ArgumentParser(
+        description="plhost's file invariant on the generated cases of seeds SEED, "
+        "SEED + 1, ..., SEED + CASES - 1, then on the fixed checks.")
+    parser.add_argument("--seed", type=int, default=1,
+                        help="the first case's seed (default 1: the same cases on every run)")
+    parser.add_argument("--cases", type=int, default=24, help="generated cases (default 24)")
+    parser.add_argument("--fixed", type=fixed_names, default=list(FIXED_CHECKS),
+                        help="the fixed checks to run, joined with ',' (default: %s), or none" %
+                        ",".join(FIXED_CHECKS))
     options = parser.parse_args()
-    seed = options.seed if options.seed is not None else random.randrange(1 << 30)
-    rng = random.Random(seed)
     shutil.rmtree(SCRATCH, ignore_errors=True)
     os.makedirs(SCRATCH)
     expected = oracle(SCRATCH)
-    failures = 0
-    cases = [Case(n, rng) for n in range(options.cases)]
-    for case in cases:
-        problems = check_case(case, os.path.join(SCRATCH, "case%03d" % case.number), expected)
+    failures = []
+    seeds = range(options.seed, options.seed + options.cases)
+    for seed in seeds:
+        case = Case(seed, random.Random(seed))
+        problems = check_case(case, os.path.join(SCRATCH, "case%d" % seed), expected)
         if problems:
-            failures += 1
-            print("FAIL case %d (%s): %s" % (case.number, case, "; ".join(problems)))
-    second_prefix = EMULATOR[1] + "-second"
-    for label, problems in (
-            ("two runs at once, one under a second Wine prefix",
-             check_concurrent(os.path.join(SCRATCH, "concurrent"), second_prefix)),
-            ("IN cut short while read", check_shrinking_input(os.path.join(SCRATCH, "shrinking")))):
+            failures.append(["--seed", str(seed), "--cases", "1", "--fixed", "none"])
+            print("FAIL case of seed %d (%s): %s" % (seed, case, "; ".join(problems)))
+            print("  replay: " + replay_command(failures[-1]))
+    for name in options.fixed:
+        label, check = FIXED_CHECKS[name]
+        problems = check()
         if problems:
-            failures += 1
+            failures.append(["--cases", "0", "--fixed", name])
             print("FAIL %s: %s" % (label, "; ".join(problems)))
+            print("  replay: " + replay_command(failures[-1]))
+    ran = "%d generated cases%s and %d fixed checks" % (
+        len(seeds), " (seeds %d to %d)" % (seeds[0], seeds[-1]) if seeds else "",
+        len(options.fixed))
     if failures:
-        print("%d of %d cases broke the invariant; seed %d (--seed %d repeats them)" %
-              (failures, len(cases) + 2, seed, seed))
+        print("%d of %s broke the invariant (each replay line above runs one alone)" %
+              (len(failures), ran))
         return 1
-    print("%d cases kept the invariant (seed %d)" % (len(cases) + 2, seed))
+    print("%s kept the invariant" % ran)
     return 0
 
 
