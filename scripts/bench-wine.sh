@@ -76,7 +76,7 @@ native_write=$(native_ns writer/plugin_realloc)
 jek_wine_env "$root/$win32/wineprefix"
 trap 'rm -f "$json"; jek_wine_stop' EXIT
 # A server already running for the prefix is used as it is.
-jek_wine_start || true
+jek_wine_start
 wine_bench=$win32/bench/win32/jek_wine_bench.exe
 managers="heap size-class"
 declare -A read_out write_out

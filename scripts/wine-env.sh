@@ -17,7 +17,12 @@ jek_wine_env() {
 
 jek_wine_start() {
   mkdir -p "$WINEPREFIX"
-  wineserver -p </dev/null >/dev/null 2>&1
+  # A server of the prefix may still be running (wine-run.sh keeps one for
+  # 30 seconds after its last program): it is waited for until it ends, so
+  # that the server started here is one that stays. Status 2 after that: a
+  # program started meanwhile has its own, which is used as it is.
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
   wineboot -i </dev/null >/dev/null 2>&1
 }
 
