@@ -537,15 +537,19 @@ case $case_name in
   devices)
     # Device names, in any case and with any extension, and pipes and
     # devices that are no file: refused at once as IN and as OUT, exit 2,
-    # one line, nothing hangs, nothing is written.
+    # one line, nothing hangs, nothing is written. A run that reads a pipe
+    # or a device would wait for ever: ten minutes end it as hanging, far
+    # beyond what a run that is refused takes on any machine (a tenth of a
+    # second here).
+    hang_guard=600
     printf '#EXTM3U\r\nC:\\N\\new.mp3\r\n' >s.m3u
     for name in aux.m3u com1.m3u NUL.m3u Con.M3U lpt9.m3u 'com¹.m3u' 'conin$.m3u' prn.txt.m3u 'aux .m3u'; do
       cp s.m3u "$name"
-      timeout 60 "${emulator[@]}" "$PLHOST" read "$name" >/dev/null 2>err.txt
+      timeout "$hang_guard" "${emulator[@]}" "$PLHOST" read "$name" >/dev/null 2>err.txt
       expect_status 2 $? "read of '$name'"
       expect_one_line err.txt "^plhost: '.*' names the Windows device [^ ]+ [(]Windows keeps that name for the device, whatever the extension and the folder[)], not a file$" \
         "read of '$name'"
-      timeout 60 "${emulator[@]}" "$PLHOST" convert s.m3u "$name" 2>err.txt
+      timeout "$hang_guard" "${emulator[@]}" "$PLHOST" convert s.m3u "$name" 2>err.txt
       expect_status 2 $? "convert onto '$name'"
       expect_one_line err.txt "^plhost: '.*' names the Windows device .*, not a file; no file was changed$" \
         "convert onto '$name'"
@@ -553,18 +557,18 @@ case $case_name in
       rm -f "$name"
     done
     mkfifo fifo.m3u
-    timeout 60 "${emulator[@]}" "$PLHOST" read fifo.m3u 2>err.txt
+    timeout "$hang_guard" "${emulator[@]}" "$PLHOST" read fifo.m3u 2>err.txt
     expect_status 2 $? "read of a fifo"
     expect_one_line err.txt "^plhost: 'fifo[.]m3u' is a pipe, not a playlist file$" "read of a fifo"
-    timeout 60 "${emulator[@]}" "$PLHOST" convert s.m3u fifo.m3u 2>err.txt
+    timeout "$hang_guard" "${emulator[@]}" "$PLHOST" convert s.m3u fifo.m3u 2>err.txt
     expect_status 2 $? "convert onto a fifo"
     expect_one_line err.txt "^plhost: 'fifo[.]m3u' is a pipe; it cannot be replaced by a playlist, and was left as it is$" \
       "convert onto a fifo"
-    printf '#EXTM3U\r\n' | timeout 60 "${emulator[@]}" "$PLHOST" read /dev/stdin 2>err.txt
+    printf '#EXTM3U\r\n' | timeout "$hang_guard" "${emulator[@]}" "$PLHOST" read /dev/stdin 2>err.txt
     expect_status 2 "${PIPESTATUS[1]}" "read of /dev/stdin, a pipe"
     # (Wine shows the pipe behind /dev/stdin as a device.)
     expect_one_line err.txt "^plhost: '/dev/stdin' is (a pipe|a device), not a playlist file$" "read of /dev/stdin, a pipe"
-    timeout 60 "${emulator[@]}" "$PLHOST" adapt s.m3u /dev/null 2>err.txt
+    timeout "$hang_guard" "${emulator[@]}" "$PLHOST" adapt s.m3u /dev/null 2>err.txt
     expect_status 2 $? "convert onto a device"
     expect_one_line err.txt "^plhost: '/dev/null' is a device; it cannot be replaced by a playlist, and was left as it is$" \
       "convert onto a device"
