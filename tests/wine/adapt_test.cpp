@@ -154,12 +154,12 @@ TEST(AdaptTest, InfoLinesGoToTheNextMediaLineAndTheTallyCountsEachKind) {
 TEST(AdaptTest, OnlyALineThatStartsWithTheMarkerGivesATitle) {
   LineAdapter adapter;
   const std::vector<std::string> lines = {
-      "# exported by MyPlayer; see #extinf: docs",     // 1 a comment
-      "C:/Music/a.mp3",                                // 2
+      "# exported by MyPlayer; see #extinf: docs",    // 1 a comment
+      "C:/Music/a.mp3",                               // 2
       "# tip: write #EXTINF:-1,Title before a path",  // 3 a comment too
-      "C:/Music/b.mp3",                                // 4 no title
-      "  #extinf:99999999999,Big",                     // 5 out of range
-      "C:/Music/c.mp3",                                // 6 Big, -1
+      "C:/Music/b.mp3",                               // 4 no title
+      "  #extinf:99999999999,Big",                    // 5 out of range
+      "C:/Music/c.mp3",                               // 6 Big, -1
   };
   std::vector<AdaptStep> steps;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -319,17 +319,17 @@ TEST(ConversionAuditTest, ALineIsLostWhenTheEntriesDoNotCarryWhatThePluginReadOf
   EXPECT_EQ(tally.titles_lost, 1);
 
   const std::vector<Fed> lossy = {
-      {"#EXTM3U url-tvg=\"x\"", {}},                        // 1 attributes of the header
-      {"#extinf:5,Lower", {}},                              // 2 not read by the plug-in
-      {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)},            // 3
-      {"#EXTINF:7,Waiting", {}, {"Waiting ", 7}},           // 4 another comes first
-      {"#EXTINF:8,Taken", {}, {"Taken ", 8}},               // 5
-      {"C:/forward.mp3", {}, {"forward", -1}},              // 6 no entry, uses 5's title up
-      {"C:\\b.mp3", Made("C:\\b.mp3", "b", -1)},            // 7
-      {"#EXTINF:9,Other", {}, {"Other ", 9}},               // 8 the entry has another title
-      {"C:\\c.mp3", Made("C:\\c.mp3", "c", -1)},            // 9
-      {"# comment", {}},                                    // 10
-      {"#EXTINF:9,Last", {}, {"Last ", 9}},                 // 11 nothing follows
+      {"#EXTM3U url-tvg=\"x\"", {}},               // 1 attributes of the header
+      {"#extinf:5,Lower", {}},                     // 2 not read by the plug-in
+      {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)},   // 3
+      {"#EXTINF:7,Waiting", {}, {"Waiting ", 7}},  // 4 another comes first
+      {"#EXTINF:8,Taken", {}, {"Taken ", 8}},      // 5
+      {"C:/forward.mp3", {}, {"forward", -1}},     // 6 no entry, uses 5's title up
+      {"C:\\b.mp3", Made("C:\\b.mp3", "b", -1)},   // 7
+      {"#EXTINF:9,Other", {}, {"Other ", 9}},      // 8 the entry has another title
+      {"C:\\c.mp3", Made("C:\\c.mp3", "c", -1)},   // 9
+      {"# comment", {}},                           // 10
+      {"#EXTINF:9,Last", {}, {"Last ", 9}},        // 11 nothing follows
   };
   EXPECT_EQ(LossLines(lossy, 1, &tally), (std::vector<int64_t>{1, 2, 4, 5, 6, 8, 10, 11}));
   EXPECT_EQ(tally.lines_dropped, 1);
@@ -381,9 +381,10 @@ TEST(TallyTest, CountsBeyondThirtyTwoBitsAreTold) {
   LineTally lines;
   lines.entries = kMany;
   lines.urls = kMany;
-  EXPECT_NE(TallyReport("x.m3u", lines).find("3000000000 lines taken as entries, 3000000000 lines "
-                                             "not: 0 forward-slash paths, 0 bare names, "
-                                             "3000000000 URLs"),
+  EXPECT_NE(TallyReport("x.m3u", lines)
+                .find("3000000000 lines taken as entries, 3000000000 lines "
+                      "not: 0 forward-slash paths, 0 bare names, "
+                      "3000000000 URLs"),
             std::string::npos);
 }
 

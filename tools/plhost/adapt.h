@@ -45,19 +45,19 @@ struct AdaptedEntry {
 // How many lines of each kind were met and rewritten; 64-bit, as a
 // playlist may hold more lines than 32 bits count.
 struct AdaptTally {
-  int64_t local_lines = 0;       // local media lines
-  int64_t network_urls = 0;      // media lines left out as network URLs
-  int64_t file_urls = 0;         // file:// URLs decoded
-  int64_t url_queries = 0;       // file:// URLs whose query or fragment was dropped
-  int64_t forward_slashes = 0;   // paths whose forward slashes became backslashes
-  int64_t dotted = 0;            // relative names given ".\"
-  int64_t trimmed = 0;           // media lines with blanks around them
-  int64_t info_lines = 0;        // #EXTINF: lines
-  int64_t attributes = 0;        // #EXTINF: lines whose attributes were dropped
-  int64_t rounded = 0;           // durations with a fraction, rounded
-  int64_t bad_durations = 0;     // durations that are no number, written as -1
-  int64_t huge_durations = 0;    // numbers beyond 32 bits of seconds, written as -1
-  int64_t other_lines = 0;       // '#' lines other than "#EXTM3U" and #EXTINF: lines, dropped
+  int64_t local_lines = 0;      // local media lines
+  int64_t network_urls = 0;     // media lines left out as network URLs
+  int64_t file_urls = 0;        // file:// URLs decoded
+  int64_t url_queries = 0;      // file:// URLs whose query or fragment was dropped
+  int64_t forward_slashes = 0;  // paths whose forward slashes became backslashes
+  int64_t dotted = 0;           // relative names given ".\"
+  int64_t trimmed = 0;          // media lines with blanks around them
+  int64_t info_lines = 0;       // #EXTINF: lines
+  int64_t attributes = 0;       // #EXTINF: lines whose attributes were dropped
+  int64_t rounded = 0;          // durations with a fraction, rounded
+  int64_t bad_durations = 0;    // durations that are no number, written as -1
+  int64_t huge_durations = 0;   // numbers beyond 32 bits of seconds, written as -1
+  int64_t other_lines = 0;      // '#' lines other than "#EXTM3U" and #EXTINF: lines, dropped
 };
 
 // What one line gave.

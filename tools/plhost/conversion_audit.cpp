@@ -70,7 +70,7 @@ void ConversionAudit::Feed(int64_t number, std::string_view line, const Entry* e
     last_.title.assign(held.title);
     last_.duration = held.duration;
     const std::string at = "line " + std::to_string(number);
-    Settle(nullptr, held.title.empty()   ? "the plug-in let it go at " + at
+    Settle(nullptr, held.title.empty()  ? "the plug-in let it go at " + at
                     : IsMediaLine(line) ? at + ", which gave no entry, used it up"
                                         : at + " took its place before an entry came");
     if (!held.title.empty()) {
@@ -107,8 +107,7 @@ void ConversionAudit::LoseLine(int64_t number, std::string_view line, bool raise
   } else if (!info->exact_marker) {
     why = "the plug-in reads the marker only as #EXTINF: in capitals";
   } else if (has_waiting_) {
-    why = "the plug-in holds the title of line " + std::to_string(waiting_.number) +
-          " as it was";
+    why = "the plug-in holds the title of line " + std::to_string(waiting_.number) + " as it was";
   } else {
     why = "the plug-in took nothing from it";
   }

@@ -103,8 +103,8 @@ class ConversionAudit {
 
   uint8_t use_ext_inf_;
   LossSink on_loss_;
-  HeldInfo last_;     // what the plug-in held after the line before
-  Waiting waiting_;   // the line whose title waits, when has_waiting_
+  HeldInfo last_;    // what the plug-in held after the line before
+  Waiting waiting_;  // the line whose title waits, when has_waiting_
   bool has_waiting_ = false;
   ConversionTally tally_;
 };
