@@ -123,33 +123,37 @@ struct Expected {
   std::vector<Entry> media;       // the local media lines in order
   std::set<int64_t> must_report;  // #EXTINF: lines that must be reported
   std::set<int64_t> may_report;   // lines that may be reported
+  std::set<int64_t> dropped;      // network URLs and '#' lines, reported but no failure
   int network_urls = 0;
 };
 
 Expected ExpectedOf(const GeneratedPlaylist& playlist) {
   Expected expected;
-  std::optional<std::size_t> pending;  // the #EXTINF: line waiting for a media line
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t pending = kNone;  // the #EXTINF: line waiting for a media line, or kNone
   const auto lose = [&](std::size_t at) {
     if (playlist.lines[at].holds_info) expected.must_report.insert(static_cast<int64_t>(at) + 1);
   };
   for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
     const GeneratedLine& line = playlist.lines[i];
     const auto number = static_cast<int64_t>(i) + 1;
+    if (line.kind == LineKind::kOther && line.text != "#EXTM3U") expected.dropped.insert(number);
     if (line.kind == LineKind::kInfo) {
-      if (pending) lose(*pending);
+      if (pending != kNone) lose(pending);
       pending = i;
     } else if (line.kind == LineKind::kUrl) {
-      pending.reset();
+      pending = kNone;
       ++expected.network_urls;
+      expected.dropped.insert(number);
     } else if (line.kind == LineKind::kMedia) {
       Expected::Entry entry;
       entry.line = number;
       entry.path = Ansi(line.path);
       entry.fate = line.fate;
       if (line.fate != Fate::kEntry) expected.may_report.insert(number);
-      if (pending) {
-        const GeneratedLine& info = playlist.lines[*pending];
-        const auto info_number = static_cast<int64_t>(*pending) + 1;
+      if (pending != kNone) {
+        const GeneratedLine& info = playlist.lines[pending];
+        const auto info_number = static_cast<int64_t>(pending) + 1;
         if (info.title && !info.title_bad) {
           const std::string title = Ansi(*info.title);
           entry.title = title.ends_with(' ') ? title : title + " ";
@@ -163,12 +167,12 @@ Expected ExpectedOf(const GeneratedPlaylist& playlist) {
           (line.fate == Fate::kEntry ? expected.must_report : expected.may_report)
               .insert(info_number);
         }
-        pending.reset();
+        pending = kNone;
       }
       expected.media.push_back(entry);
     }
   }
-  if (pending) lose(*pending);
+  if (pending != kNone) lose(pending);
   return expected;
 }
 
@@ -255,30 +259,42 @@ void CheckAdapt(const CaseRun& run) {
     const int64_t line = report.first;
     const bool media = std::any_of(expected.media.begin(), expected.media.end(),
                                    [&](const Expected::Entry& e) { return e.line == line; });
-    EXPECT_TRUE(media || expected.must_report.contains(line) || expected.may_report.contains(line))
+    EXPECT_TRUE(media || expected.must_report.contains(line) ||
+                expected.may_report.contains(line) || expected.dropped.contains(line))
         << "a report of a line that lost nothing: " << report.second;
   }
   for (const int64_t line : expected.must_report) {
     EXPECT_TRUE(reports.contains(line)) << "the #EXTINF: line " << line << " lost silently";
   }
+  for (const int64_t line : expected.dropped) {
+    EXPECT_TRUE(reports.contains(line)) << "line " << line << " dropped silently";
+  }
+  // Reports of lines that are no failure: network URLs and '#' lines.
+  std::map<int64_t, std::string> failures = reports;
+  for (const int64_t line : expected.dropped) failures.erase(line);
 
-  // The exit status and the tally say what happened.
-  const uint32_t status = entries.empty() ? 2 : reports.empty() ? 0 : 1;
+  // The exit status and the tally say what happened; "written" only of an
+  // OUT that was.
+  const uint32_t status = entries.empty() ? 2 : failures.empty() ? 0 : 1;
   EXPECT_EQ(r.exit_code, status);
   const std::string tally =
       "plhost: in.m3u8: " + std::to_string(expected.media.size()) +
       (expected.media.size() == 1 ? " local media line, " : " local media lines, ") +
-      std::to_string(entries.size()) +
-      (entries.size() == 1 ? " entry written" : " entries written");
+      std::to_string(entries.size()) + (entries.size() == 1 ? " entry" : " entries");
+  const std::string written = "plhost: " + std::to_string(entries.size()) +
+                              (entries.size() == 1 ? " entry" : " entries") +
+                              " written to 'out.m3u'";
+  EXPECT_EQ(std::count(notes.begin(), notes.end(), written), run.out.has_value() ? 1 : 0)
+      << "expected once when OUT was written: " << written;
   const auto said = std::find_if(notes.begin(), notes.end(), [&](const std::string& note) {
     return note.starts_with("plhost: in.m3u8: ") &&
            note.find(" local media line") != std::string::npos;
   });
   ASSERT_NE(said, notes.end()) << "no tally";
   EXPECT_TRUE(said->starts_with(tally)) << *said << "\nexpected: " << tally;
-  if (!reports.empty()) {
+  if (!failures.empty()) {
     std::size_t report_lines = 0;
-    for (const auto& [line, text] : reports) report_lines += LinesOf(text).size();
+    for (const auto& [line, text] : failures) report_lines += LinesOf(text).size();
     const std::string left =
         std::to_string(report_lines) + (report_lines == 1 ? " line left out" : " lines left out");
     EXPECT_NE(said->find(left), std::string::npos) << *said << "\nexpected: " << left;
@@ -378,6 +394,41 @@ void CheckConvert(const CaseRun& run) {
   }
   EXPECT_EQ(next, written.size()) << "OUT holds entries that IN did not have";
   EXPECT_EQ(r.exit_code, reports.empty() ? 0u : 1u);
+
+  // A '#' line that the plug-in does not read as an #EXTINF: line (no
+  // marker in capitals) never reaches OUT: it is reported.
+  const auto marked = [&](int64_t number) {
+    return in_lines[static_cast<std::size_t>(number) - 1].find("#EXTINF:") != std::string::npos;
+  };
+  for (std::size_t i = 0; i < run.playlist.lines.size(); ++i) {
+    const GeneratedLine& line = run.playlist.lines[i];
+    const auto number = static_cast<int64_t>(i) + 1;
+    if (line.kind == LineKind::kOther && line.text != "#EXTM3U" && !marked(number)) {
+      EXPECT_TRUE(reports.contains(number)) << "line " << number << " lost without a word";
+    }
+  }
+  // A report of an #EXTINF: line is false when the next entry has its title
+  // and duration (no other marked line between) and came through the same.
+  for (const auto& [number, text] : reports) {
+    const GeneratedLine& line = run.playlist.lines[static_cast<std::size_t>(number) - 1];
+    if (line.kind != LineKind::kInfo || !line.title || line.title_bad) continue;
+    const auto next_entry = std::find_if(read.begin(), read.end(),
+                                         [&](const host::Entry& e) { return e.line > number; });
+    if (next_entry == read.end()) continue;
+    bool between = false;
+    for (int64_t k = number + 1; k < next_entry->line; ++k) between = between || marked(k);
+    const std::string title = in_lines[static_cast<std::size_t>(number) - 1].starts_with("#EXTINF:")
+                                  ? Ansi(*line.title)
+                                  : std::string();
+    const bool carried = !between && !title.empty() &&
+                         next_entry->title == (title.ends_with(' ') ? title : title + " ") &&
+                         next_entry->duration == line.duration &&
+                         std::any_of(written.begin(), written.end(), [&](const host::Entry& w) {
+                           return SameEntry(w, *next_entry);
+                         });
+    EXPECT_FALSE(carried) << "a report of line " << number << ", whose title the entry of line "
+                          << next_entry->line << " carries: " << text;
+  }
 }
 
 TEST(AdversarialContent, ConvertWritesEveryEntryOrReportsIt) {

@@ -186,8 +186,8 @@ GeneratedLine InfoLine(Random& random, const Style& style) {
   } else if (form == 4) {  // an empty or blank title: none
     line.text = marker + duration + Pick(random, std::vector<std::string>{",", ", ", ",\t"});
     line.title.reset();
-  } else if (form == 5) {  // a duration that is no number
-    line.text = marker + "x" + duration + "," + title;
+  } else if (form == 5) {  // a duration that is no number (minutes and seconds, which raise)
+    line.text = marker + (Chance(random, 0.5) ? "x" + duration : "3:05") + "," + title;
     line.duration = -1;
   } else if (form == 6) {  // a title the playlist written cannot carry
     const std::string bad = style.ansi ? "\x1B[31m" : Pick(random, kForeign);
@@ -217,9 +217,15 @@ GeneratedLine SimpleLine(Random& random, LineKind kind) {
                                               "mms://m.example/"}) +
         Word(random) + ".mp3";
   } else if (kind == LineKind::kOther) {
-    line.text = Pick(random, std::vector<std::string>{"#EXTVLCOPT:network-caching=1000", "# a note",
-                                                      "#PLAYLIST:Mix", "#EXTM3U", "#EXTGRP:Jazz",
-                                                      "#EXTINF", "#"});
+    // Comments and directives that mention the marker, in any case: only a
+    // line that starts with it is an #EXTINF: line to adapt, and only the
+    // marker in capitals one to the plug-in.
+    line.text = Pick(
+        random, std::vector<std::string>{
+                    "#EXTVLCOPT:network-caching=1000", "# a note", "#PLAYLIST:Mix", "#EXTM3U",
+                    "#EXTGRP:Jazz", "#EXTINF", "#", "# exported by MyPlayer; see #extinf: docs",
+                    "# a note about #ExtInf: lines", "# tip: write #EXTINF:-1,Title before a path",
+                    "#EXTVLCOPT:x=#EXTINF:3,y"});
   } else {
     line.text = Pick(random, std::vector<std::string>{"", " ", "\t ", "  "});
   }
@@ -268,6 +274,17 @@ GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_
     const int what = Uniform(random, 0, 99);
     if (what < 35) {
       playlist.lines.push_back(InfoLine(random, style));
+      // A title that waits across a comment or a line the plug-in raises on.
+      const int between = Uniform(random, 0, 19);
+      if (between < 2) playlist.lines.push_back(SimpleLine(random, LineKind::kOther));
+      if (between == 2) {
+        GeneratedLine raising;  // minutes and seconds: the plug-in raises, adapt reads no number
+        raising.kind = LineKind::kInfo;
+        raising.text = "#EXTINF:3:05,Other";
+        raising.title = "Other";
+        raising.holds_info = true;
+        playlist.lines.push_back(raising);
+      }
       playlist.lines.push_back(MediaLine(random, style));
     } else if (what < 60) {
       playlist.lines.push_back(MediaLine(random, style));

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "tools/plhost/adapt.h"
+#include "tools/plhost/adapt_report.h"
 #include "tools/plhost/conversion_audit.h"
 #include "tools/plhost/info_line.h"
+#include "tools/plhost/line_tally.h"
 
 namespace jek::plhost {
 namespace {
@@ -149,6 +151,35 @@ TEST(AdaptTest, InfoLinesGoToTheNextMediaLineAndTheTallyCountsEachKind) {
   EXPECT_EQ(t.forward_slashes, 1);
 }
 
+TEST(AdaptTest, OnlyALineThatStartsWithTheMarkerGivesATitle) {
+  LineAdapter adapter;
+  const std::vector<std::string> lines = {
+      "# exported by MyPlayer; see #extinf: docs",    // 1 a comment
+      "C:/Music/a.mp3",                               // 2
+      "# tip: write #EXTINF:-1,Title before a path",  // 3 a comment too
+      "C:/Music/b.mp3",                               // 4 no title
+      "  #extinf:99999999999,Big",                    // 5 out of range
+      "C:/Music/c.mp3",                               // 6 Big, -1
+  };
+  std::vector<AdaptStep> steps;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    steps.push_back(adapter.Feed(static_cast<int64_t>(i) + 1, lines[i]));
+  }
+  EXPECT_EQ(steps[0].kind, AdaptStep::Kind::kDropped);
+  EXPECT_EQ(steps[2].kind, AdaptStep::Kind::kDropped);
+  EXPECT_NE(steps[2].reason.find("mentions #EXTINF:"), std::string::npos) << steps[2].reason;
+  ASSERT_EQ(steps[3].kind, AdaptStep::Kind::kEntry);
+  EXPECT_FALSE(steps[3].entry.title.has_value());
+  ASSERT_EQ(steps[5].kind, AdaptStep::Kind::kEntry);
+  EXPECT_EQ(steps[5].entry.title, "Big");
+  EXPECT_EQ(steps[5].entry.duration, -1);
+  const AdaptTally& t = adapter.tally();
+  EXPECT_EQ(t.other_lines, 2);
+  EXPECT_EQ(t.info_lines, 1);
+  EXPECT_EQ(t.bad_durations, 0);
+  EXPECT_EQ(t.huge_durations, 1);
+}
+
 TEST(AdaptTest, MediaLinesWhosePathWouldNotComeBackAreLeftOutWithTheReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"Music/Live #EXTINF: tapes/t.mp3", "the path holds #EXTINF:"},
@@ -231,10 +262,12 @@ TEST(AdaptTest, AnInfoLineNoMediaLineTakesIsToldWhenItHeldSomething) {
   EXPECT_EQ(dangling->duration, 3);
 }
 
-// A line fed to the audit, with the entry the plug-in made of it.
+// A line fed to the audit: the entry the plug-in made of it, or else the
+// title and duration it held after it.
 struct Fed {
   const char* line;
   std::optional<Entry> entry;
+  HeldInfo held = {};
   bool raised = false;
 };
 
@@ -247,7 +280,7 @@ std::vector<int64_t> LossLines(const std::vector<Fed>& fed, uint8_t use_ext_inf,
     const auto number = static_cast<int64_t>(i) + 1;
     std::optional<Entry> entry = fed[i].entry;
     if (entry) entry->line = number;
-    audit.Feed(number, fed[i].line, entry ? &*entry : nullptr, fed[i].raised);
+    audit.Feed(number, fed[i].line, entry ? &*entry : nullptr, fed[i].held, fed[i].raised);
   }
   audit.Finish();
   *tally = audit.tally();
@@ -258,40 +291,101 @@ Entry Made(const char* path, const char* title, int32_t duration) {
   return Entry{0, path, title, duration};
 }
 
-TEST(ConversionAuditTest, ALineIsLostWhenTheEntriesDoNotCarryWhatItHolds) {
+TEST(ConversionAuditTest, ALineIsLostWhenTheEntriesDoNotCarryWhatThePluginReadOfIt) {
   ConversionTally tally;
-  // Everything carried: nothing is reported.
-  EXPECT_EQ(LossLines({{"#EXTM3U", {}},
-                       {"#EXTINF:5,Song", {}},
-                       {"", {}},
+  const HeldInfo song{"Song ", 5};
+  // Everything carried, across a blank line, a comment that mentions the
+  // marker and a line the plug-in raised on: only those two are lost.
+  EXPECT_EQ(LossLines({{"#EXTM3U", {}, {"", 0}},
+                       {"#EXTINF:5,Song", {}, song},
+                       {"", {}, song},
+                       {"# a note about #extinf: lines", {}, song},
+                       {"#EXTINF:3:05,Other", {}, song, true},
                        {"C:\\a.mp3", Made("C:\\a.mp3", "Song ", 5)},
-                       {"D:\\b.mp3", Made("D:\\b.mp3", "b", -1)},
-                       {"#EXTINF:-1", {}, true}},  // holds neither a title nor a duration
+                       {"D:\\b.mp3", Made("D:\\b.mp3", "b", -1)}},
                       1, &tally),
-            std::vector<int64_t>{});
-  EXPECT_EQ(tally.Total(), 0);
+            (std::vector<int64_t>{4, 5}));
+  EXPECT_EQ(tally.other_lines, 1);
+  EXPECT_EQ(tally.titles_lost, 1);
+  EXPECT_EQ(tally.Total(), 2);
+
+  // A comment that the plug-in read as an #EXTINF: line is carried when the
+  // entry has its title; one that took the place of another loses that one.
+  EXPECT_EQ(LossLines({{"#EXTINF:5,Song", {}, song},
+                       {"# tip: write #EXTINF:-1,Tip", {}, {"Tip ", -1}},
+                       {"C:\\a.mp3", Made("C:\\a.mp3", "Tip ", -1)}},
+                      1, &tally),
+            std::vector<int64_t>{1});
+  EXPECT_EQ(tally.titles_lost, 1);
 
   const std::vector<Fed> lossy = {
-      {"#EXTM3U url-tvg=\"x\"", {}},              // 1 attributes of the header
-      {"#extinf:5,Lower", {}},                    // 2 not read by the plug-in
-      {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)},  // 3
-      {"#EXTINF:x,Raised", {}, true},             // 4 raised
-      {"C:\\b.mp3", Made("C:\\b.mp3", "b", -1)},  // 5
-      {"#EXTINF:7,Waiting", {}},                  // 6 no media line before the next
-      {"#EXTINF:8,Taken", {}},                    // 7
-      {"C:/forward.mp3", {}},                     // 8 no entry, and takes 7's title
-      {"# comment", {}},                          // 9
-      {"#EXTINF:9,Last", {}},                     // 10 nothing follows
+      {"#EXTM3U url-tvg=\"x\"", {}},               // 1 attributes of the header
+      {"#extinf:5,Lower", {}},                     // 2 not read by the plug-in
+      {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)},   // 3
+      {"#EXTINF:7,Waiting", {}, {"Waiting ", 7}},  // 4 another comes first
+      {"#EXTINF:8,Taken", {}, {"Taken ", 8}},      // 5
+      {"C:/forward.mp3", {}, {"forward", -1}},     // 6 no entry, uses 5's title up
+      {"C:\\b.mp3", Made("C:\\b.mp3", "b", -1)},   // 7
+      {"#EXTINF:9,Other", {}, {"Other ", 9}},      // 8 the entry has another title
+      {"C:\\c.mp3", Made("C:\\c.mp3", "c", -1)},   // 9
+      {"# comment", {}},                           // 10
+      {"#EXTINF:9,Last", {}, {"Last ", 9}},        // 11 nothing follows
   };
-  EXPECT_EQ(LossLines(lossy, 1, &tally), (std::vector<int64_t>{1, 2, 4, 6, 8, 7, 9, 10}));
+  EXPECT_EQ(LossLines(lossy, 1, &tally), (std::vector<int64_t>{1, 2, 4, 5, 6, 8, 10, 11}));
   EXPECT_EQ(tally.lines_dropped, 1);
   EXPECT_EQ(tally.titles_lost, 5);
   EXPECT_EQ(tally.other_lines, 2);
 
-  // With --use-extinf 0 every title of an #EXTINF: line is lost.
+  // With --use-extinf 0 the plug-in holds no title: the line is lost.
   EXPECT_EQ(
       LossLines({{"#EXTINF:5,Song", {}}, {"C:\\a.mp3", Made("C:\\a.mp3", "a", -1)}}, 0, &tally),
       std::vector<int64_t>{1});
+}
+
+TEST(ConversionAuditTest, TheLostLineIsNamedWithWhatItHeld) {
+  std::vector<std::string> messages;
+  ConversionAudit audit(1, [&](int64_t line, const std::string& message) {
+    messages.push_back(std::to_string(line) + ": " + message);
+  });
+  audit.Feed(1, "#EXTINF:5,Song", nullptr, {"Song ", 5}, false);
+  audit.Feed(2, "bare.mp3", nullptr, {"bare", -1}, false);
+  audit.Feed(3, "#extinf:7,Lower", nullptr, {"bare", -1}, false);
+  audit.Finish();
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "1: not carried: the title 'Song' and the duration 5 (line 2, which "
+                          "gave no entry, used it up)",
+                          "3: not carried: the title 'Lower' and the duration 7 (the plug-in "
+                          "reads the marker only as #EXTINF: in capitals)",
+                          "2: dropped: the plug-in takes no path from this line",
+                      }));
+}
+
+// Counts beyond 32 bits, as a playlist of more than 2^31 lines gives.
+TEST(TallyTest, CountsBeyondThirtyTwoBitsAreTold) {
+  constexpr int64_t kMany = int64_t{3'000'000'000};
+  ConversionTally conversion;
+  conversion.other_lines = kMany;
+  conversion.lines_dropped = kMany;
+  EXPECT_EQ(conversion.Total(), 2 * kMany);
+  EXPECT_EQ(LossSummary("x.m3u", conversion),
+            "plhost: x.m3u: the conversion drops or changes 3000000000 lines not taken as "
+            "entries, 3000000000 other '#' lines\n");
+  AdaptTally adapt;
+  adapt.local_lines = kMany;
+  adapt.other_lines = kMany;
+  adapt.network_urls = kMany;
+  EXPECT_EQ(AdaptTallyText("in.m3u", adapt, kMany, kMany),
+            "plhost: in.m3u: 3000000000 local media lines, 3000000000 entries, 3000000000 lines "
+            "left out\nplhost: in.m3u: left out: 3000000000 network URLs (the plug-in takes no "
+            "URLs), 3000000000 '#' lines other than #EXTM3U and #EXTINF:\n");
+  LineTally lines;
+  lines.entries = kMany;
+  lines.urls = kMany;
+  EXPECT_NE(TallyReport("x.m3u", lines)
+                .find("3000000000 lines taken as entries, 3000000000 lines "
+                      "not: 0 forward-slash paths, 0 bare names, "
+                      "3000000000 URLs"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ foreach(file atl-playlist_fullPath.m3u atl-playlist_simple.m3u beets-playlist.m3
 endforeach()
 plhost_case(adapt_tally IN_SCRATCH COPY ${adapt}/players/iptv-playlist-parser-base.m3u=in.m3u
             ARGS adapt in.m3u out.m3u STATUS 0
-            STDERR_REGEX "^plhost: in.m3u: 3 local media lines, 3 entries written\nplhost: in.m3u: rewritten: 1 path with forward slashes, 2 relative names given .\\\\, 4 #EXTINF: lines without their attributes\nplhost: in.m3u: left out: 4 network URLs [(]the plug-in takes no URLs[)], 4 '#' lines other than #EXTM3U and #EXTINF:\n$")
+            STDERR_REGEX "^(in.m3u:(1|3|4|5): left out: a '#' line [^\n]+\n)+(in.m3u:(6|14|16|18): left out: a network URL [(]the plug-in takes no URLs[)]\n)+plhost: in.m3u: 3 local media lines, 3 entries\nplhost: in.m3u: rewritten: 1 path with forward slashes, 2 relative names given .\\\\, 4 #EXTINF: lines without their attributes\nplhost: in.m3u: left out: 4 network URLs [(]the plug-in takes no URLs[)], 4 '#' lines other than #EXTM3U and #EXTINF:\nplhost: 3 entries written to 'out.m3u'\n$")
 
 # Every kind of rewriting, UTF-8 without a byte order mark; a path and a
 # title that code page 1252 cannot hold are left out, exit status 1.
@@ -77,10 +77,25 @@ plhost_case(adapt_onto_itself_with_a_comment IN_SCRATCH COPY ${mixtape}=self.m3u
             ARGS adapt self.m3u self.m3u STATUS 1 FILE self.m3u FILE_EXPECTED ${mixtape}
             STDERR_REGEX "\nplhost: 'self.m3u' left as it was. --force replaces it\n$")
 adapt_case(${adapt} directives.m3u 0
-           STDERR_REGEX "\nplhost: directives.m3u: left out: 3 '#' lines other than #EXTM3U and #EXTINF:\n$")
+           STDERR_REGEX "^directives.m3u:2: left out: [^\n]+\ndirectives.m3u:3: left out: [^\n]+\ndirectives.m3u:6: left out: [^\n]+\n.*\nplhost: directives.m3u: left out: 3 '#' lines other than #EXTM3U and #EXTINF:\nplhost: 2 entries written to 'out.m3u'\n$")
 plhost_case(adapt_forced_over_comments IN_SCRATCH COPY ${adapt}/directives.m3u=in.m3u ${mixtape}=out.m3u
             ARGS adapt --force in.m3u out.m3u STATUS 0
             FILE out.m3u FILE_EXPECTED ${adapt}/expected/directives.m3u.m3u)
+
+# Only a line that starts with the marker is an #EXTINF: line: comments
+# that mention it are dropped and named (the first is no duration that is
+# no number, the second gives b.mp3 no title), so an existing OUT is kept;
+# a duration beyond 32 bits is out of range. "written" is said only once
+# OUT is in place.
+adapt_case(${adapt} marker_comments.m3u8 0
+           STDERR_REGEX "\nplhost: 3 entries written to 'out.m3u'\n$")
+plhost_case(adapt_keeps_existing_out_marker_comments IN_SCRATCH
+            COPY ${adapt}/marker_comments.m3u8=in.m3u8 ${mixtape}=out.m3u
+            ARGS adapt in.m3u8 out.m3u STATUS 1 FILE out.m3u FILE_EXPECTED ${mixtape}
+            STDERR ${adapt}/expected/marker_comments.kept.stderr)
+plhost_case(adapt_to_m3u8_says_nothing_written IN_SCRATCH COPY ${adapt}/players/mopidy-one.m3u=in.m3u
+            ARGS adapt in.m3u out.m3u8 STATUS 2 NO_FILE out.m3u8
+            STDERR_REGEX "^plhost: in.m3u: 1 local media line, 1 entry\nplhost: in.m3u: rewritten: [^\n]+\nplhost: the plug-in wrote nothing for 'out.m3u8' [(]it writes only its own extensions[)]; 'out.m3u8' not written\n$")
 
 # Nothing could be done: no local media line, no text, an OUT the plug-in
 # does not write.

@@ -26,6 +26,24 @@ lossy_case(leading_spaces "(^|\n)x.m3u:2: dropped: the plug-in takes no path fro
 lossy_case(comment "(^|\n)x.m3u:2: not written: the writer writes no '#' line but #EXTM3U and #EXTINF:\n")
 lossy_case(utf16_no_bom "^plhost: warning: 'x.m3u' holds NUL bytes and no byte order mark.*input that is not text")
 lossy_case(binary "^plhost: warning: 'x.m3u' holds NUL bytes and no byte order mark.*input that is not text")
+# The audit follows what the plug-in read: a comment that mentions the
+# marker in another case is lost, and so named; a title that waits across a
+# comment or a line the plug-in raised on is carried, and only the line in
+# between is named.
+set(counted "plhost: x.m3u: 1 line taken as an entry\nplhost: x.m3u: the conversion drops or changes")
+lossy_case(marker_comment "^x.m3u:2: not written: [^\n]+\n${counted} 1 other '#' line")
+lossy_case(note_after_title "^x.m3u:3: not written: [^\n]+\n${counted} 1 other '#' line")
+lossy_case(raising_after_title "^x.m3u:3: '3:05' is not a valid integer value\nx.m3u:3: not carried: the title 'Other' [(]the plug-in could not read the line[)]\n${counted} 1 title or duration not carried")
+# Into a new OUT: written, exit status 1, the waiting title in it.
+foreach(case "marker_comment=marker_comment" "note_after_title=title_carried"
+             "raising_after_title=title_carried")
+  string(REPLACE "=" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 expected)
+  plhost_case(convert_lossy_new_out_${name} IN_SCRATCH COPY ${lossy}/${name}.m3u=x.m3u
+              ARGS convert x.m3u new.m3u STATUS 1
+              FILE new.m3u FILE_EXPECTED ${lossy}/${expected}.converted.m3u)
+endforeach()
 plhost_case(convert_lossy_without_extinf IN_SCRATCH COPY ${lossless}/extinf_titles.m3u=x.m3u
             ARGS --use-extinf 0 convert x.m3u x.m3u STATUS 1
             STDERR_REGEX "(^|\n)x.m3u:2: not carried: the title 'Kept Title' and the duration 100 [(]--use-extinf 0[)]\n.*${kept}"

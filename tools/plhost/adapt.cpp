@@ -1,5 +1,7 @@
 #include "tools/plhost/adapt.h"
 
+#include <algorithm>
+
 #include "tools/plhost/control_characters.h"
 #include "tools/plhost/info_line.h"
 #include "util/ascii.h"
@@ -74,6 +76,21 @@ std::string PathProblem(std::string_view line, std::string_view path) {
   return {};
 }
 
+// Whether `text` is a decimal number ("99999999999", "-3.5"), whatever its
+// size: a duration that DurationSeconds refuses is then out of range, not
+// no number.
+bool IsDecimalNumber(std::string_view text) noexcept {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), IsDigit);
+  };
+  return whole.size() + fraction.size() > 0 && digits(whole) && digits(fraction);
+}
+
 bool IsDriveRoot(std::string_view path) noexcept {
   return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
@@ -139,7 +156,8 @@ AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
   const std::string_view text = TrimBlanks(line);
   if (text.empty()) return step;
   if (text.front() == '#') {
-    if (const std::optional<InfoLine> info = ParseInfoLine(text)) {
+    const std::optional<InfoLine> info = ParseInfoLine(text);
+    if (info && StartsWithNoCase(text, "#extinf:")) {
       ++tally_.info_lines;
       AdaptedEntry waiting;
       waiting.info_line = number;
@@ -148,6 +166,8 @@ AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
       if (const std::optional<int32_t> seconds = DurationSeconds(info->duration)) {
         waiting.duration = *seconds;
         if (info->duration.find('.') != std::string_view::npos) ++tally_.rounded;
+      } else if (IsDecimalNumber(info->duration)) {
+        ++tally_.huge_durations;
       } else {
         ++tally_.bad_durations;
       }
@@ -155,7 +175,13 @@ AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
       info_ = std::move(waiting);
       return step;
     }
-    if (text != "#EXTM3U") ++tally_.other_lines;  // the writer writes its own header
+    if (text == "#EXTM3U") return step;  // the writer writes its own header
+    ++tally_.other_lines;
+    step.kind = AdaptStep::Kind::kDropped;
+    step.reason = info ? "a '#' line that mentions #EXTINF: (only a line that starts with it "
+                         "gives a title), which the writer does not write"
+                       : "a '#' line other than #EXTM3U and #EXTINF:, which the writer does "
+                         "not write";
     return step;
   }
   AdaptedEntry entry = info_.value_or(AdaptedEntry{});

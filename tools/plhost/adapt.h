@@ -14,11 +14,12 @@
 // file URL that names none, a path holding a control character (an escape
 // such as %0D%0A would cut the line or add one), a path holding the
 // plug-in's own marker "#EXTINF:".
-// A '#' line holding "#EXTINF:" (read leniently, see info_line.h) gives the
-// next media line its title and duration; its attributes are dropped. One
-// that no media line takes (another comes first, or the playlist ends) is
-// lost, and told. Other '#' lines are dropped ("#EXTM3U" too, which the
-// writer writes itself).
+// A line that starts with "#EXTINF:" (read leniently, see info_line.h)
+// gives the next media line its title and duration; its attributes are
+// dropped. One that no media line takes (another comes first, or the
+// playlist ends) is lost, and told. Other '#' lines are dropped, comments
+// that mention the marker too ("#EXTM3U" also, which the writer writes
+// itself).
 #pragma once
 
 #include <cstdint>
@@ -41,28 +42,32 @@ struct AdaptedEntry {
   bool HoldsInfo() const noexcept;
 };
 
-// How many lines of each kind were met and rewritten.
+// How many lines of each kind were met and rewritten; 64-bit, as a
+// playlist may hold more lines than 32 bits count.
 struct AdaptTally {
-  int local_lines = 0;      // local media lines
-  int network_urls = 0;     // media lines left out as network URLs
-  int file_urls = 0;        // file:// URLs decoded
-  int url_queries = 0;      // file:// URLs whose query or fragment was dropped
-  int forward_slashes = 0;  // paths whose forward slashes became backslashes
-  int dotted = 0;           // relative names given ".\"
-  int trimmed = 0;          // media lines with blanks around them
-  int info_lines = 0;       // #EXTINF: lines
-  int attributes = 0;       // #EXTINF: lines whose attributes were dropped
-  int rounded = 0;          // durations with a fraction, rounded
-  int bad_durations = 0;    // durations that are no number, written as -1
-  int other_lines = 0;      // '#' lines other than "#EXTM3U" and #EXTINF: lines, dropped
+  int64_t local_lines = 0;      // local media lines
+  int64_t network_urls = 0;     // media lines left out as network URLs
+  int64_t file_urls = 0;        // file:// URLs decoded
+  int64_t url_queries = 0;      // file:// URLs whose query or fragment was dropped
+  int64_t forward_slashes = 0;  // paths whose forward slashes became backslashes
+  int64_t dotted = 0;           // relative names given ".\"
+  int64_t trimmed = 0;          // media lines with blanks around them
+  int64_t info_lines = 0;       // #EXTINF: lines
+  int64_t attributes = 0;       // #EXTINF: lines whose attributes were dropped
+  int64_t rounded = 0;          // durations with a fraction, rounded
+  int64_t bad_durations = 0;    // durations that are no number, written as -1
+  int64_t huge_durations = 0;   // numbers beyond 32 bits of seconds, written as -1
+  int64_t other_lines = 0;      // '#' lines other than "#EXTM3U" and #EXTINF: lines, dropped
 };
 
 // What one line gave.
 struct AdaptStep {
-  enum class Kind { kNothing, kEntry, kNetworkUrl, kLeftOut };
+  // kDropped: a '#' line other than "#EXTM3U" and #EXTINF: lines, which
+  // the writer writes none of.
+  enum class Kind { kNothing, kEntry, kNetworkUrl, kDropped, kLeftOut };
   Kind kind = Kind::kNothing;
   AdaptedEntry entry;  // for kEntry; for kLeftOut its line, #EXTINF: fields and path so far
-  std::string reason;  // for kLeftOut: why, worded to follow "left out: "
+  std::string reason;  // for kLeftOut and kDropped: why, worded to follow "left out: "
   // An #EXTINF: line that held something and that this line's #EXTINF: line
   // took the place of, before any media line took it.
   std::optional<AdaptedEntry> superseded;

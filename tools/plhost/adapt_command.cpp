@@ -9,6 +9,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/activity.h"
 #include "tools/plhost/adapt.h"
+#include "tools/plhost/adapt_report.h"
 #include "tools/plhost/ansi_line.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
@@ -24,44 +25,6 @@
 
 namespace jek::plhost {
 namespace {
-
-// "plhost: IN: ..." lines: what was met, rewritten and left out.
-std::string TallyText(const std::string& file, const AdaptTally& t, int64_t written,
-                      int64_t left_out) {
-  std::string parts;
-  const auto add = [&](int64_t n, const char* one, const char* many) {
-    if (n != 0) parts += (parts.empty() ? "" : ", ") + Counted(n, one, many);
-  };
-  add(t.file_urls, "file:// URL decoded", "file:// URLs decoded");
-  add(t.url_queries, "query or fragment of a file:// URL dropped",
-      "queries or fragments of file:// URLs dropped");
-  add(t.forward_slashes, "path with forward slashes", "paths with forward slashes");
-  add(t.dotted, "relative name given .\\", "relative names given .\\");
-  add(t.trimmed, "line with blanks trimmed", "lines with blanks trimmed");
-  add(t.attributes, "#EXTINF: line without its attributes",
-      "#EXTINF: lines without their attributes");
-  add(t.rounded, "duration rounded", "durations rounded");
-  add(t.bad_durations, "duration that is no number, written as -1",
-      "durations that are no number, written as -1");
-  std::string out = "plhost: " + file + ": " +
-                    Counted(t.local_lines, "local media line", "local media lines") + ", " +
-                    Counted(written, "entry written", "entries written");
-  if (left_out != 0) out += ", " + Counted(left_out, "line left out", "lines left out");
-  out += "\n";
-  if (!parts.empty()) out += "plhost: " + file + ": rewritten: " + parts + "\n";
-  std::string dropped;
-  if (t.network_urls != 0) {
-    dropped =
-        Counted(t.network_urls, "network URL", "network URLs") + " (the plug-in takes no URLs)";
-  }
-  if (t.other_lines != 0) {
-    dropped += (dropped.empty() ? "" : ", ") + Counted(t.other_lines,
-                                                       "'#' line other than #EXTM3U and #EXTINF:",
-                                                       "'#' lines other than #EXTM3U and #EXTINF:");
-  }
-  if (!dropped.empty()) out += "plhost: " + file + ": left out: " + dropped + "\n";
-  return out;
-}
 
 // What an #EXTINF: line held: "the title 'Song' and the duration 5".
 std::string InfoText(const AdaptedEntry& info) {
@@ -106,6 +69,14 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
       if (step.superseded) {
         lose_info(*step.superseded, "which the next one, on line " + std::to_string(number) +
                                         ", replaced before a media line took it");
+      }
+      if (step.kind == AdaptStep::Kind::kNetworkUrl) {
+        report(number, "left out: a network URL (the plug-in takes no URLs)");
+        return;
+      }
+      if (step.kind == AdaptStep::Kind::kDropped) {
+        report(number, "left out: " + step.reason);
+        return;
       }
       AdaptedEntry& entry = step.entry;
       if (step.kind == AdaptStep::Kind::kLeftOut) {
@@ -162,7 +133,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
     }
     writer.Flush();
     const int64_t written = writer.written();
-    WriteErr(TallyText(in, adapter.tally(), written, left_out));
+    WriteErr(AdaptTallyText(in, adapter.tally(), written, left_out));
     if (written == 0) {
       WriteErr("plhost: nothing to write: no local media line of " + Quoted(in) +
                " came through; " + replacement.Unchanged() + "\n");
@@ -181,6 +152,8 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
                                        options.force)) {
       return kExitSomeFailed;
     }
+    WriteErr("plhost: " + Counted(written, "entry", "entries") + " written to " + Quoted(out) +
+             "\n");
     return left_out > 0 ? kExitSomeFailed : kExitOk;
   });
 }

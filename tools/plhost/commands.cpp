@@ -20,6 +20,7 @@
 #include "tools/plhost/entry_writer.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
+#include "tools/plhost/held_info_probe.h"
 #include "tools/plhost/interruption.h"
 #include "tools/plhost/line_tally.h"
 #include "tools/plhost/playlist_lines.h"
@@ -306,6 +307,10 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
     ConversionAudit audit(options.use_ext_inf, [&](int64_t line, const std::string& message) {
       ReportLineError(in, line, message);
     });
+    // After a line that gave no entry the audit is told what the plug-in
+    // holds for the next one: that is how it knows which line's title waits.
+    HeldInfoProbe probe(plugin);
+    HeldInfo held;
     // Entry by entry: the reader's JEK_PL_Clear would empty the writer's
     // text, so each entry's text is taken before the next line is read.
     // Titles go back as they were read: a title from an #EXTINF line still
@@ -315,7 +320,8 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
         plugin, FlagsOf(options), in, options.progress,
         [&](const ReadLine& line) {
           if (!line.problem.empty()) audit.NoteDecoding(1, false);
-          audit.Feed(line.number, line.ansi, line.entry, line.raised);
+          if (line.entry == nullptr) probe.Read(held);
+          audit.Feed(line.number, line.ansi, line.entry, held, line.raised);
           if (line.entry == nullptr) return;
           writer.Add(*line.entry);
           writer.Take(piece);
