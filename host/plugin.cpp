@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "host/export_forward.h"
 #include "host/guarded_stdcall.h"
 #include "host/host_text.h"
 #include "host/plugin_error.h"
@@ -53,6 +56,25 @@ void TakeRaisedErrorBody(void* context) noexcept {
   } catch (...) {
     taking->thrown = std::current_exception();
   }
+}
+
+// Why GetProcAddress gave no address for the export `name` of `module`: it
+// is not exported, or it is forwarded to a DLL that cannot be loaded or that
+// gives no address for the function. (The loader's error code does not
+// tell the two apart: Wine gives ERROR_PROC_NOT_FOUND for both.) The DLL
+// is looked for as a file of data, so that none of its code runs.
+std::string ExportProblem(HMODULE module, const char* name) {
+  const std::optional<std::string> forwarder = ExportForwarder(module, name);
+  if (!forwarder) return std::string("does not export ") + name;
+  const std::string dll = ForwardedDll(*forwarder);
+  std::string what;
+  if (const HMODULE found = LoadLibraryExA(dll.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {
+    FreeLibrary(found);
+    what = "gives no address for it";
+  } else {
+    what = "cannot be loaded (" + SystemErrorText(GetLastError()) + ")";
+  }
+  return "forwards " + std::string(name) + " to '" + *forwarder + "': '" + dll + "' " + what;
 }
 
 }  // namespace
@@ -110,8 +132,8 @@ void Plugin::Resolve(HMODULE module, const std::string& name) {
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     FARPROC address = GetProcAddress(module_.get(), kExportTable[i].name);
     if (address == nullptr) {
-      throw LoadError("the plug-in '" + name + "' does not export " + kExportTable[i].name, 0,
-                      kExportTable[i].name);
+      const std::string problem = ExportProblem(module_.get(), kExportTable[i].name);
+      throw LoadError("the plug-in '" + name + "' " + problem, 0, kExportTable[i].name, problem);
     }
     std::memcpy(fields[i], &address, sizeof address);
   }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "host/plugin_exports.h"
 #include "host/published_manager.h"
@@ -33,19 +34,29 @@ struct SameType {
 };
 }  // namespace detail
 
-// The library did not load, or lacks an export. code() is the Windows error
-// (GetLastError) or 0 for a missing export; missing_export() names that
-// export ("JEK_PL_Time"), null otherwise.
+// The library did not load, or gives no address for an export. code() is
+// the Windows error (GetLastError) or 0 for an export; missing_export()
+// names that export ("JEK_PL_Time"), null otherwise, and export_problem()
+// says what is wrong with it, worded to follow the plug-in's name: "does not
+// export JEK_PL_Time", or, for an export that names a function of another
+// DLL, "forwards JEK_PL_Time to 'absent.JEK_PL_Time', and 'absent.dll'
+// cannot be loaded (...)".
 class LoadError : public std::runtime_error {
  public:
-  LoadError(const std::string& what, uint32_t code, const char* missing_export = nullptr)
-      : std::runtime_error(what), code_(code), missing_export_(missing_export) {}
+  LoadError(const std::string& what, uint32_t code, const char* missing_export = nullptr,
+            std::string export_problem = {})
+      : std::runtime_error(what),
+        code_(code),
+        missing_export_(missing_export),
+        export_problem_(std::move(export_problem)) {}
   uint32_t code() const noexcept { return code_; }
   const char* missing_export() const noexcept { return missing_export_; }
+  const std::string& export_problem() const noexcept { return export_problem_; }
 
  private:
   uint32_t code_;
   const char* missing_export_;  // a name of the export table, which lives as long as the program
+  std::string export_problem_;
 };
 
 // An export broke the calling convention (stack or callee-saved registers).

@@ -7,7 +7,9 @@
 //           "raise" raises a structured exception of a code no host expects;
 //           "object" raises the plug-in's error exception with an error
 //                   object that points at nothing;
-//           "fault" writes through a null pointer (an access violation).
+//           "fault" writes through a null pointer (an access violation);
+//           "cdecl" (JEK_PL_In only) returns as a __cdecl function does,
+//                   leaving its 20 bytes of arguments on the stack.
 // Any other name misbehaves nowhere.
 #include <cstdint>
 #include <cstring>
@@ -23,7 +25,7 @@ namespace {
 using jek::host::kExportTable;
 using jek::host::PluginExports;
 
-enum class Way { kNone, kText, kLong, kRaise, kObject, kFault };
+enum class Way { kNone, kText, kLong, kRaise, kObject, kFault, kCdecl };
 
 struct Misbehaviour {
   std::size_t export_index = kExportTable.size();  // none
@@ -53,6 +55,7 @@ Misbehaviour MisbehaviourOf(HMODULE self) {
           : way == L"raise"  ? Way::kRaise
           : way == L"object" ? Way::kObject
           : way == L"fault"  ? Way::kFault
+          : way == L"cdecl"  ? Way::kCdecl
                              : Way::kNone;
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     const std::string full = kExportTable[i].name;
@@ -127,10 +130,15 @@ void Leave(std::size_t index, char** out) {
 
 extern "C" {
 
+// Whether JEK_PL_In returns as a __cdecl function (the stub below reads it).
+bool g_in_is_cdecl = false;
+
 BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_self = self;
     g_misbehaviour = MisbehaviourOf(self);
+    g_in_is_cdecl =
+        g_misbehaviour.way == Way::kCdecl && g_misbehaviour.export_index == JEK_INDEX(In);
   }
   // Unloaded by its host: the real one goes too, while the host's manager is
   // still there for it to leave.
@@ -201,9 +209,23 @@ void __stdcall JEK_PL_Out_1(char** out) {
   Real().Out_1(out);
   Leave(JEK_INDEX(Out_1), out);
 }
-void __stdcall JEK_PL_In(uint32_t a, char* line, char* ext, uint32_t strip, uint32_t use) {
+// JEK_PL_In is the stub below, which jumps to one of these two: the
+// arguments stay where the caller put them, and the one jumped to returns
+// to the caller as its convention says.
+void __stdcall StdcallIn(uint32_t a, char* line, char* ext, uint32_t strip, uint32_t use) {
   Enter(JEK_INDEX(In));
   Real().In(a, line, ext, strip, use);
 }
-
+void __cdecl CdeclIn(uint32_t a, char* line, char* ext, uint32_t strip, uint32_t use) {
+  Real().In(a, line, ext, strip, use);
+}
 }  // extern "C"
+
+// The decorated names of i686 MinGW: "_Name" for __cdecl and data,
+// "_Name@bytes" for __stdcall.
+asm(".text\n"
+    ".globl _JEK_PL_In@20\n"
+    "_JEK_PL_In@20:\n"
+    "  cmpb $0, _g_in_is_cdecl\n"
+    "  jne _CdeclIn\n"
+    "  jmp _StdcallIn@20\n");

@@ -103,7 +103,7 @@ struct Misbehaviour {
 };
 
 // Every export with every way it can misbehave: those with out texts in
-// five, the others in three.
+// five, the others in three; JEK_PL_In also as a __cdecl function.
 std::vector<Misbehaviour> AllMisbehaviours() {
   std::vector<Misbehaviour> all;
   for (const host::ExportSlot& slot : host::kExportTable) {
@@ -116,6 +116,7 @@ std::vector<Misbehaviour> AllMisbehaviours() {
         all.push_back({name, way});
       }
     }
+    if (name == "In") all.push_back({name, "cdecl"});
   }
   return all;
 }

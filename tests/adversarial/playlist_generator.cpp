@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "host/windows_api.h"
 #include "util/text_codes.h"
 
 namespace jek::adversary {
@@ -54,11 +55,16 @@ std::string HexByte(Random& random, unsigned char byte) {
 }
 
 // `path` (forward slashes) as the path part of a URL: every byte but the
-// unreserved ones escaped, now and then an unreserved one too.
+// unreserved ones escaped, now and then an unreserved one too; a slash
+// never, since an escaped one is a slash inside a name.
 std::string Escaped(Random& random, const std::string& path) {
   std::string out;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
+    if (c == '/') {
+      out += c;
+      continue;
+    }
     const bool plain = (byte < 0x80 && std::isalnum(byte)) || c == '-' || c == '.' || c == '_' ||
                        c == '~' || c == '/' || c == ':';
     out += plain && !Chance(random, 0.05) ? std::string(1, c) : HexByte(random, byte);
@@ -110,10 +116,22 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
     if (Chance(random, 0.5)) {
       const auto byte = static_cast<unsigned char>(Uniform(random, 0, 255));
       escape = HexByte(random, byte);
-      if (byte < 0x20 || byte == 0x7F || byte >= 0x80) {
-        line.fate = Fate::kReported;  // a control character, or bytes that are not UTF-8
+      const std::size_t name_at = line.path.size() - name.size() + 1;
+      if (byte < 0x20 || byte == 0x7F || byte == '/') {
+        line.fate = Fate::kReported;  // a control character, or a slash inside a name
+      } else if (byte >= 0x80) {
+        // Alone, no UTF-8: a byte of the ANSI code page, as older players
+        // escaped them; reported when the code page has no character for it.
+        const std::string character = host::ToUtf8(std::string(1, char(byte)), CP_ACP);
+        bool replaced = false;
+        const std::string back = host::WideToAnsiReplacing(host::Utf8ToWide(character), &replaced);
+        if (replaced || back != std::string(1, char(byte))) {
+          line.fate = Fate::kReported;
+        } else {
+          line.path.insert(name_at, character);
+        }
       } else {
-        line.path.insert(line.path.size() - name.size() + 1, 1, byte == '/' ? '\\' : char(byte));
+        line.path.insert(name_at, 1, char(byte));
       }
     }
     // The "//" before a server is the URL's own, never escaped.
@@ -122,8 +140,13 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
                       Escaped(random, url_path.substr(literal, at - literal)) + escape +
                       Escaped(random, url_path.substr(at));
     if (root == 0) {
-      url = Pick(random,
-                 std::vector<std::string>{"file:///", "file://localhost/", "FILE:///", "file:/"}) +
+      // The drive as older players spelled it too: "C|", and where the host
+      // stands ("file://C:/...").
+      if (url[1] == ':' && Chance(random, 0.3)) {
+        url.replace(1, 1, Pick(random, std::vector<std::string>{"|", "%7C", "%7c"}));
+      }
+      url = Pick(random, std::vector<std::string>{"file:///", "file://localhost/", "FILE:///",
+                                                  "file:/", "file://"}) +
             url;
     } else {
       // "//server/share/...": as a host, or after an empty one.
@@ -254,8 +277,8 @@ std::string GeneratedPlaylist::Describe() const {
   std::string out = std::string(kEncodings[static_cast<int>(encoding)]) + ", " +
                     std::to_string(lines.size()) + " lines:\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    out +=
-        std::to_string(i + 1) + ": " + Escape(lines[i].text) + "  [" + Escape(line_ends[i]) + "]\n";
+    out += std::to_string(i + 1) + ": " + (lines[i].marked ? "[byte order mark]" : "") +
+           Escape(lines[i].text) + "  [" + Escape(line_ends[i]) + "]\n";
   }
   return out;
 }
@@ -310,12 +333,22 @@ GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_
     playlist.line_ends.push_back(end);
   }
   if (Chance(random, 0.5) && !playlist.lines.back().text.empty()) playlist.line_ends.back() = "";
+  // Playlists joined into one (cat a.m3u b.m3u): a byte order mark at the
+  // start of a later line, often before an #EXTM3U.
+  if (Chance(random, 0.2)) {
+    for (std::size_t i = 1; i < playlist.lines.size(); ++i) {
+      playlist.lines[i].marked = Chance(random, playlist.lines[i].text == "#EXTM3U" ? 0.6 : 0.05);
+    }
+  }
   return playlist;
 }
 
 std::string Encode(const GeneratedPlaylist& playlist) {
+  // U+FEFF in UTF-8, and the bytes a UTF-8 playlist begins with.
+  const std::string mark = "\xEF\xBB\xBF";
   std::string text;
   for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
+    if (playlist.lines[i].marked && playlist.encoding != Encoding::kAnsi) text += mark;
     text += playlist.lines[i].text + playlist.line_ends[i];
   }
   switch (playlist.encoding) {
@@ -334,9 +367,18 @@ std::string Encode(const GeneratedPlaylist& playlist) {
       return bytes;
     }
     case Encoding::kAnsi: {
-      bool replaced = false;
-      std::string ansi = host::WideToAnsiReplacing(host::Utf8ToWide(text), &replaced);
-      if (replaced) throw std::logic_error("an ANSI playlist with a character the code page lacks");
+      // The marks of joined UTF-8 playlists are bytes, not characters of
+      // the code page.
+      std::string ansi;
+      for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
+        bool replaced = false;
+        if (playlist.lines[i].marked) ansi += mark;
+        ansi += host::WideToAnsiReplacing(
+            host::Utf8ToWide(playlist.lines[i].text + playlist.line_ends[i]), &replaced);
+        if (replaced) {
+          throw std::logic_error("an ANSI playlist with a character the code page lacks");
+        }
+      }
       return ansi;
     }
   }

@@ -39,6 +39,9 @@ struct GeneratedLine {
   int32_t duration = -1;
   bool title_bad = false;
   bool holds_info = false;  // a title or a duration to lose
+  // A byte order mark before it in the file, as playlists joined into one
+  // carry (never on the first line): no character of the line.
+  bool marked = false;
 };
 
 enum class Encoding { kUtf8, kUtf8Bom, kUtf16Le, kUtf16Be, kAnsi };
@@ -57,7 +60,8 @@ struct GeneratedPlaylist {
 GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_page_only);
 
 // The file's bytes: the lines in its encoding, each with its line end (a
-// byte order mark first for kUtf8Bom and UTF-16). kAnsi lines are written
+// byte order mark first for kUtf8Bom and UTF-16, and before each marked
+// line: U+FEFF in the file's encoding, EF BB BF in an ANSI file). kAnsi lines are written
 // in the ANSI code page (the generator gives them only characters it holds,
 // never two non-ASCII ones side by side, so that no line reads as UTF-8).
 // Throws std::bad_alloc.

@@ -85,6 +85,64 @@ TEST(AdaptTest, UrlsAreToldApartAndFileUrlsDecoded) {
   for (const auto& [url, path] : urls) EXPECT_EQ(FileUrlPath(url), path) << url;
 }
 
+// File URLs as players wrote them before RFC 8089: the drive as "C|", the
+// drive where the host stands, escapes of code page bytes rather than of
+// UTF-8 (the tests' ANSI code page is 1252).
+TEST(AdaptTest, LegacyFileUrlsNameTheirDrivesAndCodePageBytes) {
+  const std::pair<const char*, std::string> urls[] = {
+      {"file:///C|/Music/b.mp3", "C:/Music/b.mp3"},
+      {"file:///c%7C/Music/b.mp3", "c:/Music/b.mp3"},
+      {"file://localhost/D|/x.mp3", "D:/x.mp3"},
+      {"file:/C|/x.mp3", "C:/x.mp3"},
+      {"file://C:/Music/a.mp3", "C:/Music/a.mp3"},
+      {"file://C|/Music/a.mp3", "C:/Music/a.mp3"},
+      {"file://C:", "C:"},
+      {"file:///C:/M%FCsic/a.mp3", "C:/M\xC3\xBCsic/a.mp3"},
+      {"file:///C:/caf%E9%C3%A9.mp3", "C:/caf\xC3\xA9\xC3\xA9.mp3"},  // one of each
+      {"file:///C:/%80.mp3", "C:/\xE2\x82\xAC.mp3"},                  // 0x80 is the euro sign
+      // A host that only looks like a drive stays a host.
+      {"file://c:8080/share/x.mp3", "//c:8080/share/x.mp3"},
+      {"file://cd/share/x.mp3", "//cd/share/x.mp3"},
+  };
+  for (const auto& [url, path] : urls) EXPECT_EQ(FileUrlPath(url), path) << url;
+  const std::pair<const char*, const char*> lines[] = {
+      {"file:///C|/Music/b.mp3", "C:\\Music\\b.mp3"},
+      {"file://C:/Music/a.mp3", "C:\\Music\\a.mp3"},
+      {"file:///C:/M%FCsic/a.mp3", "C:\\M\xC3\xBCsic\\a.mp3"},
+      // An escaped backslash is the separator of the Windows path it came from.
+      {"file:///C:%5CMusic%5Ca.mp3", "C:\\Music\\a.mp3"},
+  };
+  for (const auto& [line, path] : lines) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    ASSERT_EQ(step.kind, AdaptStep::Kind::kEntry) << line << ": " << step.reason;
+    EXPECT_EQ(step.entry.path, path) << line;
+  }
+}
+
+// An escaped slash is a slash inside a name, which a Windows path cannot
+// hold; made a separator it would name another file.
+TEST(AdaptTest, AnEscapedSlashInAFileUrlIsLeftOut) {
+  for (const char* line :
+       {"file:///C:/AC%2FDC/a.mp3", "file:///C:/a%2fb.mp3", "file://server/share%2Fx/a.mp3"}) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    EXPECT_EQ(step.kind, AdaptStep::Kind::kLeftOut) << line;
+    EXPECT_NE(step.reason.find("puts a slash inside a name"), std::string::npos)
+        << line << ": " << step.reason;
+  }
+  // In a query it names nothing of the path; outside a file URL it is a
+  // name's own characters.
+  for (const auto& [line, path] :
+       {std::pair<const char*, const char*>{"file:///C:/a.mp3?x=%2F", "C:\\a.mp3"},
+        std::pair<const char*, const char*>{"C:\\AC%2FDC.mp3", "C:\\AC%2FDC.mp3"}}) {
+    LineAdapter adapter;
+    const AdaptStep step = adapter.Feed(1, line);
+    ASSERT_EQ(step.kind, AdaptStep::Kind::kEntry) << line << ": " << step.reason;
+    EXPECT_EQ(step.entry.path, path) << line;
+  }
+}
+
 TEST(AdaptTest, MediaLinesBecomePathsThePluginTakes) {
   const std::pair<const char*, const char*> cases[] = {
       {"song.mp3", ".\\song.mp3"},

@@ -39,6 +39,13 @@ adapt_case(${adapt} rewrites.m3u8 1 STDERR ${adapt}/expected/rewrites.m3u8.stder
 # query and fragment dropped.
 adapt_case(${adapt} hostile.m3u8 1 STDERR ${adapt}/expected/hostile.m3u8.stderr)
 adapt_case(${adapt} utf16.m3u 0)
+# UTF-8 playlists joined with cat: the byte order mark before a later
+# #EXTM3U or path is no character of its line.
+adapt_case(${adapt} joined.m3u8 0 STDERR ${adapt}/expected/joined.m3u8.stderr)
+# File URLs as older players wrote them: "C|", a drive where the host
+# stands, escapes of code page 1252 bytes, escaped backslashes; an escaped
+# slash, which would part a name in two, left out.
+adapt_case(${adapt} legacy_urls.m3u8 1 STDERR ${adapt}/expected/legacy_urls.m3u8.stderr)
 
 # OUT is replaced only when complete, and an existing one with less only
 # when asked for; IN may be OUT.

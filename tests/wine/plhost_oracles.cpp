@@ -13,8 +13,17 @@ PlaylistText DecodePlaylist(std::string_view bytes) {
           text.problems.push_back({static_cast<int>(number), std::string(problem)});
       },
       [&](TextNotice notice) {
-        (notice == TextNotice::kNulWithoutBom ? text.nul_without_bom : text.odd_utf16_length) =
-            true;
+        switch (notice) {
+          case TextNotice::kNulWithoutBom:
+            text.nul_without_bom = true;
+            return;
+          case TextNotice::kOddUtf16Length:
+            text.odd_utf16_length = true;
+            return;
+          case TextNotice::kInnerByteOrderMark:
+            text.inner_byte_order_mark = true;
+            return;
+        }
       });
   decoder.Feed(bytes);
   decoder.Finish();

@@ -21,10 +21,11 @@ struct LineProblem {
 // A whole file decoded at once, as PlaylistDecoder does block by block.
 struct PlaylistText {
   TextEncoding encoding = TextEncoding::kAnsi;
-  std::vector<std::string> lines;     // ANSI bytes, breaks removed (as SplitLines)
-  std::vector<LineProblem> problems;  // in line order
-  bool nul_without_bom = false;       // an ANSI file with NUL bytes: likely not text
-  bool odd_utf16_length = false;      // UTF-16 with a last odd byte, which was dropped
+  std::vector<std::string> lines;      // ANSI bytes, breaks removed (as SplitLines)
+  std::vector<LineProblem> problems;   // in line order
+  bool nul_without_bom = false;        // an ANSI file with NUL bytes: likely not text
+  bool odd_utf16_length = false;       // UTF-16 with a last odd byte, which was dropped
+  bool inner_byte_order_mark = false;  // a byte order mark at the start of a later line, dropped
 };
 
 // Decodes `bytes` in one block. Never throws but std::bad_alloc.

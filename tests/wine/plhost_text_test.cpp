@@ -99,6 +99,50 @@ TEST(DecodePlaylistTest, ASurrogatePairIsReplacedAndReported) {
   EXPECT_EQ(text.problems[0].line, 1);
 }
 
+// Playlists joined into one file (cat a.m3u b.m3u c.m3u) carry a byte order
+// mark at the start of each part: a mark, not a character of the line that
+// follows, in the file's own encoding or as EF BB BF in any byte file. A
+// mark inside a line is a character (U+FEFF, which code page 1252 lacks).
+TEST(DecodePlaylistTest, AByteOrderMarkAtTheStartOfALaterLineIsDropped) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<int> problem_lines;
+    bool noticed;
+  };
+  const std::string mark = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"three UTF-8 playlists joined",
+       mark + "#EXTM3U\r\nC:\\a.mp3\r\n" + mark + "#EXTM3U\r\nC:\\b.mp3\r\n" + mark +
+           "C:\\c.mp3\r\n",
+       {"#EXTM3U", "C:\\a.mp3", "#EXTM3U", "C:\\b.mp3", "C:\\c.mp3"},
+       {},
+       true},
+      {"a file without a mark, then one with",
+       "C:\\a.mp3\n" + mark + "C:\\b.mp3\n",
+       {"C:\\a.mp3", "C:\\b.mp3"},
+       {},
+       true},
+      {"a doubled mark at the start", mark + mark + "C:\\a.mp3", {"C:\\a.mp3"}, {}, true},
+      {"UTF-16 LE joined", "\xFF\xFE"s + "a\0\n\0\xFF\xFE"s + "b\0"s, {"a", "b"}, {}, true},
+      {"UTF-16 BE joined", "\xFE\xFF\0a\0\n\xFE\xFF\0b"s, {"a", "b"}, {}, true},
+      {"a mark inside a line is a character",
+       mark + "C:\\a" + mark + ".mp3",
+       {"C:\\a?.mp3"},
+       {1},
+       false},
+  };
+  for (const Case& c : cases) {
+    const PlaylistText text = DecodePlaylist(c.bytes);
+    EXPECT_EQ(text.lines, c.lines) << c.label;
+    std::vector<int> problem_lines;
+    for (const LineProblem& problem : text.problems) problem_lines.push_back(problem.line);
+    EXPECT_EQ(problem_lines, c.problem_lines) << c.label;
+    EXPECT_EQ(text.inner_byte_order_mark, c.noticed) << c.label;
+  }
+}
+
 TEST(DecodePlaylistTest, NulBytesWithoutAMarkAreFlaggedAndKept) {
   const PlaylistText text = DecodePlaylist("C:\\a.mp3\r\nx\0y\r\n"s);
   EXPECT_TRUE(text.nul_without_bom);
@@ -122,6 +166,9 @@ TEST(DecodePlaylistTest, TheUtf8FormGivesEveryLineAsUtf8) {
        {kSnowUtf8, "x\xFFy"}},
       {"UTF-16 LE", "\xFF\xFE" + kSnowLe + "\r\0\n\0a\0"s, {kSnowUtf8, "a"}},
       {"UTF-16 BE", "\xFE\xFF" + kSnowBe + "\0\n"s, {kSnowUtf8}},
+      {"no mark first, a UTF-8 mark before a later line",
+       "a\n\xEF\xBB\xBF#EXTM3U",
+       {"a", "#EXTM3U"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> lines;
@@ -130,7 +177,8 @@ TEST(DecodePlaylistTest, TheUtf8FormGivesEveryLineAsUtf8) {
           lines.emplace_back(text);
           EXPECT_EQ(problem, "") << c.what;
         },
-        [&](TextNotice) { ADD_FAILURE() << c.what; }, LineForm::kUtf8);
+        [&](TextNotice notice) { EXPECT_EQ(notice, TextNotice::kInnerByteOrderMark) << c.what; },
+        LineForm::kUtf8);
     // Fed a byte at a time: nothing may depend on where a block ends.
     for (const char byte : c.bytes) decoder.Feed(std::string_view(&byte, 1));
     decoder.Finish();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "host/windows_api.h"
+#include "tools/plhost/ansi_line.h"
 #include "tools/plhost/control_characters.h"
 #include "tools/plhost/info_line.h"
 #include "util/ascii.h"
+#include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
@@ -27,19 +30,55 @@ int HexValue(char c) noexcept {
   return -1;
 }
 
+// The length of the UTF-8 character that `bytes` starts with; 0 when they
+// start with none.
+std::size_t Utf8CharacterLength(std::string_view bytes) noexcept {
+  for (std::size_t length = 1; length <= std::min<std::size_t>(4, bytes.size()); ++length) {
+    if (IsUtf8(bytes.substr(0, length))) return length;
+  }
+  return 0;
+}
+
+// Bytes that percent escapes gave, as UTF-8: the UTF-8 characters they
+// spell as they are, every stretch of other bytes read in the ANSI code
+// page (as players wrote file URLs before UTF-8: "M%FCsic" is "Müsic" in
+// code page 1252).
+std::string EscapedText(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  std::string other;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t length = Utf8CharacterLength(bytes.substr(i));
+    if (length == 0) {
+      other += bytes[i++];
+      continue;
+    }
+    out += host::ToUtf8(other, CP_ACP);
+    other.clear();
+    out.append(bytes.substr(i, length));
+    i += length;
+  }
+  return out + host::ToUtf8(other, CP_ACP);
+}
+
+// `text` with its percent escapes decoded (see EscapedText); a '%' that
+// starts no escape stays as it is.
 std::string PercentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  std::string escaped;  // the bytes of the escapes in a row so far
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
         HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      escaped += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
-    } else {
-      out += text[i];
+      continue;
     }
+    out += EscapedText(escaped);
+    escaped.clear();
+    out += text[i];
   }
-  return out;
+  return out + EscapedText(escaped);
 }
 
 // The first percent escape of `url` that gives a control character, as it
@@ -59,10 +98,30 @@ std::string_view WithoutQuery(std::string_view url) noexcept {
   return url.substr(0, url.find_first_of("?#"));
 }
 
+// The first escape of a slash ("%2F") in the file URL `url` before its
+// query, as it stands; empty when it has none. A slash escaped is a
+// character of a name, which no Windows file name holds; unescaped it would
+// part the name in two.
+std::string EscapedSlash(std::string_view url) {
+  const std::string_view path = WithoutQuery(url);
+  for (std::size_t i = 0; i + 2 < path.size(); ++i) {
+    if (path[i] == '%' && path[i + 1] == '2' && util::AsciiLower(path[i + 2]) == 'f') {
+      return std::string(path.substr(i, 3));
+    }
+  }
+  return {};
+}
+
 // Why the plug-in would not read `path` back as the path of its own line;
 // empty when it would (as far as plhost can tell before asking it).
 std::string PathProblem(std::string_view line, std::string_view path) {
   if (path.empty()) return "the file:// URL names no path";
+  if (StartsWithNoCase(line, "file:")) {
+    if (const std::string slash = EscapedSlash(line); !slash.empty()) {
+      return "the file:// URL's escape " + slash +
+             " puts a slash inside a name, which no Windows file name holds";
+    }
+  }
   if (const std::optional<char> control = FirstControlCharacter(path)) {
     const std::string escape = ControlEscape(line);
     const std::string what = escape.empty()
@@ -93,6 +152,13 @@ bool IsDecimalNumber(std::string_view text) noexcept {
 
 bool IsDriveRoot(std::string_view path) noexcept {
   return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
+}
+
+// Whether `path` starts with a drive in a file URL's spelling: "C:", or the
+// older "C|", at the end or before a slash.
+bool IsUrlDrive(std::string_view path) noexcept {
+  return path.size() >= 2 && IsAsciiLetter(path[0]) && (path[1] == ':' || path[1] == '|') &&
+         (path.size() == 2 || path[2] == '/' || path[2] == '\\');
 }
 
 // A relative name that the plug-in would not take, given ".\" so that it
@@ -138,16 +204,22 @@ std::optional<std::string> FileUrlPath(std::string_view url) {
       path = PercentDecoded(tail);
       // "file://///server/share" names the share "//server/share".
       while (path.starts_with("///")) path.erase(0, 1);
+    } else if (std::string drive = PercentDecoded(rest); IsUrlDrive(drive)) {
+      // "file://C:/Music/a.mp3": a drive where the host would stand.
+      path = std::move(drive);
     } else {
       path = "//" + PercentDecoded(host) + PercentDecoded(tail);
     }
   } else {
     path = PercentDecoded(rest);
   }
-  // "/C:/Music" names the drive path "C:/Music".
-  if (path.size() >= 3 && path[0] == '/' && IsDriveRoot(std::string_view(path).substr(1))) {
+  // "/C:/Music" names the drive path "C:/Music", "/C|/Music" too.
+  if (path.size() >= 3 && path[0] == '/' &&
+      (IsDriveRoot(std::string_view(path).substr(1)) ||
+       IsUrlDrive(std::string_view(path).substr(1)))) {
     path.erase(0, 1);
   }
+  if (IsUrlDrive(path)) path[1] = ':';
   return path;
 }
 

@@ -11,9 +11,10 @@
 // backslash or a full stop given ".\" in front (so "song.mp3" becomes
 // ".\song.mp3", "C:song.mp3" "C:.\song.mp3"). A local media line is left
 // out, with the reason, when its path would not come back as a path: a
-// file URL that names none, a path holding a control character (an escape
-// such as %0D%0A would cut the line or add one), a path holding the
-// plug-in's own marker "#EXTINF:".
+// file URL that names none, a file URL with an escaped slash (%2F, a slash
+// inside a name), a path holding a control character (an escape such as
+// %0D%0A would cut the line or add one), a path holding the plug-in's own
+// marker "#EXTINF:".
 // A line that starts with "#EXTINF:" (read leniently, see info_line.h)
 // gives the next media line its title and duration; its attributes are
 // dropped. One that no media line takes (another comes first, or the
@@ -93,7 +94,11 @@ class LineAdapter {
 // The path that the file URL `url` ("file:///C:/a%20b.mp3", "file://server/
 // share/x.mp3", "file:/home/u/x.mp3") names, percent-decoded, with forward
 // slashes, without its query ("?...") and fragment ("#..."); none when `url`
-// is no file URL. Never throws but std::bad_alloc.
+// is no file URL. The older spellings of a drive are read as the drive:
+// "C|" for "C:" ("file:///C|/a.mp3"), and a drive where the host stands
+// ("file://C:/a.mp3"). Escapes that spell no UTF-8 character name bytes of
+// the ANSI code page, as older players wrote them ("M%FCsic" is "Müsic" in
+// code page 1252). Never throws but std::bad_alloc.
 std::optional<std::string> FileUrlPath(std::string_view url);
 
 // Whether `line` is a network URL: a scheme of two or more characters

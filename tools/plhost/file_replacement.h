@@ -108,8 +108,9 @@ std::string UnchangedText(const std::string& path, bool exists);
 // whose refusals are thrown as they are (they say that OUT was left as it
 // is), and returns what
 // `work(replacement)` returns; a FileError (InputChanged as InputChanged),
-// an Interrupted or a host::PluginFault that leaves `work` is thrown on with
-// "; " and replacement.Unchanged() added to its message.
+// an Interrupted, a host::PluginFault or a host::CallingConventionError that
+// leaves `work` is thrown on with "; " and replacement.Unchanged() added to
+// its message.
 template <class Work>
 int ReplacingOut(const std::string& in, const std::string& out, Work&& work) {
   FileReplacement replacement(out, in);
@@ -124,6 +125,8 @@ int ReplacingOut(const std::string& in, const std::string& out, Work&& work) {
     throw Interrupted("interrupted" + left);
   } catch (const host::PluginFault& fault) {
     throw host::PluginFault(fault.what() + left);
+  } catch (const host::CallingConventionError& error) {
+    throw host::CallingConventionError(error.what() + left);
   }
 }
 

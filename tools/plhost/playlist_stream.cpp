@@ -21,6 +21,10 @@ void WarnOfNotice(const std::string& file, TextNotice notice, TextEncoding encod
   if (notice == TextNotice::kNulWithoutBom) {
     WriteErr("plhost: warning: " + Quoted(file) +
              " holds NUL bytes and no byte order mark; it does not look like a text playlist\n");
+  } else if (notice == TextNotice::kInnerByteOrderMark) {
+    WriteErr("plhost: note: " + Quoted(file) +
+             " holds byte order marks at the start of lines inside it, as playlists joined"
+             " into one file do; they are dropped, not read as text\n");
   } else {
     WriteErr("plhost: warning: " + Quoted(file) + " ends in half a " + EncodingName(encoding) +
              " character, which was dropped\n");

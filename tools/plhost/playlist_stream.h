@@ -113,7 +113,8 @@ LineTally StreamPlaylistLines(const host::Plugin& plugin, host::ReadFlags flags,
       },
       [&](TextNotice notice, TextEncoding encoding) {
         WarnOfNotice(file, notice, encoding);
-        if (on_notice) on_notice(notice, encoding);
+        // A byte order mark dropped inside the file changed no line.
+        if (on_notice && notice != TextNotice::kInnerByteOrderMark) on_notice(notice, encoding);
       });
   return tally;
 }
@@ -123,7 +124,8 @@ LineTally StreamPlaylistLines(const host::Plugin& plugin, host::ReadFlags flags,
 // convert exactly and lines whose call raised are reported on standard error
 // as FILE:LINE: message and set *failed; so are the notices about the text
 // (NUL bytes without a byte order mark, half a UTF-16 character), which
-// also go to `on_notice` when there is one. Shows progress on a console as
+// also go to `on_notice` when there is one. Byte order marks inside the file
+// are told on standard error only: they change no line. Shows progress on a console as
 // `progress` says, stops at Ctrl-C. Returns the tally of lines. Throws
 // FileError, Interrupted and what Plugin::Call and the hooks throw.
 LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,

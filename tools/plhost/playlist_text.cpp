@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
 constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
+constexpr wchar_t kWideBom = L'\xFEFF';
 
 std::string ReplacedMessage() {
   return "characters that code page " + std::to_string(host::AnsiCodePage()) +
@@ -102,7 +103,28 @@ void PlaylistDecoder::Decode(std::string_view bytes) {
   wide_.Feed(std::wstring_view(units_), [this](std::wstring_view line) { WideLine(line); });
 }
 
+std::string_view PlaylistDecoder::WithoutMarks(std::string_view line) {
+  if (!line.starts_with(kUtf8Bom)) return line;
+  while (line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+  if (!inner_mark_seen_) {
+    inner_mark_seen_ = true;
+    on_notice_(TextNotice::kInnerByteOrderMark);
+  }
+  return line;
+}
+
+std::wstring_view PlaylistDecoder::WithoutMarks(std::wstring_view line) {
+  if (line.empty() || line.front() != kWideBom) return line;
+  while (!line.empty() && line.front() == kWideBom) line.remove_prefix(1);
+  if (!inner_mark_seen_) {
+    inner_mark_seen_ = true;
+    on_notice_(TextNotice::kInnerByteOrderMark);
+  }
+  return line;
+}
+
 void PlaylistDecoder::AnsiLine(std::string_view line) {
+  line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8 && !util::IsAscii(line) && !IsUtf8(line)) {
     on_line_(++number_, host::ToUtf8(line, CP_ACP), {});
     return;
@@ -111,6 +133,7 @@ void PlaylistDecoder::AnsiLine(std::string_view line) {
 }
 
 void PlaylistDecoder::Utf8Line(std::string_view line) {
+  line = WithoutMarks(line);
   // ASCII is the same bytes in every ANSI code page.
   if (util::IsAscii(line) || form_ == LineForm::kUtf8) {
     on_line_(++number_, line, {});
@@ -126,6 +149,7 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
 }
 
 void PlaylistDecoder::WideLine(std::wstring_view line) {
+  line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8) {
     on_line_(++number_, host::WideToUtf8(line), {});
     return;

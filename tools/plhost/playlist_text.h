@@ -2,8 +2,11 @@
 // plug-in, which reads the ANSI code page only. A file that starts with a
 // byte order mark is UTF-8 or UTF-16 (little or big endian); its text is
 // converted to the ANSI code page line by line. Any other file is taken as
-// ANSI bytes, unchanged. For plhost's own rewriting the lines can be had as
-// UTF-8 instead (LineForm::kUtf8).
+// ANSI bytes, unchanged. A byte order mark at the start of a later line (the
+// file's own, or EF BB BF in a file without one) is dropped as the first one
+// is: playlists joined into one file with `cat` carry one at the start of
+// each, and it is no character of the line. For plhost's own rewriting the
+// lines can be had as UTF-8 instead (LineForm::kUtf8).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,10 @@ const char* EncodingName(TextEncoding encoding) noexcept;
 enum class TextNotice {
   kNulWithoutBom,   // an ANSI file with NUL bytes: likely not text (told once, when first seen)
   kOddUtf16Length,  // UTF-16 with a last odd byte, which was dropped (told by Finish)
+  // A byte order mark at the start of a line other than the file's first
+  // one, dropped (told once, before the first line that had one). Nothing
+  // of the text is lost.
+  kInnerByteOrderMark,
 };
 
 // What the decoder gives each line as.
@@ -69,6 +76,9 @@ class PlaylistDecoder {
   void AnsiLine(std::string_view line);
   void Utf8Line(std::string_view line);
   void WideLine(std::wstring_view line);
+  // `line` without the byte order marks it starts with, told once.
+  std::string_view WithoutMarks(std::string_view line);
+  std::wstring_view WithoutMarks(std::wstring_view line);
 
   LineSink on_line_;
   NoticeSink on_notice_;
@@ -77,6 +87,7 @@ class PlaylistDecoder {
   bool started_ = false;
   std::string head_;  // the first bytes, until a byte order mark can be told
   bool nul_seen_ = false;
+  bool inner_mark_seen_ = false;
   int64_t number_ = 0;
   std::string odd_byte_;  // UTF-16: the first byte of a unit split between blocks
   std::wstring units_;    // UTF-16: one block's units

@@ -68,10 +68,10 @@ host::Plugin LoadPlugin(const std::string& path,
                      check::FilledSystemText(error.code(), path) + ")");
     }
     if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
-    // A missing export, named with the path as given rather than the full
-    // path the host library was handed.
-    if (const char* missing = error.missing_export()) {
-      throw PluginLoadError("the plug-in '" + path + "' does not export " + missing);
+    // An export without an address, named with the path as given rather
+    // than the full path the host library was handed.
+    if (error.missing_export() != nullptr) {
+      throw PluginLoadError("the plug-in '" + path + "' " + error.export_problem());
     }
     throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
   }
