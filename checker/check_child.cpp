@@ -140,14 +140,20 @@ StartedChild StartChild(std::wstring& command, HANDLE job, const ReportChannel& 
   const std::lock_guard hold(starting);
   StartedChild started;
   std::vector<wchar_t> environment = ChildEnvironment(channel);
+  // Standard input is nothing to read: the child gets no handle of plhost's
+  // own.
+  const UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!nothing.valid()) {
+    started.error = GetLastError();
+    return started;
+  }
   try {
-    const InheritedHandles inherited({channel.handle(), output});
+    const InheritedHandles inherited({channel.handle(), output, nothing.get()});
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    // Standard input is the output file too: the child reads nothing, and
-    // gets no handle of plhost's own.
-    startup.StartupInfo.hStdInput = output;
+    startup.StartupInfo.hStdInput = nothing.get();
     startup.StartupInfo.hStdOutput = output;
     startup.StartupInfo.hStdError = output;
     startup.lpAttributeList = inherited.list();
@@ -161,12 +167,10 @@ StartedChild StartChild(std::wstring& command, HANDLE job, const ReportChannel& 
     }
     started.process = UniqueKernelHandle(process.hProcess);
     const UniqueKernelHandle thread(process.hThread);
-    if (!AssignProcessToJobObject(job, process.hProcess)) {
-      started.error = GetLastError();
-      TerminateProcess(process.hProcess, started.error);
-      started.process.Close();
-      return started;
-    }
+    // Windows before 8 puts no job inside another: where plhost runs in a
+    // job, its checks run without one, and only their own processes are
+    // ended.
+    AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(thread.get());
   } catch (const std::system_error& error) {
     started.error = static_cast<uint32_t>(error.code().value());
@@ -204,7 +208,9 @@ ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit, HAN
   outcome.interrupted = woke == WAIT_OBJECT_0 + 1;
   // Whatever of the job still runs: the child at the limit or at Ctrl-C,
   // the processes the plug-in started in any case.
-  TerminateJobObject(job.get(), outcome.timed_out ? ERROR_TIMEOUT : ERROR_CANCELLED);
+  const DWORD ended = outcome.timed_out ? ERROR_TIMEOUT : ERROR_CANCELLED;
+  TerminateJobObject(job.get(), ended);
+  if (woke != WAIT_OBJECT_0) TerminateProcess(child, ended);
   WaitForSingleObject(child, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(child, &code);

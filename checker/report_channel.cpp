@@ -61,7 +61,7 @@ ReportChannel ReportChannel::FromEnvironment() {
   wchar_t* end = nullptr;
   const auto number = static_cast<uintptr_t>(std::wcstoull(value, &end, 10));
   if (end == value || *end != L'\0') return channel;
-  const auto handle = reinterpret_cast<HANDLE>(number);
+  auto* const handle = reinterpret_cast<HANDLE>(number);
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
   auto* view = static_cast<Block*>(
       MapViewOfFile(handle, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Block)));

@@ -1,7 +1,7 @@
 // A plug-in that writes the lines of passed checks and of a passed run to
 // its standard output and error when it is loaded, and then fails in
 // JEK_PL_In, chosen by the name it is loaded under:
-//   print_fault.dll  writes to address 0 (an access violation);
+//   print_fault.dll  writes to address 4 (an access violation);
 //   print_exit.dll   ends the process with status 0.
 // No check may pass for what the plug-in prints: the check reports on a
 // channel of its own, and its verdict counts only with its process's exit
@@ -18,6 +18,8 @@ namespace {
 enum class Failure { kNone, kFault, kExit };
 
 Failure g_failure = Failure::kNone;
+// In the first page, which is never mapped.
+volatile uintptr_t g_nowhere = 4;
 
 Failure FailureOf(HMODULE self) {
   static wchar_t path[32768];
@@ -59,7 +61,7 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 void __stdcall JEK_PL_In(uint32_t, char*, char*, uint32_t, uint32_t) {
   switch (g_failure) {
     case Failure::kFault:
-      *static_cast<volatile uint32_t*>(nullptr) = 1;
+      *reinterpret_cast<volatile uint32_t*>(g_nowhere) = 1;
       break;
     case Failure::kExit:
       TerminateProcess(GetCurrentProcess(), 0);
