@@ -8,34 +8,47 @@
 #include <future>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <numeric>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
 #include "abi/shared_abi.h"
+#include "checker/check_child.h"
 #include "checker/check_context.h"
 #include "checker/expected_exports.h"
 #include "checker/pe_file.h"
 #include "checker/plugin_file.h"
+#include "checker/report_channel.h"
 #include "checker/run_checks.h"
 #include "host/plugin.h"
 #include "host/published_manager.h"
-#include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "util/exception_codes.h"
 
 namespace jek::check {
 namespace {
 
-using host::UniqueHandle;
-using host::UniqueKernelHandle;
-
 // --- The child's side ---------------------------------------------------
 
 // The check the child runs, for the filter; set before the check starts.
 char g_check_name[64];
+// Where the child gives its line: the channel plhost check made for it, or,
+// run by hand (plhost check --in-process NAME), none: standard output.
+ReportChannel g_channel;
+
+void Report(const std::string& line) {
+  if (g_channel.valid()) {
+    g_channel.Write(line.data(), line.size());
+  } else {
+    std::cout << line << "\n";
+    std::cout.flush();
+  }
+}
+
+BOOL WINAPI IgnoreControl(DWORD event) {
+  return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? TRUE : FALSE;
+}
 
 // Writes the FAIL line of an exception that no handler took and ends the
 // process with its code. Nothing here touches the heap, which may be the
@@ -65,9 +78,14 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
                     g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning,
                     *meaning ? ")" : "", static_cast<unsigned>(address), module_name);
   if (length < 0) length = 0;
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line,
-            static_cast<DWORD>(std::min<int>(length, sizeof line - 1)), &written, nullptr);
+  const auto size = static_cast<DWORD>(std::min<int>(length, sizeof line - 1));
+  if (g_channel.valid()) {
+    // The channel holds the line without its end.
+    g_channel.Write(line, size > 0 && line[size - 1] == '\n' ? size - 1 : size);
+  } else {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line, size, &written, nullptr);
+  }
   TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -77,100 +95,21 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
 // Checks whose processes run at the same time.
 constexpr std::size_t kChecksAtOnce = 4;
 
-struct ChildOutcome {
-  uint32_t start_error = 0;  // why the child could not be started; 0 when it ran
-  bool timed_out = false;
-  uint32_t exit_code = 0;
-  std::string output;  // standard output and standard error together
+// What became of one check.
+struct CheckResult {
+  std::string line;  // its PASS or FAIL line; empty when it did not finish
+  bool passed = false;
 };
 
-// The process of a check, started with its standard output and error on a
-// pipe whose reading end `reader` takes. Several are started at once from
-// different threads: each is made under one lock, and the parent's copies of
-// the handles the child inherits are closed before the lock is left, so that
-// no other child inherits them and holds another's pipe open.
-struct StartedChild {
-  uint32_t error = 0;  // GetLastError when it could not be started
-  UniqueKernelHandle process, thread, reader;
-};
-
-StartedChild StartChild(std::wstring& command) {
-  static std::mutex starting;
-  const std::lock_guard hold(starting);
-  StartedChild started;
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
-    started.error = GetLastError();
-    return started;
-  }
-  started.reader = UniqueKernelHandle(read_end);
-  const UniqueKernelHandle writer(write_end);
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  const UniqueHandle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                         &inherit, OPEN_EXISTING, 0, nullptr));
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nothing.get();
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    started.error = GetLastError();
-    return started;
-  }
-  started.process = UniqueKernelHandle(process.hProcess);
-  started.thread = UniqueKernelHandle(process.hThread);
-  return started;
-}
-
-// Runs `command` as a check's process, collects what it writes, and ends it
-// when it runs past `limit`.
-ChildOutcome RunChild(std::wstring command, std::chrono::milliseconds limit) {
-  ChildOutcome outcome;
-  const StartedChild started = StartChild(command);
-  if (started.error != 0) {
-    outcome.start_error = started.error;
-    return outcome;
-  }
-  const HANDLE read_end = started.reader.get();
-  const HANDLE child = started.process.get();
-  std::thread collect([&] {
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) && got != 0) {
-      outcome.output.append(buffer, got);
-    }
-  });
-  if (WaitForSingleObject(child, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) {
-    outcome.timed_out = true;
-    TerminateProcess(child, ERROR_TIMEOUT);
-    WaitForSingleObject(child, INFINITE);
-  }
-  collect.join();
-  DWORD code = 0;
-  GetExitCodeProcess(child, &code);
-  outcome.exit_code = code;
-  return outcome;
-}
-
-// The check's line in the child's output, or a FAIL line saying how the
-// child ended without one.
-std::string LineOf(const std::string& name, const ChildOutcome& child,
-                   std::chrono::milliseconds limit) {
+// The check's line: the one it gave on its channel, a PASS only when its
+// process then ended with status 0; else a FAIL line saying how the process
+// ended. Nothing the process wrote elsewhere is a line of the check; its
+// last output is shown, marked as such, when it ended without a line. A
+// check ended by `stop` has no line.
+CheckResult ResultOf(const std::string& name, const ChildOutcome& child,
+                     std::chrono::milliseconds limit) {
+  if (child.interrupted) return {};
   const std::string pass = "PASS " + name, fail = "FAIL " + name + ": ";
-  std::string_view rest = child.output;
-  std::string last;  // the last line the child wrote, whatever it was
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!child.timed_out && (line == pass || line.starts_with(fail))) return std::string(line);
-    if (!line.empty()) last = line;
-  }
   std::string why;
   if (child.start_error != 0) {
     why = "its process could not be started (Windows error " + std::to_string(child.start_error) +
@@ -178,12 +117,18 @@ std::string LineOf(const std::string& name, const ChildOutcome& child,
   } else if (child.timed_out) {
     why = "no answer within " + std::to_string(limit.count() / 1000) +
           " s (a call that never returns?); the check's process was ended";
+  } else if (child.report == pass) {
+    if (child.exit_code == 0) return {pass, true};
+    why = "it passed, but its process then ended with status " +
+          util::ExceptionCodeText(child.exit_code);
+  } else if (child.report && child.report->starts_with(fail)) {
+    return {*child.report, false};
   } else {
     why = "the check's process ended with status " + util::ExceptionCodeText(child.exit_code) +
           " before it reported";
   }
-  if (!last.empty()) why += "; its last output: " + last.substr(0, 200);
-  return fail + why;
+  if (!child.last_output.empty()) why += "; its process last wrote: " + child.last_output;
+  return {fail + why, false};
 }
 
 // The name under which a child only loads the plug-in and unloads it again,
@@ -194,17 +139,10 @@ constexpr std::string_view kLoaded = "LOADED", kUnloadable = "UNLOADABLE ";
 // Throws PluginFileError when the plug-in's entry point refuses or fails
 // the load, as a child that loads it under the check's manager finds. A child
 // that ends without saying (a fault at load) leaves that to the checks.
-void RequireLoading(const ChildCommand& command, std::chrono::milliseconds limit) {
-  const ChildOutcome child = RunChild(command(std::string(kLoadProbe)), limit);
-  std::string_view rest = child.output;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.starts_with(kUnloadable)) {
-      throw PluginFileError(std::string(line.substr(kUnloadable.size())));
-    }
+void RequireLoading(const ChildCommand& command, std::chrono::milliseconds limit, HANDLE stop) {
+  const ChildOutcome child = RunChild(command(std::string(kLoadProbe)), limit, stop);
+  if (child.exit_code == 0 && child.report && child.report->starts_with(kUnloadable)) {
+    throw PluginFileError(child.report->substr(kUnloadable.size()));
   }
 }
 
@@ -235,11 +173,18 @@ std::string SkippedLine(const std::vector<std::string>& missing,
   return line + ")";
 }
 
+// The one line for the checks ended by `stop` or never started.
+std::string UnfinishedLine(const std::vector<std::string>& unfinished) {
+  std::string line = "interrupted: ";
+  for (std::size_t i = 0; i < unfinished.size(); ++i) line += (i == 0 ? "" : ", ") + unfinished[i];
+  return line + " did not finish";
+}
+
 }  // namespace
 
-int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
-                      const ChildCommand& command, std::chrono::milliseconds limit,
-                      std::ostream& out) {
+RunEnd RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
+                         const ChildCommand& command, std::chrono::milliseconds limit, HANDLE stop,
+                         std::ostream& out) {
   const std::vector<std::string> all = CheckNames();
   for (const std::string& name : names) {
     if (std::find(all.begin(), all.end(), name) == all.end()) {
@@ -260,18 +205,22 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
       selected.push_back(check);
     }
   }
+  const auto stopped = [stop] {
+    return stop != nullptr && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
+  };
   const auto start = std::chrono::steady_clock::now();
   // A few checks at once, the long ones started first so that none of them
   // is left to run alone at the end; their lines are written in the checks'
-  // order as each ends.
+  // order as each ends. Once `stop` is set, the checks running are ended
+  // and no other starts.
   std::vector<std::size_t> order(selected.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_partition(order.begin(), order.end(),
                         [&](std::size_t i) { return selected[i].long_running; });
-  std::vector<std::promise<std::string>> lines(selected.size());
-  std::vector<std::future<std::string>> ended;
-  ended.reserve(lines.size());
-  for (std::promise<std::string>& line : lines) ended.push_back(line.get_future());
+  std::vector<std::promise<CheckResult>> results(selected.size());
+  std::vector<std::future<CheckResult>> ended;
+  ended.reserve(results.size());
+  for (std::promise<CheckResult>& result : results) ended.push_back(result.get_future());
   std::atomic<std::size_t> taken{0};
   std::vector<std::jthread> workers;
   for (std::size_t k = 0; k < std::min(kChecksAtOnce, selected.size()); ++k) {
@@ -279,36 +228,50 @@ int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std
       for (std::size_t i = taken++; i < order.size(); i = taken++) {
         const std::string& name = selected[order[i]].name;
         try {
-          lines[order[i]].set_value(LineOf(name, RunChild(command(name), limit), limit));
+          results[order[i]].set_value(
+              stopped() ? CheckResult{}
+                        : ResultOf(name, RunChild(command(name), limit, stop), limit));
         } catch (...) {
-          lines[order[i]].set_exception(std::current_exception());
+          results[order[i]].set_exception(std::current_exception());
         }
       }
     });
   }
   // Meanwhile: whether the DLL takes the load at all. When it does not, the
   // checks end at once, and nothing of them is written.
-  RequireLoading(command, limit);
+  RequireLoading(command, limit, stop);
   std::size_t failed = 0;
-  for (std::future<std::string>& line_of_check : ended) {
-    const std::string line = line_of_check.get();
-    if (!line.starts_with("PASS ")) ++failed;
-    out << line << "\n";
+  std::vector<std::string> unfinished;
+  for (std::size_t i = 0; i < ended.size(); ++i) {
+    const CheckResult result = ended[i].get();
+    if (!result.passed) ++failed;
+    if (result.line.empty()) {
+      unfinished.push_back(selected[i].name);
+      continue;
+    }
+    out << result.line << "\n";
     out.flush();
   }
   if (!skipped.empty()) {
     out << SkippedLine(missing, skipped) << "\n";
     failed += skipped.size();
   }
+  if (!unfinished.empty()) out << UnfinishedLine(unfinished) << "\n";
   const std::size_t count = selected.size() + skipped.size();
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   out << SummaryLine(count - failed, count, plugin, seconds) << "\n";
-  return failed == 0 ? 0 : 1;
+  out.flush();
+  if (stopped()) return RunEnd::kInterrupted;
+  return failed == 0 ? RunEnd::kAllPassed : RunEnd::kSomeFailed;
 }
 
 int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin) {
   std::snprintf(g_check_name, sizeof g_check_name, "%s", name.c_str());
+  g_channel = ReportChannel::FromEnvironment();
+  // Run for plhost check, which alone ends the run at Ctrl-C or Ctrl-Break:
+  // this process does not end at either before the parent has seen it.
+  if (g_channel.valid()) SetConsoleCtrlHandler(&IgnoreControl, TRUE);
   // No dialog for a fault: the filter reports it, the parent reads the line.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(&ReportUnhandled);
@@ -321,8 +284,7 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
       // A missing export (code 0) is the checks' to report, one line for all.
       if (error.code() != 0) line = std::string(kUnloadable) + error.what();
     }
-    std::cout << line << "\n";
-    std::cout.flush();
+    Report(line);
     return 0;
   }
   std::vector<std::string> failures;
@@ -333,8 +295,7 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
   } catch (const std::exception& error) {
     failures.emplace_back(error.what());  // the check's manager could not be published
   }
-  std::cout << CheckLine(name, failures) << "\n";
-  std::cout.flush();
+  Report(CheckLine(name, failures));
   return failures.empty() ? 0 : 1;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checker/run_checks.h"
+#include "host/windows_api.h"
 
 namespace jek::check {
 
@@ -20,21 +21,30 @@ namespace jek::check {
 // several threads at once.
 using ChildCommand = std::function<std::wstring(const std::string& name)>;
 
-// Checks `names` (every check when empty, in order) on the plug-in at
-// `plugin`, each in a child started with `command` and ended after `limit`,
-// a few children at a time: writes one PASS or FAIL line a check to `out`, in
-// the checks' order, as each ends, then the
-// summary line. A child that cannot be started, ends without its line, or is
-// ended at the limit gives a FAIL line saying so. Returns 0 when every check
-// passed, 1 otherwise. Throws UnknownCheck for a name that is no
-// check, PluginFileError when the plug-in cannot be loaded at all (before any
-// child starts).
-int RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
-                      const ChildCommand& command, std::chrono::milliseconds limit,
-                      std::ostream& out);
+// How a run of the checks ended.
+enum class RunEnd { kAllPassed, kSomeFailed, kInterrupted };
 
-// The child's side: runs the check `name` in this process and writes its
-// line to standard output. A structured exception that reaches no handler is
+// Checks `names` (every check when empty, in order) on the plug-in at
+// `plugin`, each in a child started with `command` (check_child.h: in a job
+// of its own, which is ended with the check) and ended after `limit`, a few
+// children at a time: writes one PASS or FAIL line a check to `out`, in the
+// checks' order, as each ends, then the summary line. A check's line is the
+// one its child gave on its own channel, a PASS only when the child then
+// ended with status 0; a child that cannot be started, ends without its
+// line, or is ended at the limit gives a FAIL line saying so. Once the
+// event `stop` (null: none) is set, the checks running are ended and no
+// other starts; the checks that did not finish are named on one line before
+// the summary, and the run ends as kInterrupted. Throws UnknownCheck for a
+// name that is no check, PluginFileError when the plug-in cannot be loaded
+// at all (before any line is written).
+RunEnd RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
+                         const ChildCommand& command, std::chrono::milliseconds limit, HANDLE stop,
+                         std::ostream& out);
+
+// The child's side: runs the check `name` in this process and gives its
+// line on the channel the parent made for it (report_channel.h), or, when
+// its environment names none, writes it to standard output. A structured
+// exception that reaches no handler is
 // written as the check's FAIL line (its code and address) and ends the
 // process with that code. Returns 0 when the check passed, 1 otherwise.
 // Throws UnknownCheck for a name that is no check.

@@ -6,12 +6,14 @@
 #include <memory>
 #include <stdexcept>
 
+#include "checker/check_runner.h"
 #include "checker/checks.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
 #include "util/hex.h"
+#include "util/text_codes.h"
 
 namespace jek::check {
 namespace {
@@ -145,8 +147,8 @@ std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesy
                         double seconds) {
   char time[32];
   std::snprintf(time, sizeof time, "%.1f", seconds);
-  return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on " +
-         plugin.string() + " in " + time + " s";
+  return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on '" +
+         host::WideToUtf8(plugin.wstring()) + "' in " + time + " s (" + CheckRunner() + ")";
 }
 
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {

@@ -13,6 +13,8 @@
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/console_output.h"
+#include "tools/plhost/control_event.h"
+#include "tools/plhost/interruption.h"
 #include "tools/plhost/output_stream.h"
 #include "tools/plhost/plugin_path.h"
 #include "util/module_file.h"
@@ -50,6 +52,7 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
   // The report goes through standard output's checked writes.
   OutputStreamBuffer buffer(StandardOutput());
   std::ostream report(&buffer);
+  bool interrupted = false;
   if (options.in_process) {
     if (!options.names.empty()) throw UsageError("--in-process takes one check or none");
     status = check::RunChecks(plugin, report);
@@ -59,11 +62,18 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
       return L"\"" + self + L"\" --plugin \"" + plugin.wstring() + L"\" check --in-process " +
              host::Utf8ToWide(name);
     };
-    status = check::RunChecksIsolated(plugin, options.names, command,
-                                      std::chrono::seconds(options.time_limit_seconds), report);
+    // Ctrl-C and Ctrl-Break end the checks' processes; the report then
+    // names the checks that did not finish and ends with its summary.
+    const ControlEvent interruption;
+    const check::RunEnd end = check::RunChecksIsolated(
+        plugin, options.names, command, std::chrono::seconds(options.time_limit_seconds),
+        interruption.get(), report);
+    interrupted = end == check::RunEnd::kInterrupted;
+    status = end == check::RunEnd::kAllPassed ? 0 : 1;
   }
   report.flush();
   buffer.RethrowFailure();
+  if (interrupted) throw Interrupted();
   return status == 0 ? kExitOk : kExitSomeFailed;
 }
 
