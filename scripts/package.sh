@@ -50,7 +50,7 @@ source_name=JEK_PL_M3U-$version-src
 # The commit the package is built from and the time its entries are dated at
 # (SOURCE_DATE_EPOCH when it is set, else the commit's): from git when this
 # folder is a clone's top, else from the RELEASE_SOURCE of a source archive.
-if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$root" ]; then
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   from_git=1
   commit=$(git rev-parse HEAD)
   if [ -n "$(git status --porcelain)" ]; then commit="$commit with local changes"; fi
