@@ -8,7 +8,7 @@
    quotes, path), each line the plug-in refused, and the text written back
    with its CR and LF bytes shown as \r and \n. Exit status 0, or 1 when the
    plug-in or the playlist cannot be had. */
-/* The plug-in and jek_host.dll are 32-bit DLLs, which a 64-bit program can
+/* The plug-in and jek_host_c.dll are 32-bit DLLs, which a 64-bit program can
    neither link nor load: stop here rather than at the link or at LoadLibrary. */
 #if !defined(__i386__) && !defined(_M_IX86)
 #error "build this host for 32-bit x86: the plug-in is a 32-bit DLL"
@@ -47,11 +47,16 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: c_host PLAYLIST\n");
     return 1;
   }
+  /* The host library's version, for the host's log. */
+  printf("host library: %s\n", jek_host_version());
   JekHostError error;
   /* Publishes the process heap as the shared manager, then loads the DLL. */
   JekHostPlugin* plugin = jek_host_load("JEK_PL_M3U.dll", &error);
   if (plugin == NULL) {
-    fprintf(stderr, "c_host: %s\n", error.message);
+    /* error.kind says what failed, error.windows_error the system's code
+       (126: no such file, 193: no 32-bit DLL). */
+    fprintf(stderr, "c_host: %s (kind %d, Windows error %lu)\n", error.message, (int)error.kind,
+            (unsigned long)error.windows_error);
     return 1;
   }
   char* name = NULL;

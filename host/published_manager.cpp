@@ -29,11 +29,11 @@ std::shared_ptr<const PublishedManager> PublishedManager::Publish(
       VirtualAlloc(place, abi::kSharedManagerPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (!page.valid()) {
     const DWORD error = GetLastError();
-    throw PublishError(CannotPublish() + ": the place is taken (error " + std::to_string(error) +
-                       ")");
+    throw PublishError(
+        CannotPublish() + ": the place is taken (error " + std::to_string(error) + ")", error);
   }
   if (page.get() != place) {
-    throw PublishError(CannotPublish() + ": granted elsewhere");
+    throw PublishError(CannotPublish() + ": granted elsewhere", 0);
   }
 
   abi::SharedManagerRecord record{};
@@ -48,8 +48,8 @@ std::shared_ptr<const PublishedManager> PublishedManager::Publish(
   DWORD previous = 0;
   if (!VirtualProtect(page.get(), abi::kSharedManagerPageSize, PAGE_READONLY, &previous)) {
     const DWORD error = GetLastError();
-    throw PublishError("cannot make the published record read-only (error " +
-                       std::to_string(error) + ")");
+    throw PublishError(
+        "cannot make the published record read-only (error " + std::to_string(error) + ")", error);
   }
   return std::shared_ptr<const PublishedManager>(new PublishedManager(std::move(page), functions));
 }

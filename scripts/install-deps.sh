@@ -7,7 +7,7 @@ missing=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 # clang-14, lld-14 and llvm-14: clang in Microsoft's mode, lld-link and
-# llvm-dlltool, for jek_host.lib and the examples built for Microsoft's ABI;
+# llvm-dlltool, for jek_host_c.lib and the examples built for Microsoft's ABI;
 # pkgconf: the package's .pc files.
 for pkg in cmake make python3 g++ g++-multilib libgtest-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev \
            clang-format clang-tidy gcovr g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix \

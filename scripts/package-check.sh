@@ -1,34 +1,43 @@
 #!/usr/bin/env bash
 # Builds the release package (scripts/package.sh), unpacks it and proves the
 # unpacked folder is what it says, so that the package cannot rot:
-#   - every file matches SHA256SUMS;
-#   - no shipped text names a file that the package does not hold;
-#   - the version resource that docs/host-guide.md lists is the DLL's;
+#   - the zip, the source archive and the checksum file lie side by side in
+#     dist/, and the checksum file holds the right sums of both;
+#   - every file matches SHA256SUMS; LICENSE is there, and CHANGELOG.md and
+#     README.md name the package's version (README.md the commit too);
+#   - no shipped text names a file that neither the package nor the source
+#     archive holds;
+#   - every DLL and EXE carries the package's version in its version
+#     resource, and the one that docs/host-guide.md lists is the DLL's;
 #   - the DLL carries no debug information and no symbol table, only the link
 #     to its debug file, which holds both;
-#   - the DLL's and plhost.exe's headers carry no time stamp;
+#   - the PE headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
 #     reader, checker/pe_file.h);
 #   - every shipped header compiles alone, the C++ ones as C++17, the C ones
-#     (jek_host.h as C99, jek_plugin.h as C89 and C99) with MinGW's GCC, as
-#     C++17, and with clang in Microsoft's mode;
+#     (jek_host.h, jek_host_version.h, jek_plugin.h) as C89 with
+#     -pedantic -Wstrict-prototypes and as C99, with MinGW's GCC, as C++17,
+#     and with clang in Microsoft's mode;
 #   - the C host library builds hosts from include/ and lib/ alone
 #     (tests/c_host/: c_host_test.c, and stale_handle_test.c, which passes a
 #     stale handle to every function that takes one): on the archives, and on
-#     jek_host.dll through each import library (libjek_host.dll.a with MinGW's
-#     GCC, jek_host.lib with clang in Microsoft's mode and lld-link); each
-#     runs under Wine;
+#     jek_host_c.dll through each import library (libjek_host_c.dll.a with
+#     MinGW's GCC, jek_host_c.lib with clang in Microsoft's mode and
+#     lld-link, once with stdcall as the default convention, /Gz); each runs
+#     under Wine;
 #   - the example hosts build and run as docs/host-guide.md says, from a copy
-#     of the unpacked folder alone, and print what the guide shows: with
-#     MinGW's GCC (on the archives, on the DLL, with pkg-config), with clang
-#     in Microsoft's mode (c_host.c on jek_host.lib, raw_host.c with
-#     __try/__except), and the CMake project that uses find_package;
+#     of the unpacked folder alone, and print what the guide shows: every
+#     command line of the guide's build blocks (MinGW's GCC with and without
+#     -static, on the archives, on the DLL, with pkg-config; clang in
+#     Microsoft's mode and clang-cl; the CMake project that uses
+#     find_package);
 #   - each example host stops at its #error when compiled for a 64-bit
 #     target (clang for x86-64 in Microsoft's mode);
 #   - the interface check passes on the package's DLL under Wine, and fails in
 #     export-table on a copy with an export renamed;
-#   - the package built again from a copy of the sources in a second folder,
-#     with a longer path, is the same zip, byte for byte.
+#   - the package built again from the source archive, unpacked in a second
+#     folder with a longer path and without git, is the same zip, byte for
+#     byte, as docs/host-guide.md's rebuild says.
 #
 # Clang in Microsoft's mode takes the Windows SDK's and the C runtime's
 # headers and libraries from INCLUDE and LIB, as Microsoft's tools do; where
@@ -50,6 +59,8 @@ fi
 # Both builds of the package date the zip's entries alike: at the commit.
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 zip=$(scripts/package.sh | tail -n 1)
+version=$(sed -n 's/^project(JEK_PL_M3U VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+source_archive=$root/dist/JEK_PL_M3U-$version-src.tar.gz
 work=$root/build/package-check
 rm -rf "$work/unpacked" "$work/hosts"
 mkdir -p "$work/unpacked" "$work/hosts"
@@ -60,15 +71,30 @@ folders=("$work"/unpacked/*)
 package=${folders[0]}
 echo "=== package $(basename "$zip")"
 
+# The checksums beside the zip: of the zip and of the source archive.
+beside=$root/dist/JEK_PL_M3U-$version-SHA256SUMS
+(cd "$root/dist" && sha256sum --quiet -c "$(basename "$beside")")
+[ "$(cut -d' ' -f3 "$beside" | LC_ALL=C sort | tr '\n' ' ')" = \
+  "$(basename "$source_archive") $(basename "$zip") " ] ||
+  { echo "package-check: $beside does not list the zip and the source archive" >&2; exit 1; }
+
 (cd "$package" && sha256sum --quiet -c SHA256SUMS)
 listed=$(wc -l < "$package/SHA256SUMS")
 present=$(cd "$package" && find . -type f ! -name SHA256SUMS | wc -l)
 [ "$listed" -eq "$present" ] || { echo "package-check: SHA256SUMS lists $listed of $present files" >&2; exit 1; }
 
-python3 scripts/package_texts.py names "$package" ||
+grep -qx 'Copyright (c) 2026 the JEK_PL_M3U contributors' "$package/LICENSE" && grep -qx 'MIT License' "$package/LICENSE" ||
+  { echo "package-check: LICENSE is not the MIT license of the contributors" >&2; exit 1; }
+grep -q "^## \[$version\] - [0-9]\{4\}-[0-9][0-9]-[0-9][0-9]$" "$package/CHANGELOG.md" ||
+  { echo "package-check: CHANGELOG.md has no dated section for $version" >&2; exit 1; }
+commit=$(sed -n 's/^commit=//p' < <(tar -xzOf "$source_archive" "JEK_PL_M3U-$version/RELEASE_SOURCE"))
+grep -qF "$version" "$package/README.md" && grep -qF "commit $commit" "$package/README.md" ||
+  { echo "package-check: README.md does not name version $version and commit $commit" >&2; exit 1; }
+
+python3 scripts/package_texts.py names "$package" "$source_archive" ||
   { echo "package-check: shipped texts name files the package does not hold" >&2; exit 1; }
-python3 scripts/package_texts.py version "$package" ||
-  { echo "package-check: docs/host-guide.md's version resource is not the DLL's" >&2; exit 1; }
+python3 scripts/package_texts.py version "$package" "$version" ||
+  { echo "package-check: a binary lacks the version, or docs/host-guide.md's version resource is not the DLL's" >&2; exit 1; }
 
 sections=$("$prefix-objdump" -h "$package/JEK_PL_M3U.dll")
 if grep -q ' \.debug_' <<<"$sections"; then
@@ -87,7 +113,7 @@ grep -q ' _JEK_PL_In@20$' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll.debu
 
 # No link time stamps: both PE headers are dated at 0 (1970), whatever the day
 # of the build.
-for pe in JEK_PL_M3U.dll plhost.exe; do
+for pe in JEK_PL_M3U.dll jek_host_c.dll plhost.exe; do
   grep -q '^Time/Date.*Jan  1 00:00:00 1970$' < <("$prefix-objdump" -p "$package/$pe") ||
     { echo "package-check: $pe carries a link time stamp" >&2; exit 1; }
 done
@@ -100,27 +126,27 @@ headers_stand_alone() {
       "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
         -fsyntax-only - || { echo "package-check: $header is no C++17" >&2; return 1; }
   done
-  echo '#include "host/c_api/jek_host.h"' |
-    "$prefix-gcc-posix" -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$package/include" -x c \
-      -fsyntax-only - || { echo "package-check: jek_host.h is no C99" >&2; return 1; }
-  echo '#include "host/c_api/jek_host.h"' |
-    "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
-      -fsyntax-only - || { echo "package-check: jek_host.h is no C++17" >&2; return 1; }
-  local std
-  for std in c89 c99; do
-    echo '#include "abi/jek_plugin.h"' |
-      "$prefix-gcc-posix" -std=$std -Wall -Wextra -Wpedantic -Werror -I"$package/include" -x c \
-        -fsyntax-only - || { echo "package-check: jek_plugin.h is no ${std^^}" >&2; return 1; }
-    echo '#include "abi/jek_plugin.h"' |
-      clang-14 --target=i686-pc-windows-msvc -std=$std -Wall -Wextra -Wpedantic -Werror \
-        -I"$package/include" -x c -fsyntax-only - ||
-      { echo "package-check: jek_plugin.h is no ${std^^} to clang in Microsoft's mode" >&2; return 1; }
+  # A typedef after the header, for a header of macros alone is an empty
+  # translation unit to -pedantic.
+  local c_header std
+  for c_header in host/c_api/jek_host.h host/c_api/jek_host_version.h abi/jek_plugin.h; do
+    echo "#include \"$c_header\"" |
+      "$prefix-g++-posix" -std=c++17 -Wall -Wextra -Werror -I"$package/include" -x c++ \
+        -fsyntax-only - || { echo "package-check: $c_header is no C++17" >&2; return 1; }
+    for std in c89 c99; do
+      printf '#include "%s"\ntypedef int unit;\n' "$c_header" |
+        "$prefix-gcc-posix" -std=$std -pedantic -Wall -Wextra -Wstrict-prototypes -Werror \
+          -I"$package/include" -x c -fsyntax-only - ||
+        { echo "package-check: $c_header is no ${std^^}" >&2; return 1; }
+      printf '#include "%s"\ntypedef int unit;\n' "$c_header" |
+        clang-14 --target=i686-pc-windows-msvc -std=$std -pedantic -Wall -Wextra \
+          -Wstrict-prototypes -Werror -I"$package/include" -x c -fsyntax-only - ||
+        { echo "package-check: $c_header is no ${std^^} to clang in Microsoft's mode" >&2; return 1; }
+    done
   done
-  echo '#include "host/c_api/jek_host.h"' |
-    clang-14 --target=i686-pc-windows-msvc -std=c99 -Wall -Wextra -Wpedantic -Werror \
-      -I"$package/include" -x c -fsyntax-only - ||
-    { echo "package-check: jek_host.h is no C99 to clang in Microsoft's mode" >&2; return 1; }
+  echo "the headers compile alone: C++17; the C ones as C89 and C99, also in Microsoft's mode"
 }
+echo "=== the shipped headers"
 headers_stand_alone
 
 # The Windows SDK and C runtime for clang in Microsoft's mode.
@@ -131,18 +157,24 @@ export INCLUDE=$work/msvc-sdk/include LIB=$work/msvc-sdk/lib
 # tests/c_host/ on the archives, and on jek_host.dll through each import
 # library.
 hosts=$work/hosts
-cp "$package/JEK_PL_M3U.dll" "$package/jek_host.dll" "$hosts/"
+cp "$package/JEK_PL_M3U.dll" "$package/jek_host_c.dll" "$hosts/"
 c_hosts=(c_host_test stale_handle_test)
 for host in "${c_hosts[@]}"; do
   "$prefix-gcc-posix" -std=c11 -Wall -Wextra -Wwrite-strings -Werror -I"$package/include" \
     -c "tests/c_host/$host.c" -o "$hosts/$host.o"
   "$prefix-g++-posix" -static -o "$hosts/$host.exe" "$hosts/$host.o" \
     -L"$package/lib" -ljek_host_c -ljek_host -lversion
-  "$prefix-gcc-posix" -o "$hosts/$host-dll.exe" "$hosts/$host.o" "$package/lib/libjek_host.dll.a"
+  "$prefix-gcc-posix" -o "$hosts/$host-dll.exe" "$hosts/$host.o" "$package/lib/libjek_host_c.dll.a"
   clang-14 --target=i686-pc-windows-msvc -std=c11 -Wall -Wextra -Wwrite-strings -Werror \
     -I"$package/include" -c "tests/c_host/$host.c" -o "$hosts/$host-msvc.obj"
   lld-link-14 /nologo /out:"$hosts/$host-msvc.exe" "$hosts/$host-msvc.obj" \
-    "$package/lib/jek_host.lib" msvcrt.lib kernel32.lib
+    "$package/lib/jek_host_c.lib" msvcrt.lib kernel32.lib
+  # stdcall as the compiler's default: JEK_HOST_CALL keeps the library's
+  # functions cdecl, as jek_host_c.lib names them.
+  clang-cl-14 --target=i686-pc-windows-msvc /nologo /Gz /W4 /WX /MD -I"$package/include" \
+    /c "tests/c_host/$host.c" /Fo"$hosts/$host-gz.obj"
+  lld-link-14 /nologo /out:"$hosts/$host-gz.exe" "$hosts/$host-gz.obj" \
+    "$package/lib/jek_host_c.lib" msvcrt.lib kernel32.lib
 done
 
 . scripts/wine-env.sh
@@ -159,7 +191,7 @@ echo "=== plhost.exe's header"
   { echo "package-check: plhost.exe does not declare Windows 6.0" >&2; exit 1; }
 
 for host in "${c_hosts[@]}"; do
-  for form in "" -dll -msvc; do
+  for form in "" -dll -msvc -gz; do
     echo "=== $host$form on the package's library"
     (cd "$hosts" && wine "$host$form.exe" JEK_PL_M3U.dll)
   done
@@ -229,29 +261,25 @@ if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: an export that does not b
   echo "package-check: the check did not fail in export-table on the renamed export" >&2
   exit 1
 fi
-# The same commit packaged in another folder, with a path of another length:
-# the sources as they are here (tracked and new files, changes included) are
-# copied there, and the two zips must be equal.
-reproducible_elsewhere() {
-  local elsewhere=$work/elsewhere/a-second-folder-with-a-much-longer-name/JEK_PL_M3U
+# The release rebuilt as docs/host-guide.md says: the source archive
+# unpacked in another folder, with a path of another length and no git, and
+# scripts/package.sh run there; the two zips must be equal.
+rebuilt_from_source() {
+  local elsewhere=$work/elsewhere/a-second-folder-with-a-much-longer-name
   rm -rf "$work/elsewhere"
   mkdir -p "$elsewhere"
-  git ls-files -z --cached --others --exclude-standard |
-    python3 -c 'import os, shutil, sys
-for name in sys.stdin.buffer.read().split(b"\0"):
-    if name and os.path.isfile(name):
-        os.makedirs(os.path.join(sys.argv[1].encode(), os.path.dirname(name)), exist_ok=True)
-        shutil.copy2(name, os.path.join(sys.argv[1].encode(), name))' "$elsewhere"
+  tar -xzf "$source_archive" -C "$elsewhere"
   local other
-  other=$("$elsewhere/scripts/package.sh" | tail -n 1)
+  other=$(cd "$elsewhere/JEK_PL_M3U-$version" && env -u SOURCE_DATE_EPOCH GIT_DIR=/nonexistent \
+            scripts/package.sh | tail -n 1)
   if ! cmp "$zip" "$other"; then
-    echo "package-check: the package built in $elsewhere differs from $zip" >&2
+    echo "package-check: the package rebuilt from $(basename "$source_archive") differs from $zip" >&2
     return 1
   fi
-  echo "$(basename "$zip"): the same bytes when built in $elsewhere"
+  echo "$(basename "$zip"): the same bytes when rebuilt from $(basename "$source_archive") in $elsewhere"
   rm -rf "$work/elsewhere"
 }
-echo "=== the package built in a second folder"
-reproducible_elsewhere
+echo "=== the package rebuilt from the source archive"
+rebuilt_from_source
 
 echo "=== package-check: $(basename "$zip") passed"

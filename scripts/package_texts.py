@@ -8,10 +8,29 @@ package_texts.py names FOLDER
     a build block of docs/host-guide.md makes (cmake -B FOLDER). Prints each
     one that is not and exits 1.
 
-package_texts.py version FOLDER
-    The version resource that docs/host-guide.md lists (the numeric file and
-    product versions and each string entry) is the one in FOLDER's
+package_texts.py names FOLDER SOURCE_ARCHIVE
+    The same, where a name may also be a file of the source archive (the
+    guide names the sources behind the debug file and the rebuild script).
+
+package_texts.py version FOLDER VERSION
+    Every DLL and EXE of FOLDER carries a version resource whose numeric file
+    and product versions are VERSION (1.2.3.4) and whose FileVersion text is
+    VERSION too; and the version resource that docs/host-guide.md lists (the
+    numeric versions and each string entry) is the one in FOLDER's
     JEK_PL_M3U.dll, read from the file's bytes.
+
+package_texts.py changelog CHANGELOG VERSION STAMP
+    Prints CHANGELOG (Keep a Changelog's form) as the package ships it: with
+    its section for VERSION, or else with its "## [Unreleased]" section
+    become "## [VERSION] - DATE", DATE the day of STAMP (seconds since 1970);
+    exits 1 when it has neither.
+
+package_texts.py source-archive OUT TOP COMMIT STAMP
+    Writes OUT, a .tar.gz of the NUL-separated file names read from standard
+    input (those that are files), under the folder TOP, with a file
+    RELEASE_SOURCE (commit=COMMIT, stamp=STAMP); every entry dated at STAMP,
+    owned by 0, mode 0644 or 0755, in name order, and the gzip stream without
+    a name or a time, so that the same files give the same bytes.
 
 package_texts.py examples FOLDER
     Runs the example hosts as docs/host-guide.md shows them, in FOLDER (a copy
@@ -27,8 +46,12 @@ import difflib
 import os
 import re
 import shlex
+import gzip
+import io
 import subprocess
 import sys
+import tarfile
+import time
 
 GUIDE = os.path.join("docs", "host-guide.md")
 TEXT_SUFFIXES = (".md", ".h", ".c", ".cpp", ".m3u")
@@ -58,11 +81,18 @@ def build_folders(folder):
     return [m.group(1) for _, block in blocks for m in re.finditer(r"\s-B\s*(\S+)", block)]
 
 
-def check_names(folder):
-    files = package_files(folder)
+def source_files(archive):
+    """The file names of a source archive, without its top folder."""
+    with tarfile.open(archive) as tar:
+        return [m.name.split("/", 1)[1] for m in tar.getmembers() if m.isfile() and "/" in m.name]
+
+
+def check_names(folder, archive=None):
+    shipped = package_files(folder)
+    files = shipped + (source_files(archive) if archive else [])
     built = tuple(f + "/" for f in build_folders(folder))
     missing = []
-    for text in sorted(f for f in files if f.endswith(TEXT_SUFFIXES)):
+    for text in sorted(f for f in shipped if f.endswith(TEXT_SUFFIXES)):
         with open(os.path.join(folder, text), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 for name in NAME.findall(line):
@@ -134,6 +164,7 @@ def guide_version_rows(guide):
 def resource_string(dll, key):
     """The value of a string entry of the version resource: UTF-16 key, 0, padding to
     a 4-byte boundary, then the UTF-16 value up to its 0."""
+    dll = version_block(dll)
     for m in re.finditer(re.escape(key.encode("utf-16-le")) + b"\0\0", dll):
         start = m.end() + (-m.end() % 4)
         end = start
@@ -143,17 +174,60 @@ def resource_string(dll, key):
     return None
 
 
-def check_version(folder):
+def version_block(binary):
+    """The bytes of a PE file's version resource (VS_VERSIONINFO: its length,
+    two more words, the UTF-16 key VS_VERSION_INFO, padding, then
+    VS_FIXEDFILEINFO with its signature), or b"" when it has none. A key
+    without the signature after it is some other text (plhost.exe holds the
+    checker's)."""
+    key = "VS_VERSION_INFO".encode("utf-16-le") + b"\0\0"
+    for m in re.finditer(re.escape(key), binary):
+        fixed = m.end() + (-m.end() % 4)
+        start = m.start() - 6
+        if start >= 0 and binary[fixed:fixed + 4] == b"\xbd\x04\xef\xfe":
+            return binary[start:start + int.from_bytes(binary[start:start + 2], "little")]
+    return b""
+
+
+def fixed_versions(binary):
+    """The numeric file and product versions of a PE file's version resource
+    (VS_FIXEDFILEINFO), as dotted texts, or None when it has none."""
+    binary = version_block(binary)
+    fixed = binary.find(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
+    if fixed < 0:
+        return None
+    words = [int.from_bytes(binary[fixed + 8 + 4 * i:fixed + 12 + 4 * i], "little") for i in range(4)]
+    dotted = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+    return dotted(words[0], words[1]), dotted(words[2], words[3])
+
+
+def check_binary_versions(folder, version):
+    differences = []
+    binaries = sorted(f for f in package_files(folder) if f.endswith((".dll", ".exe")))
+    for name in binaries:
+        with open(os.path.join(folder, name), "rb") as f:
+            binary = f.read()
+        versions = fixed_versions(binary)
+        text = resource_string(binary, "FileVersion")
+        if versions != (version, version) or text != version:
+            differences.append(f"{name}: version resource {versions}, FileVersion {text!r}; "
+                               f"the package's version is {version}")
+        else:
+            print(f"{name}: version {version}")
+    if not binaries:
+        differences.append(f"{folder}: no DLL or EXE")
+    return differences
+
+
+def check_version(folder, version):
+    differences = check_binary_versions(folder, version)
     with open(os.path.join(folder, GUIDE), encoding="utf-8") as f:
         rows = guide_version_rows(f.read())
     with open(os.path.join(folder, "JEK_PL_M3U.dll"), "rb") as f:
         dll = f.read()
-    fixed = dll.index(b"\xbd\x04\xef\xfe")  # VS_FIXEDFILEINFO's signature
-    words = [int.from_bytes(dll[fixed + 8 + 4 * i:fixed + 12 + 4 * i], "little") for i in range(4)]
-    dotted = lambda ms, ls: f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
-    actual = {"file version (numeric)": dotted(words[0], words[1]),
-              "product version (numeric)": dotted(words[2], words[3])}
-    differences = []
+    file_version, product_version = fixed_versions(dll) or ("none", "none")
+    actual = {"file version (numeric)": file_version,
+              "product version (numeric)": product_version}
     for item, value in rows.items():
         if item in actual:
             found = actual[item]
@@ -170,6 +244,49 @@ def check_version(folder):
     return 1 if differences else 0
 
 
+def shipped_changelog(changelog, version, stamp):
+    with open(changelog, encoding="utf-8") as f:
+        text = f.read()
+    if re.search(r"^## \[" + re.escape(version) + r"\]", text, re.MULTILINE):
+        sys.stdout.write(text)
+        return 0
+    day = time.strftime("%Y-%m-%d", time.gmtime(int(stamp)))
+    released, count = re.subn(r"^## \[Unreleased\]", f"## [{version}] - {day}", text, count=1,
+                              flags=re.MULTILINE)
+    if count == 0:
+        print(f"{changelog}: no section for {version} and none [Unreleased]", file=sys.stderr)
+        return 1
+    sys.stdout.write(released)
+    return 0
+
+
+def source_archive(out, top, commit, stamp):
+    stamp = int(stamp)
+    names = sorted(n.decode() for n in sys.stdin.buffer.read().split(b"\0")
+                   if n and os.path.isfile(n) and not os.path.islink(n))
+    release_source = f"commit={commit}\nstamp={stamp}\n".encode()
+    entries = [(n, None) for n in names] + [("RELEASE_SOURCE", release_source)]
+    raw = io.BytesIO()
+    with tarfile.open(fileobj=raw, mode="w", format=tarfile.GNU_FORMAT) as tar:
+        for name, data in sorted(entries):
+            info = tarfile.TarInfo(f"{top}/{name}")
+            if data is None:
+                with open(name, "rb") as f:
+                    data = f.read()
+                info.mode = 0o755 if os.access(name, os.X_OK) else 0o644
+            else:
+                info.mode = 0o644
+            info.size = len(data)
+            info.mtime = stamp
+            tar.addfile(info, io.BytesIO(data))
+    with open(out + ".part", "wb") as f:
+        with gzip.GzipFile(filename="", mode="wb", fileobj=f, compresslevel=9, mtime=0) as z:
+            z.write(raw.getvalue())
+    os.replace(out + ".part", out)
+    return 0
+
+
 if __name__ == "__main__":
-    command, folder = sys.argv[1], sys.argv[2]
-    sys.exit({"names": check_names, "version": check_version, "examples": run_examples}[command](folder))
+    command, arguments = sys.argv[1], sys.argv[2:]
+    sys.exit({"names": check_names, "version": check_version, "examples": run_examples,
+              "changelog": shipped_changelog, "source-archive": source_archive}[command](*arguments))

@@ -13,6 +13,7 @@
 #include "host/host_text.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
+#include "host/published_manager.h"
 
 namespace {
 
@@ -50,8 +51,11 @@ bool Published() {
   return !publication.expired();
 }
 
-void Fill(JekHostError* error, std::string_view class_name, std::string_view message) {
+void Fill(JekHostError* error, JekHostErrorKind kind, uint32_t windows_error,
+          std::string_view class_name, std::string_view message) {
   if (error == nullptr) return;
+  error->kind = kind;
+  error->windows_error = windows_error;
   const std::size_t name_bytes = std::min(class_name.size(), sizeof error->class_name - 1);
   std::memcpy(error->class_name, class_name.data(), name_bytes);
   error->class_name[name_bytes] = 0;
@@ -61,6 +65,12 @@ void Fill(JekHostError* error, std::string_view class_name, std::string_view mes
   error->message_length = static_cast<int32_t>(message.size());
 }
 
+void Fill(JekHostError* error, JekHostErrorKind kind, std::string_view message) {
+  Fill(error, kind, 0, "", message);
+}
+
+void FillSuccess(JekHostError* error) { Fill(error, JEK_HOST_ERROR_NONE, ""); }
+
 // What `error` says of an exception that is no std::exception: nothing more
 // is known of it, and it must not unwind into the C caller all the same.
 constexpr std::string_view kUnknownException = "an exception of an unknown type";
@@ -69,28 +79,51 @@ constexpr std::string_view kUnknownException = "an exception of an unknown type"
 constexpr std::string_view kNoPlugin =
     "no plug-in: the handle is null, unloaded or not one of ours";
 
+// Fills `error` for the exception being handled, which no narrower handler
+// took, and returns the code of the call.
+int FillForCurrentException(JekHostError* error) {
+  try {
+    throw;
+  } catch (const jek::host::PluginException& e) {
+    Fill(error, JEK_HOST_ERROR_RAISED, 0, e.ClassName(), e.Message());
+    return JEK_HOST_PLUGIN_ERROR;
+  } catch (const jek::host::LoadError& e) {
+    Fill(
+        error,
+        e.missing_export() != nullptr ? JEK_HOST_ERROR_MISSING_EXPORT : JEK_HOST_ERROR_LOAD_LIBRARY,
+        e.code(), "", e.what());
+    return JEK_HOST_LOAD_ERROR;
+  } catch (const jek::host::PublishError& e) {
+    Fill(error, JEK_HOST_ERROR_PUBLISH, e.code(), "", e.what());
+  } catch (const jek::host::PluginFault& e) {
+    Fill(error, JEK_HOST_ERROR_FAULT, e.what());
+  } catch (const jek::host::CallingConventionError& e) {
+    Fill(error, JEK_HOST_ERROR_FAULT, e.what());
+  } catch (const std::bad_alloc& e) {
+    Fill(error, JEK_HOST_ERROR_OUT_OF_MEMORY, e.what());
+  } catch (const std::exception& e) {
+    Fill(error, JEK_HOST_ERROR_OTHER, e.what());
+  } catch (...) {
+    Fill(error, JEK_HOST_ERROR_OTHER, kUnknownException);
+  }
+  return JEK_HOST_HOST_ERROR;
+}
+
 // Runs one call on the plug-in of `handle`, turning every C++ exception into
 // a code and `error`.
 template <class Body>
 int Guarded(JekHostPlugin* handle, JekHostError* error, Body&& body) {
   const std::shared_ptr<const jek::host::Plugin> plugin = Handles().Find(handle);
   if (!plugin) {
-    Fill(error, "", kNoPlugin);
+    Fill(error, JEK_HOST_ERROR_NO_PLUGIN, kNoPlugin);
     return JEK_HOST_HOST_ERROR;
   }
   try {
     body(*plugin);
-    Fill(error, "", "");
+    FillSuccess(error);
     return JEK_HOST_OK;
-  } catch (const jek::host::PluginException& e) {
-    Fill(error, e.ClassName(), e.Message());
-    return JEK_HOST_PLUGIN_ERROR;
-  } catch (const std::exception& e) {
-    Fill(error, "", e.what());
-    return JEK_HOST_HOST_ERROR;
   } catch (...) {
-    Fill(error, "", kUnknownException);
-    return JEK_HOST_HOST_ERROR;
+    return FillForCurrentException(error);
   }
 }
 
@@ -98,30 +131,28 @@ int Guarded(JekHostPlugin* handle, JekHostError* error, Body&& body) {
 
 extern "C" {
 
-JekHostPlugin* jek_host_load(const char* path, JekHostError* error) {
+const char* JEK_HOST_CALL jek_host_version() { return JEK_HOST_VERSION_TEXT; }
+
+JekHostPlugin* JEK_HOST_CALL jek_host_load(const char* path, JekHostError* error) {
   try {
     JekHostPlugin* handle =
         Handles().Add(std::make_shared<const jek::host::Plugin>(path, Publication()));
-    Fill(error, "", "");
+    FillSuccess(error);
     return handle;
-  } catch (const jek::host::LoadError& e) {
-    Fill(error, "", e.what());
-  } catch (const std::exception& e) {
-    Fill(error, "", e.what());
   } catch (...) {
-    Fill(error, "", kUnknownException);
+    FillForCurrentException(error);
   }
   return nullptr;
 }
 
-int jek_host_unload(JekHostPlugin* plugin) {
+int JEK_HOST_CALL jek_host_unload(JekHostPlugin* plugin) {
   // The library is freed here, or when a call on another thread that still
   // holds it returns.
   if (plugin == nullptr || Handles().Remove(plugin)) return JEK_HOST_OK;
   return JEK_HOST_HOST_ERROR;
 }
 
-char* jek_host_string(const char* bytes, int32_t length) {
+char* JEK_HOST_CALL jek_host_string(const char* bytes, int32_t length) {
   if (length <= 0 || !Published()) return nullptr;
   try {
     jek::host::HostText text(Memory(), std::string_view(bytes, static_cast<std::size_t>(length)));
@@ -134,56 +165,58 @@ char* jek_host_string(const char* bytes, int32_t length) {
   }
 }
 
-int jek_host_release(char** variable) {
+int JEK_HOST_CALL jek_host_release(char** variable) {
   jek::host::HostText text(Memory());
   *text.Var() = *variable;
   *variable = nullptr;
   return text.Reset() ? 0 : -1;
 }
 
-int32_t jek_host_length(const char* value) {
+int32_t JEK_HOST_CALL jek_host_length(const char* value) {
   return static_cast<int32_t>(jek::host::TextOf(value).size());
 }
 
-int32_t jek_host_ref_count(const char* value) { return jek::host::RefCountOf(value); }
+int32_t JEK_HOST_CALL jek_host_ref_count(const char* value) { return jek::host::RefCountOf(value); }
 
-int jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
-                uint8_t use_ext_inf, JekHostError* error) {
+int JEK_HOST_CALL jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
+                              uint8_t use_ext_inf, JekHostError* error) {
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
     p.Call(&PluginExports::In, 0u, line, ext, uint32_t{strip_ext}, uint32_t{use_ext_inf});
   });
 }
 
-int jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
-                     JekHostError* error) {
+int JEK_HOST_CALL jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
+                                   JekHostError* error) {
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
     p.Call(&PluginExports::InSave, 0u, path, title, ext);
   });
 }
 
-int jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration, JekHostError* error) {
+int JEK_HOST_CALL jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration,
+                                          JekHostError* error) {
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
     p.Call(&PluginExports::PlayLitsInfo, 0u, duration, 0u, 0u, static_cast<char*>(nullptr));
   });
 }
 
-int jek_host_clear(JekHostPlugin* plugin, JekHostError* error) {
+int JEK_HOST_CALL jek_host_clear(JekHostPlugin* plugin, JekHostError* error) {
   return Guarded(plugin, error,
                  [&](const jek::host::Plugin& p) { p.Call(&PluginExports::Clear, 0u); });
 }
 
-int jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error) {
+int JEK_HOST_CALL jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error) {
   return Guarded(plugin, error,
                  [&](const jek::host::Plugin& p) { *duration = p.Call(&PluginExports::Time); });
 }
 
-int jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error) {
+int JEK_HOST_CALL jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error) {
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
     *count = static_cast<uint8_t>(p.Call(&PluginExports::Count) & 0xFFu);
   });
 }
 
-int jek_host_fetch(JekHostPlugin* plugin, int which, char** variable, JekHostError* error) {
+int JEK_HOST_CALL jek_host_fetch(JekHostPlugin* plugin, int which, char** variable,
+                                 JekHostError* error) {
   void (__stdcall * PluginExports::*member)(char**) = nullptr;
   switch (which) {
     case JEK_HOST_OUT_PATH:
@@ -205,14 +238,14 @@ int jek_host_fetch(JekHostPlugin* plugin, int which, char** variable, JekHostErr
       member = &PluginExports::Info;
       break;
     default:
-      Fill(error, "", "no such text to fetch");
+      Fill(error, JEK_HOST_ERROR_ARGUMENT, "no such text to fetch");
       return JEK_HOST_HOST_ERROR;
   }
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) { p.Call(member, variable); });
 }
 
-int jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format, char** variable,
-                    JekHostError* error) {
+int JEK_HOST_CALL jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format,
+                                  char** variable, JekHostError* error) {
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) {
     p.Call(describe ? &PluginExports::ExtInfo : &PluginExports::Ext, variable, format);
   });

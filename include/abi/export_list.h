@@ -21,7 +21,7 @@
 
 /* clang-format off */
 #define JEK_PLUGIN_EXPORTS(X)                                                                   \
-  X(Time,         1,  0,  int32_t,  ())                                                         \
+  X(Time,         1,  0,  int32_t,  (void))                                                     \
   X(PlayLitsInfo, 2,  20, void,     (uint32_t ignored, int32_t duration, uint32_t ignored2,     \
                                      uint32_t ignored3, char* ignored_text))                    \
   X(DllInfo,      3,  4,  void,     (char** out))                                               \
@@ -29,7 +29,7 @@
   X(InSave,       5,  16, void,     (uint32_t ignored, char* path, char* title, char* ext))     \
   X(Ext,          6,  8,  void,     (char** out, uint32_t format))                              \
   X(About,        7,  4,  void,     (char** out))                                               \
-  X(Count,        8,  0,  uint32_t, ())                                                         \
+  X(Count,        8,  0,  uint32_t, (void))                                                     \
   X(ExtInfo,      9,  8,  void,     (char** out, uint32_t format))                              \
   X(Info,         10, 4,  void,     (char** out))                                               \
   X(Clear,        11, 4,  void,     (uint32_t ignored))                                         \

@@ -7,6 +7,7 @@
 // only after the last of them has been unloaded.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,9 +19,15 @@
 namespace jek::host {
 
 // Publishing failed; what() says why (the place taken, or granted elsewhere).
+// code() is the Windows error (GetLastError) of the call that failed, 0 when
+// none failed (the page granted elsewhere).
 class PublishError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  PublishError(const std::string& what, uint32_t code) : std::runtime_error(what), code_(code) {}
+  uint32_t code() const noexcept { return code_; }
+
+ private:
+  uint32_t code_;
 };
 
 class PublishedManager {

@@ -2,6 +2,7 @@
    short playlist, and checks an error and the reference counts it sees. */
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 #include "c_check.h"
 #include "host/c_api/jek_host.h"
@@ -87,15 +88,26 @@ static void check_records_from_bytes(void) {
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "JEK_PL_M3U.dll";
   JekHostError error;
-  JekHostPlugin* plugin = jek_host_load("no-such-plugin.dll", &error);
+  CHECK(strcmp(jek_host_version(), JEK_HOST_VERSION_TEXT) == 0);
+
+  /* Failed loads say what failed as a kind and a Windows error: the place
+     of the publication taken by the host itself (487), a missing file (126). */
+  void* taken = VirtualAlloc((void*)0x1FFF0000, 4096, MEM_RESERVE, PAGE_READONLY);
+  CHECK(taken != NULL);
+  JekHostPlugin* plugin = jek_host_load(path, &error);
+  CHECK(plugin == NULL && error.kind == JEK_HOST_ERROR_PUBLISH && error.windows_error == 487);
+  CHECK(VirtualFree(taken, 0, MEM_RELEASE));
+  plugin = jek_host_load("no-such-plugin.dll", &error);
   CHECK(plugin == NULL);
   CHECK(error.message_length > 0);
+  CHECK(error.kind == JEK_HOST_ERROR_LOAD_LIBRARY && error.windows_error == 126);
 
   plugin = jek_host_load(path, &error);
   if (plugin == NULL) {
     fprintf(stderr, "cannot load %s: %s\n", path, error.message);
     return 1;
   }
+  CHECK(error.kind == JEK_HOST_ERROR_NONE && error.windows_error == 0);
 
   char* ext = make(".m3u");
   const char* lines[] = {"#EXTM3U", "#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"};
@@ -119,6 +131,7 @@ int main(int argc, char** argv) {
   CHECK(jek_host_in(plugin, bad, ext, 1, 1, &error) == JEK_HOST_PLUGIN_ERROR);
   CHECK(strcmp(error.class_name, "EConvertError") == 0);
   CHECK(strcmp(error.message, "'12a' is not a valid integer value") == 0);
+  CHECK(error.kind == JEK_HOST_ERROR_RAISED && error.windows_error == 0);
   CHECK(jek_host_ref_count(bad) == 2); /* ours and LineText */
   jek_host_release(&bad);
 

@@ -74,9 +74,10 @@ enum { kCalls = sizeof calls / sizeof calls[0] };
 static void check_refused(const char* label, JekHostPlugin* handle) {
   for (int i = 0; i < kCalls; ++i) {
     Outputs out = {TEXT_MARK, DURATION_MARK, COUNT_MARK};
-    JekHostError error = {{0}, {0}, 0};
+    JekHostError error = {{0}, {0}, 0, 0, 0};
     const int status = calls[i].call(handle, &out, &error);
-    if (status != JEK_HOST_HOST_ERROR || error.message_length == 0 || error.class_name[0] != 0 ||
+    if (status != JEK_HOST_HOST_ERROR || error.kind != JEK_HOST_ERROR_NO_PLUGIN ||
+        error.windows_error != 0 || error.message_length == 0 || error.class_name[0] != 0 ||
         out.text != TEXT_MARK || out.duration != DURATION_MARK || out.count != COUNT_MARK) {
       fprintf(stderr, "%s with %s: status %d, message \"%s\"\n", calls[i].name, label, status,
               error.message);

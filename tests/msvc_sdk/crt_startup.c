@@ -1,7 +1,8 @@
 /* What Microsoft's msvcrt.lib links into a console program besides the
    imports of msvcrt.dll, for the stand-in msvcrt.lib: the entry point (the
-   arguments from __getmainargs, then main, then exit with its status) and
-   the stack probe that clang calls for a frame of more than a page. */
+   arguments from __getmainargs, then main, then exit with its status), the
+   stack probe that clang calls for a frame of more than a page, and the
+   stack cookie of /GS. */
 #include <stdlib.h>
 
 typedef struct {
@@ -43,4 +44,14 @@ __declspec(naked) void _chkstk(void) {
     mov eax, [eax + 4]
     jmp eax
   }
+}
+
+/* The stack cookie that /GS (the default of cl and clang-cl) stores in a
+   frame with an array, and the check the compiler calls with the frame's
+   copy (fastcall: in ECX) before the function returns. A real C runtime
+   draws the cookie at start; a mismatch ends the process, as there
+   (STATUS_STACK_BUFFER_OVERRUN). */
+unsigned int __security_cookie = 0xBB40E64Eu;
+void __fastcall __security_check_cookie(unsigned int cookie) {
+  if (cookie != __security_cookie) exit((int)0xC0000409u);
 }

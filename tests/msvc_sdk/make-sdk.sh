@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the stand-in SDK in FOLDER: FOLDER/include (the headers of this
 # folder) and FOLDER/lib with kernel32.lib and msvcrt.lib (import libraries
-# made by llvm-dlltool, msvcrt.lib with the entry point of crt_startup.c).
+# made by llvm-dlltool, msvcrt.lib with the entry point of crt_startup.c),
+# and oldnames.lib, which clang-cl's /MD names as a default library: empty
+# here, for the stand-in's headers declare no old POSIX names.
 # A build then finds them as with Microsoft's tools, through INCLUDE and LIB.
 #   make-sdk.sh FOLDER
 set -euo pipefail
@@ -16,3 +18,6 @@ INCLUDE=$out/include clang-14 --target=i686-pc-windows-msvc -std=c99 -Wall -Wext
   -c "$here/crt_startup.c" -o "$out/lib/crt_startup.obj"
 llvm-lib-14 /out:"$out/lib/msvcrt.lib" "$out/lib/msvcrt_imports.lib" "$out/lib/crt_startup.obj"
 rm "$out/lib/msvcrt_imports.lib" "$out/lib/crt_startup.obj"
+echo 'typedef int unit;' | clang-14 --target=i686-pc-windows-msvc -x c -c - -o "$out/lib/oldnames.obj"
+llvm-lib-14 /out:"$out/lib/oldnames.lib" "$out/lib/oldnames.obj"
+rm "$out/lib/oldnames.obj"

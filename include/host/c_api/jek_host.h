@@ -22,8 +22,14 @@
    call releases that reference and stores a new one that the caller owns.
 
    Errors. Every call that can fail returns JEK_HOST_OK (0) or an error code
-   and, when `error` is not null, fills it in; the plug-in's error object has
-   been destroyed by then, nothing of it is left to release.
+   and, when `error` is not null, fills it in: its kind (JekHostErrorKind),
+   the Windows error code of the system call that failed, and the text; the
+   plug-in's error object has been destroyed by then, nothing of it is left
+   to release.
+
+   Calling convention: every function is cdecl (JEK_HOST_CALL), whatever
+   the compiler's default (/Gz, -mrtd), and exported by its undecorated name
+   (lib/jek_host_c.def).
 
    Handles. A JekHostPlugin* is a handle, not an address: it names a loaded
    plug-in until jek_host_unload. Every call that takes one checks it, and a
@@ -43,9 +49,25 @@
 /* NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using) */
 #include <stdint.h>
 
+#include "host/c_api/jek_host_version.h"
+
+/* The calling convention of every function below. */
+#if defined(_WIN32)
+#define JEK_HOST_CALL __cdecl
+#else
+#define JEK_HOST_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* The version of the library that answers, as text ("major.minor.patch.build",
+   JEK_HOST_VERSION_TEXT's form), from the same numbers as the
+   version resource of jek_host_c.dll. A host logs it, or compares it with
+   JEK_HOST_VERSION_TEXT, the version of the header it was compiled with. The
+   text is static: never release it. */
+const char* JEK_HOST_CALL jek_host_version(void);
 
 enum {
   JEK_HOST_OK = 0,
@@ -54,10 +76,40 @@ enum {
   JEK_HOST_HOST_ERROR = 3    /* the host side failed (publishing, memory, a handle of no plug-in) */
 };
 
+/* What failed, in JekHostError's `kind`: a program switches on it rather
+   than on the text. */
+typedef enum JekHostErrorKind {
+  /* The call succeeded. */
+  JEK_HOST_ERROR_NONE = 0,
+  /* The plug-in raised an error: class_name and message. */
+  JEK_HOST_ERROR_RAISED = 1,
+  /* LoadLibrary failed; windows_error says why: 126 no such file, 193 no
+     32-bit DLL, 1114 its entry point refused (no manager published). */
+  JEK_HOST_ERROR_LOAD_LIBRARY = 2,
+  /* The library lacks an export, which the message names. */
+  JEK_HOST_ERROR_MISSING_EXPORT = 3,
+  /* The memory manager could not be published; windows_error 487: the
+     place is taken. */
+  JEK_HOST_ERROR_PUBLISH = 4,
+  /* The handle names no loaded plug-in. */
+  JEK_HOST_ERROR_NO_PLUGIN = 5,
+  /* An argument the call does not take (jek_host_fetch's which). */
+  JEK_HOST_ERROR_ARGUMENT = 6,
+  /* The plug-in broke the interface: a fault inside a call, the calling
+     convention, a text that cannot be read. */
+  JEK_HOST_ERROR_FAULT = 7,
+  /* The host side ran out of memory. */
+  JEK_HOST_ERROR_OUT_OF_MEMORY = 8,
+  /* Anything else: the message says what. */
+  JEK_HOST_ERROR_OTHER = 9
+} JekHostErrorKind;
+
 typedef struct JekHostError {
   char class_name[64];    /* "EConvertError", "EOutOfMemory", ... ("" for host errors) */
   char message[1024];     /* the message bytes, truncated and always 0-terminated */
   int32_t message_length; /* the whole message's length in bytes */
+  int32_t kind;           /* a JekHostErrorKind */
+  uint32_t windows_error; /* GetLastError of the system call that failed, 0 when none did */
 } JekHostError;
 
 typedef struct JekHostPlugin JekHostPlugin;
@@ -89,31 +141,31 @@ typedef struct JekHostPlugin JekHostPlugin;
    Loading a DLL that is loaded already gives a new handle on the same
    library and its one state: the plug-in starts afresh only when no handle
    of it is loaded. */
-JekHostPlugin* jek_host_load(const char* path, JekHostError* error);
+JekHostPlugin* JEK_HOST_CALL jek_host_load(const char* path, JekHostError* error);
 
 /* Unloads the plug-in; the handle names nothing from then on. Texts fetched
    from it stay valid and are still the caller's to release. Returns
    JEK_HOST_OK, also for null, or JEK_HOST_HOST_ERROR for a handle that names
    no loaded plug-in (unloaded already, or not one jek_host_load returned). */
-int jek_host_unload(JekHostPlugin* plugin);
+int JEK_HOST_CALL jek_host_unload(JekHostPlugin* plugin);
 
 /* A new string record holding the `length` bytes at `bytes` (a 0 byte among
    them is an ordinary byte; `bytes` may be any memory, a C string too), with
    RefCount 1: the caller owns that reference and gives it up with
    jek_host_release. Null (the empty text) for a length of 0 or less, when no
    memory is left, or when no plug-in is loaded through this interface. */
-char* jek_host_string(const char* bytes, int32_t length);
+char* JEK_HOST_CALL jek_host_string(const char* bytes, int32_t length);
 
 /* Gives up the reference that *variable holds (a record's last reference
    frees it) and leaves *variable null; a null or constant value is only set
    to null. Returns 0, or -1 when the manager refused to free the block. */
-int jek_host_release(char** variable);
+int JEK_HOST_CALL jek_host_release(char** variable);
 
 /* The Length of a string value (null, a record or a constant; a plain C
    string is none): 0 for null. Reads the record in place. */
-int32_t jek_host_length(const char* value);
+int32_t JEK_HOST_CALL jek_host_length(const char* value);
 /* The RefCount of a string value: 0 for null, -1 for a constant. */
-int32_t jek_host_ref_count(const char* value);
+int32_t JEK_HOST_CALL jek_host_ref_count(const char* value);
 
 /* The exports. `line`, `ext`, `path` and `title` must be string values (see
    the top of this file); the plug-in takes its own references and the
@@ -123,19 +175,20 @@ int32_t jek_host_ref_count(const char* value);
    any case; strip_ext and use_ext_inf are the flags 0 or 1. Returns
    JEK_HOST_PLUGIN_ERROR (EConvertError) for an #EXTINF: duration that is no
    integer. */
-int jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
-                uint8_t use_ext_inf, JekHostError* error);
+int JEK_HOST_CALL jek_host_in(JekHostPlugin* plugin, char* line, char* ext, uint8_t strip_ext,
+                              uint8_t use_ext_inf, JekHostError* error);
 /* JEK_PL_InSave: appends one entry to the plug-in's playlist text. */
-int jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
-                     JekHostError* error);
+int JEK_HOST_CALL jek_host_in_save(JekHostPlugin* plugin, char* path, char* title, char* ext,
+                                   JekHostError* error);
 /* JEK_PL_PlayLitsInfo: the duration of the entries written next. */
-int jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration, JekHostError* error);
+int JEK_HOST_CALL jek_host_play_list_info(JekHostPlugin* plugin, int32_t duration,
+                                          JekHostError* error);
 /* JEK_PL_Clear: empties path, title and playlist text; the duration becomes -1. */
-int jek_host_clear(JekHostPlugin* plugin, JekHostError* error);
+int JEK_HOST_CALL jek_host_clear(JekHostPlugin* plugin, JekHostError* error);
 /* JEK_PL_Time into *duration. */
-int jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error);
+int JEK_HOST_CALL jek_host_time(JekHostPlugin* plugin, int32_t* duration, JekHostError* error);
 /* JEK_PL_Count into *count (always 1). */
-int jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error);
+int JEK_HOST_CALL jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostError* error);
 
 /* What jek_host_fetch fetches: the value is the export's ordinal. */
 enum {
@@ -148,7 +201,8 @@ enum {
 };
 /* Fetches the text `which` into the caller's variable (an output variable,
    see the top of this file). JEK_HOST_HOST_ERROR for any other `which`. */
-int jek_host_fetch(JekHostPlugin* plugin, int which, char** variable, JekHostError* error);
+int JEK_HOST_CALL jek_host_fetch(JekHostPlugin* plugin, int which, char** variable,
+                                 JekHostError* error);
 
 /* What jek_host_format asks for. */
 typedef enum JekHostFormatQuery {
@@ -160,8 +214,8 @@ typedef enum JekHostFormatQuery {
    other value, JEK_HOST_FORMAT_DESCRIPTION) for a format number, into the
    caller's output variable. For a number whose low byte is not 1 the
    variable is left exactly as it was. */
-int jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format, char** variable,
-                    JekHostError* error);
+int JEK_HOST_CALL jek_host_format(JekHostPlugin* plugin, int describe, uint32_t format,
+                                  char** variable, JekHostError* error);
 
 #ifdef __cplusplus
 }
