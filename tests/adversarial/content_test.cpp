@@ -129,7 +129,7 @@ struct Expected {
 
 Expected ExpectedOf(const GeneratedPlaylist& playlist) {
   Expected expected;
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  constexpr auto kNone = static_cast<std::size_t>(-1);
   std::size_t pending = kNone;  // the #EXTINF: line waiting for a media line, or kNone
   const auto lose = [&](std::size_t at) {
     if (playlist.lines[at].holds_info) expected.must_report.insert(static_cast<int64_t>(at) + 1);
@@ -412,8 +412,9 @@ void CheckConvert(const CaseRun& run) {
   for (const auto& [number, text] : reports) {
     const GeneratedLine& line = run.playlist.lines[static_cast<std::size_t>(number) - 1];
     if (line.kind != LineKind::kInfo || !line.title || line.title_bad) continue;
-    const auto next_entry = std::find_if(read.begin(), read.end(),
-                                         [&](const host::Entry& e) { return e.line > number; });
+    const int64_t at = number;  // clang 14 lets no lambda capture a structured binding
+    const auto next_entry =
+        std::find_if(read.begin(), read.end(), [at](const host::Entry& e) { return e.line > at; });
     if (next_entry == read.end()) continue;
     bool between = false;
     for (int64_t k = number + 1; k < next_entry->line; ++k) between = between || marked(k);

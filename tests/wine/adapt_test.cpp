@@ -420,7 +420,7 @@ TEST(ConversionAuditTest, TheLostLineIsNamedWithWhatItHeld) {
 
 // Counts beyond 32 bits, as a playlist of more than 2^31 lines gives.
 TEST(TallyTest, CountsBeyondThirtyTwoBitsAreTold) {
-  constexpr int64_t kMany = int64_t{3'000'000'000};
+  constexpr auto kMany = int64_t{3'000'000'000};
   ConversionTally conversion;
   conversion.other_lines = kMany;
   conversion.lines_dropped = kMany;

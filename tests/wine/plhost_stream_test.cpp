@@ -57,8 +57,7 @@ TEST(PlaylistDecoderTest, BlocksOfAnySizeGiveWhatTheWholeFileGives) {
       "\xFE\xFF"s + "\0a\0\r\0\n\x26\x03\0\rx"s,
       "\xFF\xFE"s + "a\0b"s,
       // Playlists joined with cat: a mark at the start of later lines.
-      "\xEF\xBB\xBF#EXTM3U\r\n\xEF\xBB\xBF#EXTM3U\r\n\xEF\xBB\xBF\xEF\xBB\xBF"
-      "C:\\a.mp3",
+      "\xEF\xBB\xBF#EXTM3U\r\n\xEF\xBB\xBF#EXTM3U\r\n\xEF\xBB\xBF\xEF\xBB\xBF"s + "C:\\a.mp3",
       "\xFF\xFE"s + "a\0\n\0\xFF\xFE"s + "b\0"s,
   };
   for (const std::string& bytes : cases) {
