@@ -645,15 +645,21 @@ case $case_name in
     # left as it was.
     . "$SOURCE/tests/wine/plhost_gate.sh"
     make_playlist 30000 big.m3u
-    for row in "release out" "INT out" "release folder" "INT folder"; do
+    # (INT-deaf: the gate deaf to Ctrl-C, so that plhost's other thread
+    # ends the run.)
+    for row in "release out" "INT out" "INT-deaf out" "release folder" "INT folder" \
+      "INT-deaf folder"; do
       read -r how gone <<<"$row"
       what="$gone removed while plhost converts, then $how"
+      deaf=
+      [ "$how" = INT-deaf ] && deaf=1
       rm -rf d && mkdir d && cp "$mixtape" d/out.m3u
-      gated_plhost gate In 2 convert big.m3u d/out.m3u 2>err.txt
+      JEK_GATE_DEAF=$deaf gated_plhost gate In 2 convert big.m3u d/out.m3u 2>err.txt
       pid=$!
       if gate_reached gate $pid "$what"; then
         if [ "$gone" = out ]; then rm d/out.m3u; else rm -r d; fi
         if [ "$how" = release ]; then gate_release gate; else kill -s INT $pid; fi
+        ended_by_itself $pid "$what"
       fi
       wait $pid
       status=$?
@@ -677,6 +683,8 @@ case $case_name in
       keep="chattr +i"
       unkeep="chattr -i"
     fi
+    # (A folder left immutable could not be removed by the next run.)
+    trap '$unkeep k 2>/dev/null' EXIT
     for thread in main other; do
       what="a temporary file its folder keeps, Ctrl-C ended by the $thread thread"
       deaf=

@@ -52,8 +52,8 @@ TEST(PlhostNames, SpellingsOfOneNameAreThatName) {
 }
 
 TEST(PlhostNames, AColonPastTheDriveNamesNoFile) {
-  for (const char* name : {"o.m3u:s.m3u", "Z:o.m3u:s.m3u", "C:\\a:b\\o.m3u", "\\\\?\\C:\\o.m3u:s",
-                           "o.m3u::$DATA"}) {
+  for (const char* name :
+       {"o.m3u:s.m3u", "Z:o.m3u:s.m3u", "C:\\a:b\\o.m3u", "\\\\?\\C:\\o.m3u:s", "o.m3u::$DATA"}) {
     EXPECT_THROW(RequireFileName(name), FileError) << name;
   }
   for (const char* name : {"C:o.m3u", "a:b.m3u", "\\\\?\\C:\\o.m3u", "\\\\.\\C:\\o.m3u",

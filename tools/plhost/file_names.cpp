@@ -121,7 +121,7 @@ std::wstring PlainPath(const std::wstring& path) {
 }
 
 std::wstring LongPathOf(const std::wstring& full_path) {
-  const std::wstring spelt = Files().LongName(full_path);
+  std::wstring spelt = Files().LongName(full_path);
   if (spelt.empty() ||
       CompareStringOrdinal(spelt.c_str(), static_cast<int>(spelt.size()), full_path.c_str(),
                            static_cast<int>(full_path.size()), TRUE) == CSTR_EQUAL) {

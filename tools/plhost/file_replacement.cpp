@@ -423,8 +423,8 @@ void FileReplacement::RemoveTemporary() noexcept {
     if (why.ends_with('.')) why.pop_back();
     const bool there = attributes != INVALID_FILE_ATTRIBUTES;
     WriteErr("plhost: cannot remove this run's temporary file " + Quoted(temp_name_) + ": " + why +
-             (there ? "; it is still there" : "; it may still be there") + " (del \"" +
-             temp_name_ + "\" removes it)\n");
+             (there ? "; it is still there" : "; it may still be there") + " (del \"" + temp_name_ +
+             "\" removes it)\n");
   } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
   }
 }

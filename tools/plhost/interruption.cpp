@@ -65,10 +65,9 @@ void CatchInterruptions() noexcept {
     pressed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // Made now, not when Ctrl-C comes: no thread need start then, under the
     // loader's lock, while the main thread may be anywhere.
-    HANDLE thread = pressed != nullptr
-                        ? CreateThread(nullptr, 64 * 1024, EndRunLeftBehind, nullptr,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
-                        : nullptr;
+    HANDLE thread = pressed != nullptr ? CreateThread(nullptr, 64 * 1024, EndRunLeftBehind, nullptr,
+                                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)
+                                       : nullptr;
     if (thread != nullptr) CloseHandle(thread);
   }
   SetConsoleCtrlHandler(OnControl, TRUE);
