@@ -15,6 +15,8 @@
 //     after another on one control thread, the last registered first: the
 //     gate registers a handler when it is reached, which notes that thread
 //     and hands the event on, and the gate waits for the thread to end.
+//     Not when JEK_GATE_DEAF is set (to anything): then the call held is
+//     one that Ctrl-C cannot end, as a plug-in call that never returns.
 // A process killed while it is held needs no release.
 #include <atomic>
 #include <cstdint>
@@ -44,6 +46,7 @@ struct GatePlace {
   std::size_t export_index = kExportTable.size();  // none
   long call = 0;
   std::wstring folder;
+  bool deaf = false;  // to Ctrl-C
 };
 
 HMODULE g_self = nullptr;
@@ -75,6 +78,7 @@ GatePlace PlaceFromEnvironment() {
     if (std::wstring(full.begin() + 7, full.end()) == name) place.export_index = i;
   }
   place.folder = Environment(L"JEK_GATE_DIR");
+  place.deaf = !Environment(L"JEK_GATE_DEAF").empty();
   if (place.call < 1 || place.export_index == kExportTable.size() || place.folder.empty()) {
     Broken();
   }
@@ -135,7 +139,7 @@ void TellReached() {
 }
 
 void Hold() {
-  if (!SetConsoleCtrlHandler(NoteControlThread, TRUE)) Broken();
+  if (!g_place.deaf && !SetConsoleCtrlHandler(NoteControlThread, TRUE)) Broken();
   TellReached();
   const std::wstring go = g_place.folder + L"go";
   for (;;) {
@@ -147,7 +151,7 @@ void Hold() {
     if (GetFileAttributesW(go.c_str()) != INVALID_FILE_ATTRIBUTES) break;
     Sleep(10);
   }
-  SetConsoleCtrlHandler(NoteControlThread, FALSE);
+  if (!g_place.deaf) SetConsoleCtrlHandler(NoteControlThread, FALSE);
 }
 
 // Called first by every export, with its index in kExportTable.

@@ -18,15 +18,18 @@ Each generated case draws, from a generator seeded with the case's own seed,
 the command, the names of IN, OUT and of other files in the folder (names
 that differ only in case, ASCII and not; bytes that are not UTF-8, which Wine
 shows as U+FFFD; device names in any case with any extension; trailing full
-stops and blanks; names shaped like plhost's own temporary files), whether
-OUT exists and what it holds. The cases are those of seeds S, S + 1, ...,
+stops and blanks; names shaped like plhost's own temporary files; names
+shaped like 8.3 short names, which Wine does not make; names with a colon, a
+data stream on Windows, which are refused), whether OUT exists and what it
+holds. The cases are those of seeds S, S + 1, ...,
 S + N - 1: by default S = 1 and N = 24, the same cases on every run
 (ctest's plhost.file_invariant); scripts/fresh-seeds.sh passes other seeds.
-Then the fixed checks (--fixed, both unless told): two runs at the same time
-onto one OUT, one of them under a second Wine prefix, which cannot see the
-other's process ("concurrent"), and an IN that shrinks while it is read
-("shrinking"). Each failure prints the command that replays it alone, with
-the environment it needs.
+Then the fixed checks (--fixed, all three unless told): two runs at the same
+time onto one OUT, one of them under a second Wine prefix, which cannot see
+the other's process ("concurrent"), an IN that shrinks while it is read
+("shrinking"), and Ctrl-C during a plug-in call that never returns, at a
+command and a line drawn from seed S ("never_returning"). Each failure
+prints the command that replays it alone, with the environment it needs.
 
 The environment gives EMULATOR (the Wine runner and its prefix, joined with
 '|'), PLHOST (plhost.exe), SOURCE (the repository) and SCRATCH (a folder of
@@ -59,7 +62,10 @@ with open(os.path.join(GOLDEN, "mixtape.converted.m3u"), "rb") as f:
 OLD = b"#EXTM3U\r\nC:\\old\\kept.mp3\r\n"
 
 STEMS = [b"list", b"Mix", b"\xc3\xa9t\xc3\xa9", b"\xd0\x9f\xd0\xbb", b"a\xff", b"a\xfe",
-         b"o\xef\xbf\xbd"]
+         b"o\xef\xbf\xbd", b"longplaylistname", b"LONGPL~1", b"longpl~1"]
+# A colon and what follows it: on Windows a data stream of the file before
+# it, a name of no file of its own.
+STREAMS = [b":s.m3u", b"::$DATA", b":x"]
 DEVICES = [b"aux", b"Con", b"nul", b"PRN", b"com1", b"LPT9", b"com\xc2\xb9", b"lpt\xc2\xb3",
            b"conin$", b"Nul.txt", b"aux "]
 ENDINGS = [b".m3u", b".m3u", b".M3U", b".m3u.", b".m3u ", b".m3u.."]
@@ -103,6 +109,8 @@ def a_name(rng):
         # four), so that no plhost of another test in the same prefix owns
         # the name while this case runs.
         return b".out.m3u.plhost-%d.tmp" % (4000000000 + 4 * rng.randrange(1000))
+    if kind < 0.33:
+        return rng.choice(STEMS) + rng.choice(ENDINGS) + rng.choice(STREAMS)
     return rng.choice(STEMS) + rng.choice(ENDINGS)
 
 
@@ -195,6 +203,10 @@ def check_case(case, folder, expected):
             problems.append("says OUT was left as it was, but it changed")
         if b"' not written" in err and now is not None and old is None:
             problems.append("says OUT was not written, but it was")
+    named = [case.in_name] + ([case.out] if out is not None else [])
+    if any(b":" in name for name in named) and status != 2:
+        problems.append("a name with a colon (a data stream) was not refused: exit status %s"
+                        % status)
     for name in before:
         if name.startswith(b".") and b".plhost-" in name and name.endswith(b".tmp"):
             told = b"looks left by a plhost run that was stopped" in err
@@ -262,12 +274,14 @@ def check_concurrent(folder, second_prefix):
     return problems
 
 
-def gated_run(args, cwd, gate, call):
+def gated_run(args, cwd, gate, call, deaf=False):
     """plhost ARGS in `cwd`, run on the gate plug-in (GATE, gate_plugin.cpp),
     which holds it at JEK_PL_In's call number `call` and tells in the folder
-    `gate` (relative to `cwd`)."""
+    `gate` (relative to `cwd`); with `deaf`, Ctrl-C does not release it."""
     os.makedirs(os.path.join(cwd, gate))
     env = dict(os.environ, JEK_GATE_DIR=gate, JEK_GATE_EXPORT="In", JEK_GATE_CALL=str(call))
+    if deaf:
+        env["JEK_GATE_DEAF"] = "1"
     return subprocess.Popen(EMULATOR + [PLHOST, "--plugin", os.environ["GATE"]] + args, cwd=cwd,
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                             stdin=subprocess.DEVNULL)
@@ -320,12 +334,52 @@ def check_shrinking_input(folder):
     return problems
 
 
+def check_never_returning(folder, rng):
+    """Ctrl-C (SIGINT) while a plug-in call never returns (the gate deaf to
+    it, never released), at a drawn line of a drawn command: plhost ends the
+    run by itself, exit status 130, the one line, OUT as it was, no file
+    left. It cannot end another way: no verdict rests on time."""
+    os.makedirs(folder)
+    command = rng.choice(["convert", "adapt", "read"])
+    call = rng.randrange(1, 6)
+    with open(os.path.join(folder, "in.m3u"), "wb") as f:
+        f.write(LOSSLESS)
+    with open(os.path.join(folder, "out.m3u"), "wb") as f:
+        f.write(OLD)
+    args = [command, "in.m3u"] + (["out.m3u"] if command != "read" else [])
+    what = "%s held at JEK_PL_In call %d" % (command, call)
+    process = gated_run(args, folder, "gate", call, deaf=True)
+    if not held(process, os.path.join(folder, "gate")):
+        process.kill()
+        process.communicate()
+        return ["%s: plhost was never held at its gate" % what]
+    process.send_signal(2)
+    status, _, err = finish(process)
+    shutil.rmtree(os.path.join(folder, "gate"))
+    problems = []
+    if status != 130:
+        problems.append("%s: exit status %s, expected 130" % (what, status))
+    line = b"plhost: interrupted" + (b"; 'out.m3u' left as it was" if command != "read" else b"")
+    if err != line + b"\n":
+        problems.append("%s: standard error %r" % (what, err[-300:]))
+    if sorted(os.listdir(folder)) != ["in.m3u", "out.m3u"]:
+        problems.append("%s: the folder holds %r" % (what, os.listdir(folder)))
+    with open(os.path.join(folder, "out.m3u"), "rb") as f:
+        if f.read() != OLD:
+            problems.append("%s: OUT changed" % what)
+    return problems
+
+
+# Each takes the run's seed S.
 FIXED_CHECKS = {
     "concurrent": ("two runs at once, one under a second Wine prefix",
-                   lambda: check_concurrent(os.path.join(SCRATCH, "concurrent"),
-                                            EMULATOR[1] + "-second")),
+                   lambda seed: check_concurrent(os.path.join(SCRATCH, "concurrent"),
+                                                 EMULATOR[1] + "-second")),
     "shrinking": ("IN cut short while read",
-                  lambda: check_shrinking_input(os.path.join(SCRATCH, "shrinking"))),
+                  lambda seed: check_shrinking_input(os.path.join(SCRATCH, "shrinking"))),
+    "never_returning": ("Ctrl-C during a plug-in call that never returns",
+                        lambda seed: check_never_returning(
+                            os.path.join(SCRATCH, "never_returning"), random.Random(seed))),
 }
 
 
@@ -373,9 +427,9 @@ def main():
             print("  replay: " + replay_command(failures[-1]))
     for name in options.fixed:
         label, check = FIXED_CHECKS[name]
-        problems = check()
+        problems = check(options.seed)
         if problems:
-            failures.append(["--cases", "0", "--fixed", name])
+            failures.append(["--seed", str(options.seed), "--cases", "0", "--fixed", name])
             print("FAIL %s: %s" % (label, "; ".join(problems)))
             print("  replay: " + replay_command(failures[-1]))
     ran = "%d generated cases%s and %d fixed checks" % (

@@ -287,6 +287,52 @@ case $case_name in
     done
     expect_same out.m3u "$golden/mixtape.converted.m3u" "convert after a killed run"
     expect_no_temporary . "convert after a killed run"
+    # Ctrl-C when plhost never comes back to notice it: a plug-in call that
+    # never returns (the gate deaf to Ctrl-C, never released), and write
+    # reading a pipe whose writing end stays open (the gate held at the
+    # first line's JEK_PL_In, so that plhost's console handler is in place,
+    # then released to wait on the pipe). plhost ends the run from another
+    # thread: the same status and line, no temporary file, OUT as it was.
+    # Forced, not timed: no run here can end another way.
+    cp "$mixtape" out.m3u
+    for command in convert adapt read; do
+      what="SIGINT during a $command whose plug-in call never returns"
+      args=("$command" big.m3u out.m3u)
+      line="^plhost: interrupted; 'out[.]m3u' left as it was$"
+      if [ $command = read ]; then
+        args=(read big.m3u)
+        line="^plhost: interrupted$"
+      fi
+      JEK_GATE_DEAF=1 gated_plhost gate In 2 "${args[@]}" >/dev/null 2>err.txt
+      pid=$!
+      if gate_reached gate $pid "$what"; then
+        kill -s INT $pid
+        ended_by_itself $pid "$what"
+      fi
+      wait $pid
+      expect_status 130 $? "$what"
+      expect_one_line err.txt "$line" "$what"
+      expect_same out.m3u "$mixtape" "$what"
+      expect_no_temporary . "$what"
+    done
+    what="SIGINT during a write that waits on an open pipe"
+    rm -rf gate && mkdir gate && mkfifo entries.fifo
+    exec 3<>entries.fifo
+    printf '215\tArtist - Song\tC:\\a.mp3\n' >&3
+    # (Not through gated_plhost: a command put in the background within a
+    # function reads /dev/null.)
+    JEK_GATE_DIR=gate JEK_GATE_EXPORT=In JEK_GATE_CALL=1 \
+      "${emulator[@]}" "$PLHOST" --plugin "$GATE" write <entries.fifo >written.m3u 2>err.txt &
+    pid=$!
+    if gate_reached gate $pid "$what"; then
+      gate_release gate
+      kill -s INT $pid
+      ended_by_itself $pid "$what"
+    fi
+    wait $pid
+    expect_status 130 $? "$what"
+    expect_one_line err.txt "^plhost: interrupted$" "$what"
+    exec 3>&-
     completed=1
     ;;
   progress)
@@ -446,14 +492,22 @@ case $case_name in
       expect_one_line err.txt "^plhost: cannot create 'a:b[.]m3u': there is no drive A:; 'a:b[.]m3u' not written$" \
         "$command onto a missing drive"
     done
-    # Names that Windows does not allow (a control character, '*', '|'):
-    # said so, not "left as it was" of a file that is not there.
-    for name in $'\e[2Jx.m3u' 'a*b.m3u' 'a|b.m3u'; do
+    # Names that Windows does not allow (a control character, '*', '|', a
+    # colon past the drive, which names a data stream on Windows): said so,
+    # not "left as it was" of a file that is not there.
+    for name in $'\e[2Jx.m3u' 'a*b.m3u' 'a|b.m3u' 'o.m3u:s.m3u' 'Z:o.m3u:s.m3u'; do
       plhost adapt s.m3u "$name" 2>err.txt
       expect_status 2 $? "adapt onto '$name'"
       expect_one_line err.txt "^plhost: '.*' is no name that Windows allows [(]a name holds no control character and none of < > : \" [|] [?] [*][)]; no file was changed$" \
         "adapt onto '$name'"
     done
+    plhost convert s.m3u 'o.m3u:s.m3u' 2>err.txt
+    expect_status 2 $? "convert onto a data stream"
+    expect_one_line err.txt "^plhost: 'o[.]m3u:s[.]m3u' is no name that Windows allows .*; no file was changed$" \
+      "convert onto a data stream"
+    plhost read 's.m3u:s' 2>err.txt
+    expect_status 2 $? "read of a data stream"
+    expect_one_line err.txt "^plhost: 's[.]m3u:s' is no name that Windows allows " "read of a data stream"
     # IN: the file of the very name is read; a name that only other cases
     # answer to, two of them, is refused.
     printf '#EXTM3U\r\nC:\\upper.mp3\r\n' >CASE.M3U
@@ -532,6 +586,141 @@ case $case_name in
     [ "$(stat -c %h live)" = 11 ] || fail "convert removed a file of another run's temporary name"
     expect_same out.m3u in.m3u "$what"
     cd .. && rm -r taken
+    # A leftover named with the process id of a running plhost is still
+    # told of: a run's own temporary file is held open, sharing nothing, from
+    # its making, and written since the run that looks began; a leftover is
+    # neither. First a plhost held at its second line (its temporary file
+    # made) beside a leftover of its id written an hour ago: a second
+    # plhost converting into the folder tells of the leftover, not of the
+    # live file. Then a plhost held at its first JEK_PL_Ext call (before it
+    # looks) beside a leftover named with its own id (Wine gives the first
+    # process of a new server the id of the last one's): it tells of it,
+    # leaves it and writes OUT.
+    what="a leftover of a running plhost's id"
+    mkdir left && cp "$lossless" left/in.m3u
+    gated_plhost gate In 2 convert left/in.m3u left/a.m3u 2>err.txt
+    pid=$!
+    if gate_reached gate $pid "$what"; then
+      wine_pid=$(cat gate/reached)
+      touch -d '1 hour ago' "left/.old.m3u.plhost-$wine_pid.tmp"
+      plhost convert "$lossless" left/b.m3u 2>berr.txt
+      expect_status 0 $? "$what"
+      grep -Fqx "plhost: 'left/.old.m3u.plhost-$wine_pid.tmp' looks left by a plhost run that was stopped; plhost removes no file it did not make, so it is still there (del \"left/.old.m3u.plhost-$wine_pid.tmp\" removes it)" berr.txt ||
+        fail "$what is not told of: $(cat berr.txt)"
+      grep -q "a[.]m3u[.]plhost" berr.txt && fail "$what: the running plhost's own file is told of: $(cat berr.txt)"
+      gate_release gate
+    fi
+    wait $pid
+    expect_status 0 $? "$what: the running plhost"
+    expect_same left/a.m3u "$lossless" "$what: the running plhost"
+    what="a leftover named with the very id of the plhost that looks"
+    mkdir own && cp "$lossless" own/in.m3u
+    gated_plhost gate Ext 1 convert own/in.m3u own/c.m3u 2>err.txt
+    pid=$!
+    if gate_reached gate $pid "$what"; then
+      wine_pid=$(cat gate/reached)
+      touch -d '1 hour ago' "own/.c.m3u.plhost-$wine_pid.tmp"
+      gate_release gate
+    fi
+    wait $pid
+    expect_status 0 $? "$what"
+    grep -Fqx "plhost: 'own/.c.m3u.plhost-$wine_pid.tmp' looks left by a plhost run that was stopped; plhost removes no file it did not make, so it is still there (del \"own/.c.m3u.plhost-$wine_pid.tmp\" removes it)" err.txt ||
+      fail "$what is not told of: $(cat err.txt)"
+    [ -e "own/.c.m3u.plhost-$wine_pid.tmp" ] || fail "$what was removed"
+    expect_same own/c.m3u "$lossless" "$what"
+    rm -r left own
+    completed=1
+    ;;
+  vanished)
+    # Every message about OUT and the temporary file is true when it is
+    # printed. OUT removed, or OUT's folder with the temporary file in it,
+    # while the gate holds plhost at its second line (JEK_PL_In's second
+    # call); then plhost let go on (it does not put the new text where a
+    # file is gone) or stopped by Ctrl-C: nothing says OUT was left as it
+    # was, or that the temporary file is still there. A temporary file that
+    # its folder keeps from removal (made immutable while plhost is held;
+    # root ignores a folder's modes) is told of, by either thread that
+    # ends the run on Ctrl-C (the gate deaf to it for the second). An OUT in
+    # the pipe namespace, of which nothing can be told, is not said to be
+    # left as it was.
+    . "$SOURCE/tests/wine/plhost_gate.sh"
+    make_playlist 30000 big.m3u
+    # (INT-deaf: the gate deaf to Ctrl-C, so that plhost's other thread
+    # ends the run.)
+    for row in "release out" "INT out" "INT-deaf out" "release folder" "INT folder" \
+      "INT-deaf folder"; do
+      read -r how gone <<<"$row"
+      what="$gone removed while plhost converts, then $how"
+      deaf=
+      [ "$how" = INT-deaf ] && deaf=1
+      rm -rf d && mkdir d && cp "$mixtape" d/out.m3u
+      JEK_GATE_DEAF=$deaf gated_plhost gate In 2 convert big.m3u d/out.m3u 2>err.txt
+      pid=$!
+      if gate_reached gate $pid "$what"; then
+        if [ "$gone" = out ]; then rm d/out.m3u; else rm -r d; fi
+        if [ "$how" = release ]; then gate_release gate; else kill -s INT $pid; fi
+        ended_by_itself $pid "$what"
+      fi
+      wait $pid
+      status=$?
+      became="'d/out[.]m3u' not written; its folder no longer exists"
+      [ "$gone" = out ] && became="'d/out[.]m3u' not written; it no longer exists [(]another program removed it[)]"
+      if [ "$how" = release ]; then
+        expect_status 2 $status "$what"
+        grep -Eqx "plhost: 'd/out[.]m3u' is no longer the file it was when plhost began [(]another program replaced, removed or made it[)]; $became" err.txt ||
+          fail "$what: $(cat err.txt)"
+      else
+        expect_status 130 $status "$what"
+        expect_one_line err.txt "^plhost: interrupted; $became$" "$what"
+      fi
+      grep -E 'left as it was|still there' err.txt && fail "$what: a message of a file that is not there"
+      [ -e d/out.m3u ] && fail "$what: OUT was written"
+      expect_no_temporary . "$what"
+    done
+    keep="chmod a-w"
+    unkeep="chmod u+w"
+    if [ "$(id -u)" = 0 ]; then
+      keep="chattr +i"
+      unkeep="chattr -i"
+    fi
+    # (A folder left immutable could not be removed by the next run.)
+    trap '$unkeep k 2>/dev/null' EXIT
+    for thread in main other; do
+      what="a temporary file its folder keeps, Ctrl-C ended by the $thread thread"
+      deaf=
+      [ $thread = other ] && deaf=1
+      rm -rf k && mkdir k && cp "$mixtape" k/out.m3u
+      JEK_GATE_DEAF=$deaf gated_plhost gate In 2 convert big.m3u k/out.m3u 2>err.txt
+      pid=$!
+      kept=
+      if gate_reached gate $pid "$what"; then
+        $keep k && kept=1
+        kill -s INT $pid
+        ended_by_itself $pid "$what"
+      fi
+      wait $pid
+      status=$?
+      [ -n "$kept" ] && $unkeep k
+      if [ -z "$kept" ]; then
+        echo "note: '$keep' fails here; $what is not tried" >&2
+        continue
+      fi
+      expect_status 130 $status "$what"
+      temp="k/[.]out[.]m3u[.]plhost-[0-9]+[.]tmp"
+      grep -Eqx "plhost: cannot remove this run's temporary file '$temp': .*; it is still there [(]del \"$temp\" removes it[)]" err.txt ||
+        fail "$what is not told of: $(cat err.txt)"
+      grep -Eqx "plhost: interrupted; 'k/out[.]m3u' left as it was" err.txt || fail "$what: $(cat err.txt)"
+      [ "$(wc -l <err.txt)" = 2 ] || fail "$what: $(cat err.txt)"
+      [ -n "$(find k -name '.out.m3u.plhost-*.tmp')" ] || fail "$what: the file told of is not there"
+      expect_same k/out.m3u "$mixtape" "$what"
+    done
+    rm -rf k
+    for command in convert adapt; do
+      plhost $command "$lossless" '\\.\pipe\o.m3u' 2>err.txt
+      expect_status 2 $? "$command onto a name in the pipe namespace"
+      expect_one_line err.txt "^plhost: cannot replace '.*pipe.*o[.]m3u': .*; no file was changed$" \
+        "$command onto a name in the pipe namespace"
+    done
     completed=1
     ;;
   devices)

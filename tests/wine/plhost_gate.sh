@@ -7,7 +7,9 @@
 # ARGUMENT... in the background, to be held at the CALL-th call of
 # JEK_PL_EXPORT; FOLDER (made afresh, relative to the working folder) is
 # where the gate tells and is told. Started directly, so that $! is the
-# process that becomes Wine's; the call's redirections are plhost's.
+# process that becomes Wine's; the call's redirections are plhost's. With
+# JEK_GATE_DEAF=1 in the environment, Ctrl-C does not release the gate: the
+# call held never returns (unless gate_release).
 gated_plhost() {
   local folder=$1 export=$2 call=$3
   shift 3
@@ -38,6 +40,21 @@ gate_reached() {
   [ -e "$1/reached" ] && return 0
   fail "$3: plhost was never held at its gate"
   kill -s KILL "$2" 2>/dev/null
+  return 1
+}
+
+# ended_by_itself PID WHAT: waits until plhost, process PID, ends by itself.
+# When it still runs after five minutes, which only keeps a plhost that
+# never ends from hanging the case (no verdict rests on how long it takes),
+# fails WHAT and kills it.
+ended_by_itself() {
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    running "$1" || return 0
+    sleep 0.05
+  done
+  fail "$2: plhost did not end"
+  kill -s KILL "$1" 2>/dev/null
   return 1
 }
 

@@ -258,13 +258,19 @@ int RunWrite(const host::Plugin& plugin, const Options& options) {
   uint64_t done = 0;
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(input, block.get(), BufferedOutput::kBlockSize, &got, nullptr)) {
+    // A read that waits (a console, a pipe whose other end stays open)
+    // and never gives more is ended by Ctrl-C from another thread
+    // (interruption.h); a read that Ctrl-C cuts short is no end of the input.
+    const bool read = ReadFile(input, block.get(), BufferedOutput::kBlockSize, &got, nullptr);
+    const DWORD error = GetLastError();
+    ThrowIfInterrupted();
+    if (!read) {
       // The writing end of a pipe was closed: that is the end of the input.
-      if (GetLastError() == ERROR_BROKEN_PIPE) break;
+      if (error == ERROR_BROKEN_PIPE) break;
+      SetLastError(error);
       ThrowFileError("cannot read standard input");
     }
     if (got == 0) break;
-    ThrowIfInterrupted();
     lines.Feed(std::string_view(block.get(), got));
     done += got;
     if (progress) progress->Update(done, number);

@@ -8,6 +8,7 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
 #include "util/ascii.h"
+#include "util/long_path.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -60,6 +61,17 @@ std::size_t Utf16Length(std::string_view utf8) {
   return length;
 }
 
+// Whether `path` holds a colon past its drive ("C:", also after "\\?\" or
+// "\\.\").
+bool ColonPastDrive(std::string_view path) {
+  if (path.starts_with("\\\\?\\") || path.starts_with("\\\\.\\")) path.remove_prefix(4);
+  if (path.size() >= 2 && path[1] == ':' && util::AsciiLower(path[0]) >= 'a' &&
+      util::AsciiLower(path[0]) <= 'z') {
+    path.remove_prefix(2);
+  }
+  return path.find(':') != std::string_view::npos;
+}
+
 struct FindTraits {
   using Value = HANDLE;
   static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
@@ -96,6 +108,33 @@ void RequireFileName(const std::string& path) {
                     "Wine: bytes of the Unix name that are not UTF-8, which other names share); "
                     "it cannot be told which file it names");
   }
+  if (ColonPastDrive(path)) {
+    // (On Windows "o.m3u:s.m3u" is the data stream s.m3u of o.m3u.)
+    throw FileError(InvalidNameText(path));
+  }
+}
+
+std::wstring PlainPath(const std::wstring& path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path.substr(4);
+  return path;
+}
+
+std::wstring LongPathOf(const std::wstring& full_path) {
+  std::wstring spelt = Files().LongName(full_path);
+  if (spelt.empty() ||
+      CompareStringOrdinal(spelt.c_str(), static_cast<int>(spelt.size()), full_path.c_str(),
+                           static_cast<int>(full_path.size()), TRUE) == CSTR_EQUAL) {
+    return full_path;
+  }
+  return spelt;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  const std::wstring a_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(a))));
+  const std::wstring b_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(b))));
+  return CompareStringOrdinal(a_path.c_str(), static_cast<int>(a_path.size()), b_path.c_str(),
+                              static_cast<int>(b_path.size()), TRUE) == CSTR_EQUAL;
 }
 
 void RequireExactName(const std::string& path) {

@@ -19,10 +19,30 @@ namespace jek::plhost {
 std::optional<std::string> DeviceName(std::string_view path);
 
 // Throws FileError, naming `path` (UTF-8) and saying why, when it cannot
-// name a file of its own: a device name (DeviceName), or U+FFFD in it (the
+// name a file of its own: a device name (DeviceName), U+FFFD in it (the
 // mark of a character lost in a conversion: under Wine, bytes of a Unix
-// name that are not UTF-8, which several names share). Reads nothing.
+// name that are not UTF-8, which several names share), or a colon past
+// its drive ("o.m3u:s.m3u", which Windows takes for the data stream s.m3u
+// of o.m3u, and which names no file of its own anywhere: a colon is none of
+// the characters a name may hold). Reads nothing.
 void RequireFileName(const std::string& path);
+
+// `path` without the "\\?\" prefix of the long form or the "\\.\" of the
+// device form, which name the same file as the plain form.
+std::wstring PlainPath(const std::wstring& path);
+
+// Whether `a` and `b` (UTF-8) are two spellings of one name ("in.m3u",
+// ".\IN.M3U", "\\?\Z:\...\in.m3u", its 8.3 short name "IN~1.M3U"): the
+// same full path in any case once each is in its plain form and each name
+// in it spelt out (FileSystem::LongName). Another name of the same file (a
+// link) is not. Throws std::bad_alloc.
+bool SameName(const std::string& a, const std::string& b);
+
+// `full_path` (a full path, of a file that exists) with the 8.3 short
+// names in it spelt out; as it is when that changes nothing but case (the
+// case given is the one a replacement keeps) or cannot be told. Throws
+// std::bad_alloc.
+std::wstring LongPathOf(const std::wstring& full_path);
 
 // Throws FileError when Windows would open another name than `path`
 // (UTF-8): a part of it (the file's name or a folder's) ends in a full stop

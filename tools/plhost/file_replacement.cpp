@@ -29,23 +29,8 @@ std::size_t NameStart(const std::wstring& path) {
   return path.size() >= 2 && path[1] == L':' ? 2 : 0;
 }
 
-// `path` without the "\\?\" prefix of the long form or the "\\.\" of the
-// device form, which name the same file as the plain form.
-std::wstring Plain(const std::wstring& path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
-  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) return path.substr(4);
-  return path;
-}
-
-// The full, plain form of the name `path` (UTF-8) gives, so that two
-// spellings of one name ("in.m3u", ".\in.m3u", "\\?\Z:\...\in.m3u") compare
-// equal and only another name (a link) does not.
-std::wstring NameAsWritten(const std::string& path) {
-  return host::FullPath(Plain(host::Utf8ToWide(path)));
-}
-
 // A path for messages.
-std::string Shown(const std::wstring& path) { return host::WideToUtf8(Plain(path)); }
+std::string Shown(const std::wstring& path) { return host::WideToUtf8(PlainPath(path)); }
 
 // The file a symbolic link at `path` leads to, as a full path; empty when
 // it leads nowhere.
@@ -102,6 +87,26 @@ bool IsRunningPlhost(unsigned long pid) {
   return image.ends_with(L"plhost.exe");
 }
 
+// Whether a handle that shares nothing holds the file at `path` open, as a
+// run holds its temporary file from its making until it puts it in place.
+// The probe shares everything, so that it keeps no one from renaming or
+// removing the file meanwhile.
+bool HeldOpen(const std::wstring& path) {
+  const FileHandle probe(Files().Open(path, GENERIC_READ, kShareAll, OPEN_EXISTING, 0));
+  return !probe.valid() && GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// Whether `written` (a file's time of last writing) comes before this
+// process began.
+bool BeforeThisRun(const FILETIME& written) {
+  FILETIME created{};
+  FILETIME ended{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user)) return true;
+  return CompareFileTime(&written, &created) < 0;
+}
+
 struct FindTraits {
   using Value = HANDLE;
   static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
@@ -110,9 +115,15 @@ struct FindTraits {
 
 // Tells of each file in `folder` (the file API's form, ending in a separator
 // or empty) named like the temporary file of a plhost run that is not
-// running here, and how to remove it. Removes nothing: such a file may be
-// anything (the playlist being read, the live file of a run that this
-// process cannot see, under another Wine prefix).
+// running here, and how to remove it. The process id in the name proves
+// nothing by itself (Wine gives the ids of ended processes again, the first
+// process of each new Wine server the same one): a file is the live one of
+// another run only when a plhost of that id runs and the file is held open
+// by a handle that shares nothing, or was written since this run began.
+// This run's own temporary file is not made yet, so a file of this process's
+// id is a leftover too. Removes nothing: such a file may be anything (the
+// playlist being read, the live file of a run that this process cannot see,
+// under another Wine prefix).
 void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_folder) {
   WIN32_FIND_DATAW found{};
   const std::wstring pattern =
@@ -123,7 +134,10 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
     const std::wstring name = found.cFileName;
     const unsigned long pid = TempOwner(name);
     if (pid == 0 || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    if (pid == GetCurrentProcessId() || IsRunningPlhost(pid)) continue;
+    if (IsRunningPlhost(pid) &&
+        (HeldOpen(folder + name) || !BeforeThisRun(found.ftLastWriteTime))) {
+      continue;
+    }
     const std::string shown = shown_folder + host::WideToUtf8(name);
     WriteErr("plhost: " + Quoted(shown) +
              " looks left by a plhost run that was stopped; plhost removes no file it did not "
@@ -220,7 +234,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
                       " is a link whose target cannot be found; it was left as it is");
     }
     if (!final_path.empty()) {
-      const std::wstring plain = host::FullPath(Plain(final_path));
+      const std::wstring plain = host::FullPath(PlainPath(final_path));
       if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
                                static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
         // The file replaced is the target: the extension that made OUT a
@@ -255,9 +269,13 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
                         "; it cannot be replaced by a playlist, and was left as it is");
       }
     }
+    // Whether anything is there cannot be told: only that nothing changed.
     SetLastError(error);
-    ThrowFileError("cannot replace " + Quoted(path), "; " + UnchangedText(path, true));
+    ThrowFileError("cannot replace " + Quoted(path), "; no file was changed");
   }
+  // An 8.3 short name of the target is the target: it is replaced under its
+  // long name, which the rename would otherwise take from it.
+  if (attributes != INVALID_FILE_ATTRIBUTES && !linked) target = LongPathOf(target);
   // MoveFileExW and the identity checks want full paths.
   target_ = host::LongPathForm(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -303,10 +321,20 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   const std::string shown_folder =
       linked ? Shown(folder) : host::WideToUtf8(given.substr(0, NameStart(given)));
   ReportLeftTemporaries(host::LongPathForm(folder), shown_folder);
+  // Made, and named to Ctrl-C's ending, as one piece of work: no ending
+  // comes between, which would leave the file unknown to it.
+  const UncutWork uncut;
   CreateTemporary(folder, target.substr(name_start), shown_folder);
-  output_ = std::make_unique<BufferedOutput>(
-      file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",
-      CP_ACP);
+  try {
+    output_ = std::make_unique<BufferedOutput>(
+        file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",
+        CP_ACP);
+  } catch (...) {
+    // (No destructor runs for an object not made.)
+    Files().Delete(file_.get());
+    throw;
+  }
+  SetAbandonedWork(this, file_.get());
 }
 
 void FileReplacement::RequireOtherThanInput(const std::string& input) const {
@@ -315,12 +343,7 @@ void FileReplacement::RequireOtherThanInput(const std::string& input) const {
       Files().Open(FileApiPath(input), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
   if (!file.valid() || IdentityOf(file.get()) != target_identity_) return;
   // "convert X X": the name given twice, a playlist rewritten in place.
-  const std::wstring in_path = NameAsWritten(input);
-  const std::wstring out_path = NameAsWritten(path_);
-  if (CompareStringOrdinal(in_path.c_str(), static_cast<int>(in_path.size()), out_path.c_str(),
-                           static_cast<int>(out_path.size()), TRUE) == CSTR_EQUAL) {
-    return;
-  }
+  if (SameName(input, path_)) return;
   throw FileError(Quoted(path_) + " names the playlist being read, " + Quoted(input) +
                   ", by another name (a link); it was left as it is");
 }
@@ -352,30 +375,65 @@ std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
 
 FileReplacement::~FileReplacement() {
   if (committed_) return;
-  bool removed = false;
+  // Ctrl-C's ending no longer comes: the file is this thread's to remove.
+  EndRunHere();
+  SetAbandonedWork(nullptr, INVALID_HANDLE_VALUE);
+  RemoveTemporary();
+}
+
+std::string FileReplacement::Abandon() noexcept {
+  try {
+    RemoveTemporary();
+    return "; " + Unchanged();
+  } catch (...) {  // out of memory: the line says no more than "interrupted"
+    return {};
+  }
+}
+
+void FileReplacement::RemoveTemporary() noexcept {
+  DWORD error = 0;
   if (file_.valid()) {
-    removed = Files().Delete(file_.get());
+    if (!Files().Delete(file_.get())) error = GetLastError();
     file_.Close();
   } else {
     // Closed by a Commit that failed later: the file of that name is
     // removed only when it is still the one this run made.
     const FileHandle file(
         Files().Open(temp_, DELETE | FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
-    if (!file.valid() && GetLastError() == ERROR_FILE_NOT_FOUND) return;
-    removed = file.valid() && temp_identity_ && IdentityOf(file.get()) == temp_identity_ &&
-              Files().Delete(file.get());
+    if (!file.valid()) {
+      error = GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    } else if (!temp_identity_ || IdentityOf(file.get()) != temp_identity_) {
+      return;  // another file has the name now, which is not this run's to remove
+    } else if (!Files().Delete(file.get())) {
+      error = GetLastError();
+    }
   }
-  if (removed) return;
-  std::string why = host::SystemErrorText(GetLastError());
-  if (why.ends_with('.')) why.pop_back();
+  // Told only when it is there: a removal the system took may still fail
+  // (under Wine, in a folder that refuses it), and a file whose folder went
+  // is gone with it.
+  const DWORD attributes = GetFileAttributesW(temp_.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES &&
+      (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+    return;
+  }
   try {
+    std::string why = error != 0 ? host::SystemErrorText(error)
+                                 : std::string("the system took the removal, but did not make it");
+    if (why.ends_with('.')) why.pop_back();
+    const bool there = attributes != INVALID_FILE_ATTRIBUTES;
     WriteErr("plhost: cannot remove this run's temporary file " + Quoted(temp_name_) + ": " + why +
-             "; it is still there (del \"" + temp_name_ + "\" removes it)\n");
+             (there ? "; it is still there" : "; it may still be there") + " (del \"" + temp_name_ +
+             "\" removes it)\n");
   } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
   }
 }
 
 void FileReplacement::Commit() {
+  // From here on Ctrl-C's ending does not come: the rename is done whole,
+  // and this thread tells what became of OUT.
+  EndRunHere();
+  SetAbandonedWork(nullptr, INVALID_HANDLE_VALUE);
   const std::string what =
       "the new " + Quoted(path_) + " (temporary file " + Quoted(temp_name_) + ")";
   output_->Flush();
@@ -393,7 +451,7 @@ void FileReplacement::Commit() {
                               "replaced, removed or made it)";
   // (ReplacingOut adds what became of OUT to these.)
   if (TargetIdentity() != target_identity_) throw FileError(changed);
-  RequireOneFileAnswers(path_, Plain(target_), target_case_);
+  RequireOneFileAnswers(path_, PlainPath(target_), target_case_);
   if (attributes_ == INVALID_FILE_ATTRIBUTES) {
     if (!Files().Rename(temp_, target_)) ThrowFileError("cannot create " + Quoted(path_));
   } else if (!Files().Replace(temp_, target_)) {
@@ -415,12 +473,31 @@ std::string UnchangedText(const std::string& path, bool exists) {
 }
 
 std::string FileReplacement::Unchanged() const {
-  return UnchangedText(path_, attributes_ != INVALID_FILE_ATTRIBUTES);
+  const bool existed = attributes_ != INVALID_FILE_ATTRIBUTES;
+  if (!existed) return UnchangedText(path_, false);
+  // "Left as it was" only of a file that is still there: what another
+  // program did to OUT meanwhile is told instead. A name that cannot be
+  // opened for another reason proves nothing either way.
+  const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (file.valid()) {
+    const std::optional<FileIdentity> now = IdentityOf(file.get());
+    if (!now || !target_identity_ || now == target_identity_) return UnchangedText(path_, true);
+    return UnchangedText(path_, false) + "; another program put another file in its place";
+  }
+  if (GetLastError() == ERROR_FILE_NOT_FOUND) {
+    return UnchangedText(path_, false) + "; it no longer exists (another program removed it)";
+  }
+  if (GetLastError() == ERROR_PATH_NOT_FOUND) {
+    return UnchangedText(path_, false) + "; its folder no longer exists";
+  }
+  return UnchangedText(path_, true);
 }
 
 bool FileReplacement::CommitUnlessLossy(int64_t losses, bool force) {
   if (losses > 0 && !force && attributes_ != INVALID_FILE_ATTRIBUTES) {
-    WriteErr("plhost: " + Quoted(path_) + " left as it was; --force replaces it\n");
+    const std::string unchanged = Unchanged();
+    WriteErr("plhost: " + unchanged +
+             (unchanged == UnchangedText(path_, true) ? "; --force replaces it\n" : "\n"));
     return false;
   }
   Commit();

@@ -32,7 +32,7 @@ std::wstring TemporaryName(std::wstring_view name, unsigned long pid, unsigned a
 // (RequireFileName). Reads nothing.
 void RequireOutputName(const std::string& path);
 
-class FileReplacement {
+class FileReplacement final : private AbandonedWork {
  public:
   // Prepares to replace (or create) the file at `path` (UTF-8). Refuses
   // with FileError the names file_names.h refuses (devices, names changed on
@@ -52,7 +52,10 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
   // Removes the temporary file (the file this run made, whatever its name
-  // by then) unless Commit put it in place.
+  // by then) unless Commit put it in place; tells on standard error when it
+  // is still there. From here on (and from Commit on) Ctrl-C's ending of
+  // the run (interruption.h) no longer comes; until then that ending
+  // removes the temporary file itself.
   ~FileReplacement();
 
   // Where the new bytes go; its writes throw FileError naming the file.
@@ -69,16 +72,25 @@ class FileReplacement {
 
   // Commits, unless the new text loses `losses` things of what it was made
   // from, the target existed before and `force` is not set: then says so on
-  // standard error ("plhost: 'OUT' left as it was; --force replaces it") and
-  // leaves the target as it was (the temporary file goes with this object).
+  // standard error ("plhost: 'OUT' left as it was; --force replaces it", or
+  // Unchanged() when it is gone) and leaves the target as it was (the
+  // temporary file goes with this object).
   // Whether it committed. Throws as Commit.
   bool CommitUnlessLossy(int64_t losses, bool force);
 
-  // "'OUT' left as it was" when the target existed before, "'OUT' not
-  // written" when it is new: what a run that commits nothing says of it.
+  // What a run that commits nothing says of the target, true when it is
+  // said: "'OUT' left as it was" when it existed before and is still the
+  // same file, "'OUT' not written" when it is new, and when it is gone or
+  // another file "'OUT' not written; it no longer exists (another program
+  // removed it)", "...; its folder no longer exists", "...; another program
+  // put another file in its place". Throws std::bad_alloc.
   std::string Unchanged() const;
 
  private:
+  std::string Abandon() noexcept override;
+  // Removes the temporary file; tells on standard error when it is still
+  // there, or may be.
+  void RemoveTemporary() noexcept;
   void CreateTemporary(const std::wstring& folder, const std::wstring& name,
                        const std::string& shown_folder);
   // Throws FileError when the target is `input`'s file under another name.
@@ -109,24 +121,26 @@ std::string UnchangedText(const std::string& path, bool exists);
 // is), and returns what
 // `work(replacement)` returns; a FileError (InputChanged as InputChanged),
 // an Interrupted, a host::PluginFault or a host::CallingConventionError that
-// leaves `work` is thrown on with "; " and replacement.Unchanged() added to
-// its message.
+// leaves `work` is thrown on with "; " and replacement.Unchanged() (as it is
+// then) added to its message.
 template <class Work>
 int ReplacingOut(const std::string& in, const std::string& out, Work&& work) {
   FileReplacement replacement(out, in);
-  const std::string left = "; " + replacement.Unchanged();
   try {
     return work(replacement);
   } catch (const InputChanged& error) {
-    throw InputChanged(error.what() + left);
+    throw InputChanged(error.what() + ("; " + replacement.Unchanged()));
   } catch (const FileError& error) {
-    throw FileError(error.what() + left);
+    throw FileError(error.what() + ("; " + replacement.Unchanged()));
   } catch (const Interrupted&) {
-    throw Interrupted("interrupted" + left);
+    // This thread ends the run: the line tells OUT as it is once the
+    // ending is claimed.
+    EndRunHere();
+    throw Interrupted("interrupted; " + replacement.Unchanged());
   } catch (const host::PluginFault& fault) {
-    throw host::PluginFault(fault.what() + left);
+    throw host::PluginFault(fault.what() + ("; " + replacement.Unchanged()));
   } catch (const host::CallingConventionError& error) {
-    throw host::CallingConventionError(error.what() + left);
+    throw host::CallingConventionError(error.what() + ("; " + replacement.Unchanged()));
   }
 }
 

@@ -1,5 +1,8 @@
 #include "tools/plhost/file_system.h"
 
+#include "tools/plhost/interruption.h"
+#include "util/grown_text.h"
+
 namespace jek::plhost {
 namespace {
 
@@ -22,6 +25,8 @@ bool FileSystem::Read(HANDLE file, void* buffer, DWORD size, DWORD* got) {
 }
 
 bool FileSystem::Write(HANDLE file, const void* bytes, DWORD size, DWORD* written) {
+  if (!IsAbandonedFile(file)) return WriteFile(file, bytes, size, written, nullptr) != 0;
+  const UncutWork uncut;
   return WriteFile(file, bytes, size, written, nullptr) != 0;
 }
 
@@ -43,6 +48,12 @@ bool FileSystem::Delete(HANDLE file) {
   disposition.DeleteFile = TRUE;
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
          0;
+}
+
+std::wstring FileSystem::LongName(const std::wstring& path) {
+  return util::GrownText(MAX_PATH, [&path](wchar_t* buffer, DWORD size) {
+    return GetLongPathNameW(path.c_str(), buffer, size);
+  });
 }
 
 FileSystem& Files() noexcept { return in_use != nullptr ? *in_use : SystemFiles(); }

@@ -23,7 +23,10 @@ class FileSystem {
   // CreateFileW(path, access, share, nullptr, disposition, flags, nullptr).
   virtual HANDLE Open(const std::wstring& path, DWORD access, DWORD share, DWORD disposition,
                       DWORD flags);
-  // ReadFile, WriteFile, FlushFileBuffers and CloseHandle on `file`.
+  // ReadFile, WriteFile, FlushFileBuffers and CloseHandle on `file`. A
+  // write into this run's temporary file is made as UncutWork
+  // (interruption.h), so that Ctrl-C's ending of the run neither cuts nor
+  // follows it.
   virtual bool Read(HANDLE file, void* buffer, DWORD size, DWORD* got);
   virtual bool Write(HANDLE file, const void* bytes, DWORD size, DWORD* written);
   virtual bool Flush(HANDLE file);
@@ -36,6 +39,9 @@ class FileSystem {
   // Marks the file open as `file` (with DELETE access) for removal when it
   // is closed: the file itself, whatever its name is by then.
   virtual bool Delete(HANDLE file);
+  // GetLongPathNameW(path): `path` (a full path of a file that exists) with
+  // every 8.3 short name in it spelt out; empty when it cannot be told.
+  virtual std::wstring LongName(const std::wstring& path);
 };
 
 // The file system plhost uses: the system's, unless a FileSystemInUse put

@@ -22,10 +22,16 @@
 namespace jek::plhost {
 namespace {
 
-int Fail(const std::string& message) {
-  WriteErr("plhost: " + message + "\n");
-  return kExitFailed;
+// Ends the run on this thread with `status`, after the line `message` when
+// there is one: Ctrl-C's ending of the run (interruption.h) no longer comes,
+// or, when it came first, this thread waits for it to end the process.
+int EndWith(int status, const std::string& message = {}) {
+  EndRunHere();
+  if (!message.empty()) WriteErr("plhost: " + message + "\n");
+  return status;
 }
+
+int Fail(const std::string& message) { return EndWith(kExitFailed, message); }
 
 int RunCommand(const Options& options) {
   const CommandRow& row = RowOf(options.command);
@@ -39,8 +45,9 @@ int RunCommand(const Options& options) {
   }
   const std::string plugin_path = options.plugin.empty() ? DefaultPluginPath() : options.plugin;
   if (!row.loads_plugin) return row.run(CommandInput{nullptr, options, plugin_path});
-  // Ctrl-C stops the commands that load the plug-in through their loops
-  // (check keeps the default: it ends the process).
+  // Ctrl-C stops the commands that load the plug-in through their loops,
+  // or ends them where they wait (check keeps the default: it ends the
+  // process).
   CatchInterruptions();
   // A size-class heap, as fast as a host application's own manager: the
   // process heap of Windows (and of Wine) costs several times more a block.
@@ -70,14 +77,12 @@ int RunPlhost(const std::vector<std::string>& args) {
       // The same words as check's for a file that is no plug-in.
       return RunVersion(plugin, UnloadablePlugin(plugin));
     }
-    return RunCommand(command_line.options);
+    return EndWith(RunCommand(command_line.options));
   } catch (const Interrupted& error) {
-    WriteErr(std::string("plhost: ") + error.what() + "\n");
-    return kExitInterrupted;
+    return EndWith(kExitInterrupted, error.what());
   } catch (const InputChanged& error) {
     // What was read was told; it may not be one version of the file.
-    WriteErr(std::string("plhost: ") + error.what() + "\n");
-    return kExitSomeFailed;
+    return EndWith(kExitSomeFailed, error.what());
   } catch (const host::PluginException& error) {
     // The plug-in's message is in the ANSI code page.
     return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
