@@ -19,6 +19,7 @@
 #include "abi/shared_abi.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
+#include "tests/support/plugin_beside.h"
 
 namespace {
 
@@ -68,18 +69,8 @@ Misbehaviour MisbehaviourOf(HMODULE self) {
 // loader's lock).
 const PluginExports& Real() {
   if (g_real == nullptr) {
-    static wchar_t path[32768];
-    const DWORD length = GetModuleFileNameW(g_self, path, 32768);
-    std::wstring real(path, length);
-    real.resize(real.find_last_of(L'\\') + 1);
-    real += L"JEK_PL_M3U.dll";
-    g_real = LoadLibraryW(real.c_str());
+    g_real = jek::test::LoadPluginBeside(g_self, &g_exports);
     if (g_real == nullptr) RaiseException(0xE0000404, EXCEPTION_NONCONTINUABLE, 0, nullptr);
-    void** fields = reinterpret_cast<void**>(&g_exports);
-    for (std::size_t i = 0; i < kExportTable.size(); ++i) {
-      FARPROC address = GetProcAddress(g_real, kExportTable[i].name);
-      std::memcpy(&fields[i], &address, sizeof address);
-    }
   }
   return g_exports;
 }

@@ -20,12 +20,12 @@
 // A process killed while it is held needs no release.
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <cwchar>
 #include <string>
 
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
+#include "tests/support/plugin_beside.h"
 
 namespace {
 
@@ -90,18 +90,8 @@ GatePlace PlaceFromEnvironment() {
 // DllMain, under the loader's lock).
 const PluginExports& Real() {
   if (g_real == nullptr) {
-    static wchar_t path[32768];
-    const DWORD length = GetModuleFileNameW(g_self, path, 32768);
-    std::wstring real(path, length);
-    real.resize(real.find_last_of(L'\\') + 1);
-    real += L"JEK_PL_M3U.dll";
-    g_real = LoadLibraryW(real.c_str());
+    g_real = jek::test::LoadPluginBeside(g_self, &g_exports);
     if (g_real == nullptr) Broken();
-    void** fields = reinterpret_cast<void**>(&g_exports);
-    for (std::size_t i = 0; i < kExportTable.size(); ++i) {
-      FARPROC address = GetProcAddress(g_real, kExportTable[i].name);
-      std::memcpy(&fields[i], &address, sizeof address);
-    }
     g_place = PlaceFromEnvironment();
   }
   return g_exports;
