@@ -12,16 +12,7 @@
 # of the case's own). Exits non-zero, saying why, when plhost did something
 # else.
 set -uo pipefail
-IFS='|' read -r -a emulator <<<"$EMULATOR"
-rm -rf "$SCRATCH"
-mkdir -p "$SCRATCH"
-cd "$SCRATCH" || exit 2
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/plhost_case_setup.sh"
 . "$(dirname "$0")/plhost_gate.sh"
 
 mkfifo out.pipe || exit 2
