@@ -1,0 +1,87 @@
+#include "validator/string_value.h"
+
+#include <cstring>
+
+#include "host/host_text.h"
+#include "host/seh_guard.h"
+#include "host/windows_api.h"
+#include "util/hex.h"
+
+namespace jek::validator {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 8;
+
+struct HeaderRead {
+  const char* value;
+  RecordHeader header;
+};
+
+void ReadHeaderWords(void* context) noexcept {
+  auto* read = static_cast<HeaderRead*>(context);
+  std::memcpy(&read->header, read->value - kHeaderBytes, sizeof read->header);
+}
+
+struct VariableRead {
+  char* const* out;
+  char* value;
+};
+
+void ReadVariableWord(void* context) noexcept {
+  auto* read = static_cast<VariableRead*>(context);
+  read->value = *static_cast<char* const volatile*>(read->out);
+}
+
+// Whether a write to the page of `address` faults: a constant's place.
+bool InReadOnlyMemory(const void* address) noexcept {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
+  if (region.State != MEM_COMMIT || (region.Protect & PAGE_GUARD) != 0) return false;
+  const DWORD access = region.Protect & 0xFFu;
+  return access == PAGE_READONLY || access == PAGE_EXECUTE_READ;
+}
+
+}  // namespace
+
+std::optional<RecordHeader> ReadHeader(const char* value) noexcept {
+  if (reinterpret_cast<uintptr_t>(value) < kHeaderBytes) return std::nullopt;
+  HeaderRead read{value, {}};
+  host::CaughtException caught;
+  if (host::RunGuarded(&ReadHeaderWords, &read, host::kEveryException, &caught)) {
+    return std::nullopt;
+  }
+  return read.header;
+}
+
+bool ReadVariable(char* const* out, char** value) noexcept {
+  VariableRead read{out, nullptr};
+  host::CaughtException caught;
+  if (host::RunGuarded(&ReadVariableWord, &read, host::kEveryException, &caught)) return false;
+  *value = read.value;
+  return true;
+}
+
+std::optional<std::string> ValueProblem(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+  const std::optional<RecordHeader> header = ReadHeader(value);
+  if (!header) return "no readable record at " + util::HexCode(at);
+  const std::string record = "the record at " + util::HexCode(at) + " ";
+  if (header->ref_count != -1 && (header->ref_count < 1 || header->ref_count > kMostHolders)) {
+    return record + "has RefCount " + std::to_string(header->ref_count);
+  }
+  if (header->length < 1) return record + "has Length " + std::to_string(header->length);
+  if (!host::IsReadableText(value)) {
+    return record + "has Length " + std::to_string(header->length) +
+           ", more characters than can be read";
+  }
+  if (value[header->length] != 0) {
+    return record + "has no 0 byte after its " + std::to_string(header->length) + " characters";
+  }
+  if (header->ref_count == -1 && !InReadOnlyMemory(value - kHeaderBytes)) {
+    return record + "has RefCount -1 but lies in writable memory, where no constant lives";
+  }
+  return std::nullopt;
+}
+
+}  // namespace jek::validator
