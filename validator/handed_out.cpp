@@ -32,13 +32,14 @@ bool BusyInProcessHeap(const void* block) noexcept {
 }  // namespace
 
 void HandedOut::Add(const char* value, std::size_t index) {
-  const std::optional<RecordHeader> header = ReadHeader(value);
-  if (!header || header->ref_count < 1) return;  // a constant, or not for the table to judge
-  texts_[value] = Text{index, header->length};
+  // A record the plug-in has just stored: readable, and never a constant ([S6]).
+  const auto* header = reinterpret_cast<const int32_t*>(value - 8);
+  if (header[0] < 1) return;
+  texts_.insert_or_assign(value, Text{index, header[1]});
 }
 
 void HandedOut::Released(const char* value, int32_t ref_count) {
-  if (ref_count == 1) texts_.erase(value);
+  if (ref_count == 1 && !texts_.empty()) texts_.erase(value);
 }
 
 const char* HandedOut::HandedOutBy(const char* value) const {

@@ -26,8 +26,8 @@ bool IsCode(uint32_t address) {
       sizeof region) {
     return false;
   }
-  const DWORD executable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
-                           PAGE_EXECUTE_WRITECOPY;
+  const DWORD executable =
+      PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
   return region.State == MEM_COMMIT && (region.Protect & executable) != 0;
 }
 
@@ -81,7 +81,8 @@ void Free(Probe& probe, void* block) {
   probe.step = "free";
   const int32_t answer = probe.manager.free(block);
   if (answer != 0) {
-    Found(probe, "M4", "free(" + HexCode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block))) + ")",
+    Found(probe, "M4",
+          "free(" + HexCode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(block))) + ")",
           "gave " + std::to_string(answer) + " for a block it gave");
   }
 }
@@ -90,7 +91,8 @@ void Free(Probe& probe, void* block) {
 // the new block, or null after a finding (the old one then freed).
 unsigned char* Resize(Probe& probe, unsigned char* block, int32_t kept, int32_t size,
                       unsigned char fill) {
-  const std::string where = "resize(" + std::to_string(kept) + " bytes, " + std::to_string(size) + ")";
+  const std::string where =
+      "resize(" + std::to_string(kept) + " bytes, " + std::to_string(size) + ")";
   probe.step = "reading the block of resize";
   auto* moved = static_cast<unsigned char*>(probe.manager.resize(block, size));
   if (moved == nullptr) {
@@ -105,8 +107,9 @@ unsigned char* Resize(Probe& probe, unsigned char* block, int32_t kept, int32_t 
   const int32_t compared = kept < size ? kept : size;
   for (int32_t i = 0; i < compared; ++i) {
     if (moved[i] != fill) {
-      Found(probe, "M5", where, "changed byte " + std::to_string(i) + " of the " +
-                                    std::to_string(compared) + " it keeps");
+      Found(probe, "M5", where,
+            "changed byte " + std::to_string(i) + " of the " + std::to_string(compared) +
+                " it keeps");
       break;
     }
   }
@@ -145,8 +148,9 @@ void RunProbe(void* context) noexcept {
 Publication CheckPublication(const char* label, const char* when) {
   Publication result;
   const auto add = [&](const std::string& found) {
-    result.breaks.push_back({label, std::string(when) + ": manager record at " +
-                                        HexCode(abi::kSharedManagerPlace), found, 0});
+    result.breaks.push_back(
+        {label, std::string(when) + ": manager record at " + HexCode(abi::kSharedManagerPlace),
+         found, 0});
   };
   MEMORY_BASIC_INFORMATION region;
   if (VirtualQuery(Place(), &region, sizeof region) != sizeof region ||
@@ -202,8 +206,9 @@ std::vector<Break> ProbeManager(uint32_t caller) {
   Probe probe{Published(), caller, &breaks};
   host::CaughtException caught;
   if (host::RunGuarded(&RunProbe, &probe, host::kEveryException, &caught)) {
-    breaks.push_back({"M3", "manager", std::string("faulted (exception ") + HexCode(caught.code) +
-                                           ") " + probe.step, caller});
+    breaks.push_back({"M3", "manager",
+                      std::string("faulted (exception ") + HexCode(caught.code) + ") " + probe.step,
+                      caller});
   }
   return breaks;
 }

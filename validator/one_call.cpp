@@ -57,7 +57,7 @@ void WaitAndClaim(DWORD thread) noexcept {
 // Called by the dispatcher for every exception that passes the call's frame:
 // the call ends when the host's handler unwinds past it.
 extern "C" EXCEPTION_DISPOSITION __cdecl EndCallOnUnwind(EXCEPTION_RECORD* record,
-                                                        void* establisher, CONTEXT*, void*) {
+                                                         void* establisher, CONTEXT*, void*) {
   if ((record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) != 0) {
     if (static_cast<CallFrame*>(establisher)->claimed) Release();
   }

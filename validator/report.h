@@ -15,10 +15,10 @@ inline constexpr unsigned kStopStatus = 3;
 // readable record -- caller 0x00401234 (host.exe+0x1234)". `caller` 0 leaves
 // out the caller (a break seen at load or unload).
 struct Break {
-  const char* label;     // "H2"
-  std::string where;     // "JEK_PL_Out_1 argument 1 (out)", "load"
-  std::string found;     // "holds 0xCCCCCCCC, no readable record"
-  uint32_t caller = 0;   // the return address into the host
+  const char* label;    // "H2"
+  std::string where;    // "JEK_PL_Out_1 argument 1 (out)", "load"
+  std::string found;    // "holds 0xCCCCCCCC, no readable record"
+  uint32_t caller = 0;  // the return address into the host
 };
 
 // Writes the line. Never throws.

@@ -22,6 +22,25 @@ void ReadHeaderWords(void* context) noexcept {
   std::memcpy(&read->header, read->value - kHeaderBytes, sizeof read->header);
 }
 
+// The header, whether the characters and the byte after them can be read,
+// and that byte, in one guard: a fault leaves what was read so far.
+struct ValueRead {
+  const char* value;
+  RecordHeader header{};
+  bool header_read = false;
+  bool whole = false;
+  unsigned char terminator = 0xFF;
+};
+
+void ReadValue(void* context) noexcept {
+  auto* read = static_cast<ValueRead*>(context);
+  std::memcpy(&read->header, read->value - kHeaderBytes, sizeof read->header);
+  read->header_read = true;
+  if (read->header.length < 1) return;
+  read->whole = host::ProbeText(read->value);
+  if (read->whole) read->terminator = static_cast<unsigned char>(read->value[read->header.length]);
+}
+
 struct VariableRead {
   char* const* out;
   char* value;
@@ -63,25 +82,30 @@ bool ReadVariable(char* const* out, char** value) noexcept {
 
 std::optional<std::string> ValueProblem(const char* value) {
   if (value == nullptr) return std::nullopt;
+  ValueRead read{value};
+  host::CaughtException caught;
+  const bool faulted = reinterpret_cast<uintptr_t>(value) < kHeaderBytes ||
+                       host::RunGuarded(&ReadValue, &read, host::kEveryException, &caught);
+  const int32_t count = read.header.ref_count;
+  const int32_t length = read.header.length;
+  const bool sane_count = count == -1 || (count >= 1 && count <= kMostHolders);
+  if (!faulted && sane_count && length >= 1 && read.whole && read.terminator == 0 &&
+      (count != -1 || InReadOnlyMemory(value - kHeaderBytes))) {
+    return std::nullopt;
+  }
+  // Only a broken value pays for its message.
   const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
-  const std::optional<RecordHeader> header = ReadHeader(value);
-  if (!header) return "no readable record at " + util::HexCode(at);
+  if (faulted && !read.header_read) return "no readable record at " + util::HexCode(at);
   const std::string record = "the record at " + util::HexCode(at) + " ";
-  if (header->ref_count != -1 && (header->ref_count < 1 || header->ref_count > kMostHolders)) {
-    return record + "has RefCount " + std::to_string(header->ref_count);
+  if (!sane_count) return record + "has RefCount " + std::to_string(count);
+  if (length < 1) return record + "has Length " + std::to_string(length);
+  if (faulted || !read.whole) {
+    return record + "has Length " + std::to_string(length) + ", more characters than can be read";
   }
-  if (header->length < 1) return record + "has Length " + std::to_string(header->length);
-  if (!host::IsReadableText(value)) {
-    return record + "has Length " + std::to_string(header->length) +
-           ", more characters than can be read";
+  if (read.terminator != 0) {
+    return record + "has no 0 byte after its " + std::to_string(length) + " characters";
   }
-  if (value[header->length] != 0) {
-    return record + "has no 0 byte after its " + std::to_string(header->length) + " characters";
-  }
-  if (header->ref_count == -1 && !InReadOnlyMemory(value - kHeaderBytes)) {
-    return record + "has RefCount -1 but lies in writable memory, where no constant lives";
-  }
-  return std::nullopt;
+  return record + "has RefCount -1 but lies in writable memory, where no constant lives";
 }
 
 }  // namespace jek::validator

@@ -86,14 +86,15 @@ char* CheckOut(std::size_t index, std::size_t slot, char** out, uint32_t caller)
     problem = "a value the validator ran out of memory checking";
   }
   if (problem) BrokenValue("H2", index, slot, value, *problem, "the variable holds ", caller);
-  const std::optional<RecordHeader> header = ReadHeader(value);
-  State().handed_out.Released(value, header ? header->ref_count : 0);
+  // A whole record now: its count can be read.
+  State().handed_out.Released(value, *reinterpret_cast<const int32_t*>(value - 8));
   return value;
 }
 
 void NoteOut(std::size_t index, char** out, const char* before) noexcept {
-  char* value = nullptr;
-  if (!ReadVariable(out, &value) || value == nullptr || value == before) return;
+  // The variable was read before the call: the plug-in has just written it.
+  const char* value = *out;
+  if (value == nullptr || value == before) return;
   try {
     State().handed_out.Add(value, index);
   } catch (...) {

@@ -32,8 +32,7 @@ inline constexpr bool kIsOut = std::is_same_v<A, char**>;
 
 template <std::size_t Index, class... A, std::size_t... I>
 void CheckArguments([[maybe_unused]] const uint32_t* words, [[maybe_unused]] uint32_t caller,
-                    [[maybe_unused]] char** before,
-                    std::index_sequence<I...>) noexcept {
+                    [[maybe_unused]] char** before, std::index_sequence<I...>) noexcept {
   [[maybe_unused]] const auto check = [&]<class T>(std::size_t slot, uint32_t word) {
     if constexpr (kIsText<T>) {
       CheckText(Index, slot, std::bit_cast<char*>(word), caller);
@@ -45,7 +44,8 @@ void CheckArguments([[maybe_unused]] const uint32_t* words, [[maybe_unused]] uin
 }
 
 template <std::size_t Index, class... A, std::size_t... I>
-void NoteOutputs([[maybe_unused]] const uint32_t* words, [[maybe_unused]] const char* before, std::index_sequence<I...>) noexcept {
+void NoteOutputs([[maybe_unused]] const uint32_t* words, [[maybe_unused]] const char* before,
+                 std::index_sequence<I...>) noexcept {
   [[maybe_unused]] const auto note = [&]<class T>(uint32_t word) {
     if constexpr (kIsOut<T>) NoteOut(Index, std::bit_cast<char**>(word), before);
   };
@@ -53,7 +53,7 @@ void NoteOutputs([[maybe_unused]] const uint32_t* words, [[maybe_unused]] const 
 }
 
 template <class R, class... A, std::size_t... I>
-R CallReal(const void* function, [[maybe_unused]] const uint32_t* words, std::index_sequence<I...>) {
+R CallReal(void* function, [[maybe_unused]] const uint32_t* words, std::index_sequence<I...>) {
   const auto real = reinterpret_cast<R(__stdcall*)(A...)>(function);
   return real(std::bit_cast<A>(words[I])...);
 }
@@ -70,7 +70,7 @@ R ValidatedCall(R(__stdcall*)(A...) /*tag*/, const uint32_t* words, uint32_t cal
   EnsureReady(caller);
   char* before = nullptr;
   detail::CheckArguments<Index, A...>(words, caller, &before, Slots{});
-  const void* real = State().functions[Index];
+  void* real = State().functions[Index];
   if constexpr (std::is_void_v<R>) {
     detail::CallReal<R, A...>(real, words, Slots{});
     detail::NoteOutputs<Index, A...>(words, before, Slots{});

@@ -78,7 +78,7 @@ void EnsureReady(uint32_t caller) noexcept {
     }
     for (std::size_t i = 0; i < host::kExportCount; ++i) {
       state.functions[i] =
-          reinterpret_cast<const void*>(GetProcAddress(state.real, host::kExportTable[i].name));
+          reinterpret_cast<void*>(GetProcAddress(state.real, host::kExportTable[i].name));
       if (state.functions[i] == nullptr) {
         Note("the plug-in " + Narrow(state.real_path) + " does not export " +
              host::kExportTable[i].name);

@@ -14,8 +14,8 @@ namespace jek::validator {
 struct ValidatorState {
   std::wstring real_path;  // the plug-in checked
   HMODULE real = nullptr;  // loaded at the first call
-  const void* functions[host::kExportCount] = {};
-  bool ready = false;      // the manager probed and the real plug-in loaded
+  void* functions[host::kExportCount] = {};
+  bool ready = false;  // the manager probed and the real plug-in loaded
   HandedOut handed_out;
 };
 

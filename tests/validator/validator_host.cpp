@@ -73,7 +73,9 @@ void Publish(const Manager& manager, uint32_t version = jek::abi::kSharedManager
     std::exit(2);
   }
   const jek::abi::SharedManagerRecord record{
-      jek::abi::kSharedManagerSignature, version, jek::abi::kSharedManagerPlace,
+      jek::abi::kSharedManagerSignature,
+      version,
+      jek::abi::kSharedManagerPlace,
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(manager.obtain)),
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(manager.free)),
       static_cast<uint32_t>(reinterpret_cast<uintptr_t>(manager.resize))};
@@ -223,8 +225,8 @@ const std::map<std::string, std::function<void()>> kCases = {
        char* path = nullptr;
        std::thread fetcher([&] { plugin.exports.Out_1(&path); });
        while (!LogHolds("[H12]")) Sleep(1);
-       HANDLE go = CreateFileW((gate + L"\\go").c_str(), GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+       HANDLE go = CreateFileW((gate + L"\\go").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
        CloseHandle(go);
        reader.join();
        fetcher.join();
