@@ -1,0 +1,12 @@
+// The validator's entry point: the publication is checked at load, which
+// is refused when the plug-in would refuse it; unload by the host unloads
+// the plug-in checked. At the end of the process nothing is done: the
+// plug-in gets its own detach.
+#include "host/windows_api.h"
+#include "validator/validator_state.h"
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) return jek::validator::Load(self) ? TRUE : FALSE;
+  if (reason == DLL_PROCESS_DETACH && reserved == nullptr) jek::validator::Unload();
+  return TRUE;
+}

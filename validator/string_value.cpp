@@ -1,0 +1,111 @@
+#include "validator/string_value.h"
+
+#include <cstring>
+
+#include "host/host_text.h"
+#include "host/seh_guard.h"
+#include "host/windows_api.h"
+#include "util/hex.h"
+
+namespace jek::validator {
+namespace {
+
+constexpr std::size_t kHeaderBytes = 8;
+
+struct HeaderRead {
+  const char* value;
+  RecordHeader header;
+};
+
+void ReadHeaderWords(void* context) noexcept {
+  auto* read = static_cast<HeaderRead*>(context);
+  std::memcpy(&read->header, read->value - kHeaderBytes, sizeof read->header);
+}
+
+// The header, whether the characters and the byte after them can be read,
+// and that byte, in one guard: a fault leaves what was read so far.
+struct ValueRead {
+  const char* value;
+  RecordHeader header{};
+  bool header_read = false;
+  bool whole = false;
+  unsigned char terminator = 0xFF;
+};
+
+void ReadValue(void* context) noexcept {
+  auto* read = static_cast<ValueRead*>(context);
+  std::memcpy(&read->header, read->value - kHeaderBytes, sizeof read->header);
+  read->header_read = true;
+  if (read->header.length < 1) return;
+  read->whole = host::ProbeText(read->value);
+  if (read->whole) read->terminator = static_cast<unsigned char>(read->value[read->header.length]);
+}
+
+struct VariableRead {
+  char* const* out;
+  char* value;
+};
+
+void ReadVariableWord(void* context) noexcept {
+  auto* read = static_cast<VariableRead*>(context);
+  read->value = *static_cast<char* const volatile*>(read->out);
+}
+
+// Whether a write to the page of `address` faults: a constant's place.
+bool InReadOnlyMemory(const void* address) noexcept {
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(address, &region, sizeof region) != sizeof region) return false;
+  if (region.State != MEM_COMMIT || (region.Protect & PAGE_GUARD) != 0) return false;
+  const DWORD access = region.Protect & 0xFFu;
+  return access == PAGE_READONLY || access == PAGE_EXECUTE_READ;
+}
+
+}  // namespace
+
+std::optional<RecordHeader> ReadHeader(const char* value) noexcept {
+  if (reinterpret_cast<uintptr_t>(value) < kHeaderBytes) return std::nullopt;
+  HeaderRead read{value, {}};
+  host::CaughtException caught;
+  if (host::RunGuarded(&ReadHeaderWords, &read, host::kEveryException, &caught)) {
+    return std::nullopt;
+  }
+  return read.header;
+}
+
+bool ReadVariable(char* const* out, char** value) noexcept {
+  VariableRead read{out, nullptr};
+  host::CaughtException caught;
+  if (host::RunGuarded(&ReadVariableWord, &read, host::kEveryException, &caught)) return false;
+  *value = read.value;
+  return true;
+}
+
+std::optional<std::string> ValueProblem(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  ValueRead read{value};
+  host::CaughtException caught;
+  const bool faulted = reinterpret_cast<uintptr_t>(value) < kHeaderBytes ||
+                       host::RunGuarded(&ReadValue, &read, host::kEveryException, &caught);
+  const int32_t count = read.header.ref_count;
+  const int32_t length = read.header.length;
+  const bool sane_count = count == -1 || (count >= 1 && count <= kMostHolders);
+  if (!faulted && sane_count && length >= 1 && read.whole && read.terminator == 0 &&
+      (count != -1 || InReadOnlyMemory(value - kHeaderBytes))) {
+    return std::nullopt;
+  }
+  // Only a broken value pays for its message.
+  const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
+  if (faulted && !read.header_read) return "no readable record at " + util::HexCode(at);
+  const std::string record = "the record at " + util::HexCode(at) + " ";
+  if (!sane_count) return record + "has RefCount " + std::to_string(count);
+  if (length < 1) return record + "has Length " + std::to_string(length);
+  if (faulted || !read.whole) {
+    return record + "has Length " + std::to_string(length) + ", more characters than can be read";
+  }
+  if (read.terminator != 0) {
+    return record + "has no 0 byte after its " + std::to_string(length) + " characters";
+  }
+  return record + "has RefCount -1 but lies in writable memory, where no constant lives";
+}
+
+}  // namespace jek::validator
