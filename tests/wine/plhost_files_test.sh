@@ -773,7 +773,14 @@ case $case_name in
       gated_plhost gate In 2 "$@" >out.txt 2>err.txt
       pid=$!
       if gate_reached gate $pid "$what"; then
-        if [ "$change" = shrink ]; then truncate -s 1500K big.m3u; else head -c 1M big.copy >>big.m3u; fi
+        case $change in
+          shrink) truncate -s 1500K big.m3u ;;
+          grow) head -c 1M big.copy >>big.m3u ;;
+          # Other bytes of the same size, the time of writing put back (as
+          # cp -p and rsync -t do).
+          rewrite) touch -r big.m3u big.time && tr k K <big.copy >big.other &&
+            cat big.other >big.m3u && touch -r big.time big.m3u ;;
+        esac
         gate_release gate
       fi
       wait $pid
@@ -791,11 +798,57 @@ case $case_name in
         "$what"
       expect_same out.m3u "$mixtape" "$what"
     done
+    what="convert of an IN rewritten to its size and time of writing"
+    change_while_read rewrite "$what" convert big.m3u out.m3u
+    expect_status 1 $? "$what"
+    expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(]it was rewritten, its size and its time of writing kept[)]; 'out[.]m3u' left as it was$" \
+      "$what"
+    expect_same out.m3u "$mixtape" "$what"
     change_while_read shrink "read of an IN that shrinks" read --json big.m3u
     expect_status 1 $? "read of an IN that shrinks"
     grep -Eq "^plhost: 'big[.]m3u' changed while plhost read it [(]" err.txt ||
       fail "read of an IN that shrinks does not say so: $(cat err.txt)"
     expect_no_temporary . "changed input"
+    completed=1
+    ;;
+  late_interruption)
+    # Ctrl-C while the plug-in writes the last piece of the text (the gate
+    # holds JEK_PL_OutSave's first call, the only one for a short playlist,
+    # and lets it go once plhost's handler ran): adapt and convert keep OUT
+    # as it was, write says it was interrupted; exit status 130 each.
+    . "$SOURCE/tests/wine/plhost_gate.sh"
+    printf 'a.mp3\n' >in.m3u8
+    printf '1\tt\tC:\\a.mp3\n' >entries.tsv
+    for run in "adapt --force in.m3u8 out.m3u" "convert --force $lossless out.m3u" "write"; do
+      what="Ctrl-C at the last piece of $run"
+      cp "$mixtape" out.m3u
+      rm -rf gate && mkdir gate
+      # Started here rather than by gated_plhost, so that standard input is
+      # the entries (a command put in the background reads /dev/null).
+      # shellcheck disable=SC2086
+      JEK_GATE_DIR=gate JEK_GATE_EXPORT=OutSave JEK_GATE_CALL=1 \
+        "${emulator[@]}" "$PLHOST" --plugin "$GATE" $run <entries.tsv >text.txt 2>err.txt &
+      pid=$!
+      gate_reached gate $pid "$what" && kill -s INT $pid
+      wait $pid
+      expect_status 130 $? "$what"
+      # What was read is told before; the last line tells the end.
+      case $run in
+        write) last="plhost: interrupted" ;;
+        *) last="plhost: interrupted; 'out.m3u' left as it was" ;;
+      esac
+      [ "$(tail -n 1 err.txt)" = "$last" ] || fail "$what: standard error ends otherwise: $(cat err.txt)"
+      expect_same out.m3u "$mixtape" "$what"
+    done
+    expect_no_temporary . "late interruption"
+    # A plug-in without a version resource (the gate has none): info shows
+    # its texts all the same and says, naming the file, what it could not
+    # read; exit status 1.
+    plhost --plugin "$GATE" info >info.txt 2>err.txt
+    expect_status 1 $? "info of a plug-in without a version resource"
+    grep -q '^description: ' info.txt || fail "info of a plug-in without a version resource shows no texts"
+    expect_one_line err.txt "^plhost: cannot read the version of the plug-in '.*gate_plugin[.]dll': the file has no version resource$" \
+      "info of a plug-in without a version resource"
     completed=1
     ;;
   *)

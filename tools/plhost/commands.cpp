@@ -202,9 +202,19 @@ int RunInfo(const host::Plugin& plugin, const std::string& plugin_path) {
   }
   out += "about:\n" + Paragraphs(IdentityText(plugin, &PluginExports::About));
   out += "info:\n" + Paragraphs(IdentityText(plugin, &PluginExports::Info));
-  out += VersionSection(plugin_path);
+  std::string unreadable;
+  try {
+    out += VersionSection(plugin_path);
+  } catch (const std::runtime_error& error) {
+    // The texts are shown all the same; what is missing is said, naming the
+    // file, as --version says it.
+    unreadable = error.what();
+  }
   WriteOut(out);
-  return kExitOk;
+  if (unreadable.empty()) return kExitOk;
+  WriteErr("plhost: cannot read the version of the plug-in " + Quoted(plugin_path) + ": " +
+           unreadable + "\n");
+  return kExitSomeFailed;
 }
 
 int RunRead(const host::Plugin& plugin, const Options& options) {

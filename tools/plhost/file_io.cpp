@@ -94,6 +94,18 @@ void RequireFile(const std::string& path) {
   RequireOneFileAnswers(path, host::FullPath(host::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
 }
 
+namespace {
+
+// The file's time of last change (FILE_BASIC_INFO's ChangeTime: the Unix
+// ctime under Wine); 0 when it cannot be had.
+int64_t ChangeTimeOf(HANDLE file) {
+  FILE_BASIC_INFO basic{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)) return 0;
+  return basic.ChangeTime.QuadPart;
+}
+
+}  // namespace
+
 InputFile::InputFile(const std::string& path) : name_(path) {
   RequireFile(path);
   handle_ = FileHandle(Files().Open(FileApiPath(path), GENERIC_READ, kShareAll, OPEN_EXISTING,
@@ -108,6 +120,7 @@ InputFile::InputFile(const std::string& path) : name_(path) {
     written_ = information.ftLastWriteTime;
     identity_ = IdentityFrom(information);
   }
+  changed_ = ChangeTimeOf(handle_.get());
 }
 
 std::size_t InputFile::Read(char* buffer, std::size_t capacity) {
@@ -144,6 +157,9 @@ void InputFile::RequireUnchanged() const {
   }
   if (CompareFileTime(&information.ftLastWriteTime, &written_) != 0) {
     throw InputChanged(changed + " (it was written to)");
+  }
+  if (changed_ != 0 && ChangeTimeOf(handle_.get()) != changed_) {
+    throw InputChanged(changed + " (it was rewritten, its size and its time of writing kept)");
   }
 }
 

@@ -70,8 +70,9 @@ class InputFile {
   // The file read.
   const std::optional<FileIdentity>& identity() const noexcept { return identity_; }
   // Reads up to `capacity` bytes into `buffer`; 0 at the end, once the file
-  // is known to be as it was when it was opened (its size, the bytes read
-  // and its time of last writing). Throws FileError, InputChanged.
+  // is known to be as it was when it was opened (its size, the bytes read,
+  // its time of last writing and of last change). Throws FileError,
+  // InputChanged.
   std::size_t Read(char* buffer, std::size_t capacity);
 
  private:
@@ -82,6 +83,10 @@ class InputFile {
   uint64_t size_ = 0;
   uint64_t read_ = 0;
   FILETIME written_{};
+  // The time of the file's last change of any kind (its bytes, its times,
+  // its attributes): a rewrite that keeps the size and puts the time of
+  // writing back still moves it. 0: not known.
+  int64_t changed_ = 0;
   std::optional<FileIdentity> identity_;
 };
 

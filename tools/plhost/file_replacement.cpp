@@ -431,8 +431,10 @@ void FileReplacement::RemoveTemporary() noexcept {
 
 void FileReplacement::Commit() {
   // From here on Ctrl-C's ending does not come: the rename is done whole,
-  // and this thread tells what became of OUT.
+  // and this thread tells what became of OUT. A Ctrl-C noted before (while
+  // the plug-in wrote the last piece, say) keeps OUT as it was.
   EndRunHere();
+  ThrowIfInterrupted();
   SetAbandonedWork(nullptr, INVALID_HANDLE_VALUE);
   const std::string what =
       "the new " + Quoted(path_) + " (temporary file " + Quoted(temp_name_) + ")";

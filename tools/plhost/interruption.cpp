@@ -74,8 +74,10 @@ void CatchInterruptions() noexcept {
 }
 
 void ThrowIfInterrupted() {
-  if (interrupted.load(std::memory_order_relaxed)) throw Interrupted();
+  if (InterruptionNoted()) throw Interrupted();
 }
+
+bool InterruptionNoted() noexcept { return interrupted.load(std::memory_order_relaxed); }
 
 UncutWork::UncutWork() noexcept {
   AcquireSRWLockShared(&uncut_work);

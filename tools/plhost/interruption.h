@@ -36,6 +36,9 @@ void CatchInterruptions() noexcept;
 // Throws Interrupted once Ctrl-C or Ctrl-Break was pressed.
 void ThrowIfInterrupted();
 
+// Whether Ctrl-C or Ctrl-Break was pressed. Never throws.
+bool InterruptionNoted() noexcept;
+
 // What an ending of the run by the other thread has to settle: this run's
 // temporary file.
 class AbandonedWork {

@@ -77,7 +77,15 @@ int RunPlhost(const std::vector<std::string>& args) {
       // The same words as check's for a file that is no plug-in.
       return RunVersion(plugin, UnloadablePlugin(plugin));
     }
-    return EndWith(RunCommand(command_line.options));
+    const int status = RunCommand(command_line.options);
+    // A Ctrl-C noted before this thread claimed the ending was pressed
+    // while the command still ran: the run ends as interrupted, whatever of
+    // its output was written.
+    EndRunHere();
+    if (InterruptionNoted() && status != kExitInterrupted) {
+      return EndWith(kExitInterrupted, "interrupted");
+    }
+    return EndWith(status);
   } catch (const Interrupted& error) {
     return EndWith(kExitInterrupted, error.what());
   } catch (const InputChanged& error) {
