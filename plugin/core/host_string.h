@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "abi/string_record.h"
@@ -90,6 +91,10 @@ void RetainHeld(HostString s) noexcept;
 // Empties the variable and gives up its reference, freeing the record when it
 // was the last. Throws PluginError(InvalidPointer) when the free is refused.
 void Release(HostString* v);
+
+// Releases each variable in turn, all of them even when a free is refused;
+// then throws the first refusal, PluginError(InvalidPointer), if there was one.
+void ReleaseEvery(std::span<HostString* const> variables);
 
 // The variable holds `s`: a new reference, or a private copy when `s` is a
 // constant. The new reference is taken before the old one is given up.
