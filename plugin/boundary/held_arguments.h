@@ -41,11 +41,9 @@ class HeldArguments {
   // Gives up what GiveUp did not, first to last: the error already on its way
   // out is the one the host sees, so a refused free is not reported. Never throws.
   ~HeldArguments() {
-    for (HostString& text : held_) {
-      try {
-        Release(&text);
-      } catch (...) {
-      }
+    try {
+      GiveUp();
+    } catch (...) {
     }
   }
 

@@ -4,7 +4,7 @@
 
    String values. A string value (char*) is null for the empty text or the
    address of the first character of a record: RefCount at -8, Length at -4,
-   the characters, then a 0 byte. Every text argument of the calls below
+   the characters, then a 0 byte (abi/jek_string.h). Every text argument of the calls below
    (line, ext, path, title) must be such a value: null, a record made with
    jek_host_string, a constant declared with JEK_HOST_CONSTANT, or a value
    fetched from the plug-in. A plain C string ("abc", a char array) is no
