@@ -6,22 +6,35 @@
 #include <stdexcept>
 #include <utility>
 
+#include "abi/string_record.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
 
 namespace jek::host {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 8;
+using abi::kStringHeaderBytes;
+using abi::kStringLengthOffset;
 
 int32_t* RefCountWord(const char* value) noexcept {
-  return reinterpret_cast<int32_t*>(const_cast<char*>(value) - kHeaderBytes);
+  return reinterpret_cast<int32_t*>(const_cast<char*>(value) + abi::kStringRefCountOffset);
 }
 
 int32_t LengthWord(const char* value) noexcept {
   int32_t length;
-  std::memcpy(&length, value - 4, sizeof length);
+  std::memcpy(&length, value + kStringLengthOffset, sizeof length);
   return length;
+}
+
+// The first block of a record of `bytes`, its RefCount `ref_count`: the
+// header, the characters and the terminator, `size` bytes in all.
+char* WriteRecord(char* block, std::size_t size, int32_t ref_count,
+                  std::string_view bytes) noexcept {
+  const abi::StringHeader header{ref_count, static_cast<int32_t>(bytes.size())};
+  std::memcpy(block, &header, sizeof header);
+  std::memcpy(block + kStringHeaderBytes, bytes.data(), bytes.size());
+  block[size - 1] = 0;
+  return block + kStringHeaderBytes;
 }
 
 // The smallest page x86 Windows maps: touching one byte in every such step
@@ -44,14 +57,15 @@ void ProbeRecord(void* context) noexcept {
 bool ProbeText(const char* value) noexcept {
   const auto address = reinterpret_cast<uintptr_t>(value);
   if (address == 0) return true;
-  if (address < kHeaderBytes) return false;
+  if (address < kStringHeaderBytes) return false;
   const auto byte_at = [](uintptr_t at) {
     return *reinterpret_cast<const volatile unsigned char*>(at);
   };
-  byte_at(address - kHeaderBytes);
+  byte_at(address - kStringHeaderBytes);
   int32_t length;
   unsigned char word[sizeof length];
-  for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(address - 4 + i);
+  const uintptr_t length_at = address - static_cast<uintptr_t>(-kStringLengthOffset);
+  for (std::size_t i = 0; i < sizeof word; ++i) word[i] = byte_at(length_at + i);
   std::memcpy(&length, word, sizeof length);
   if (length < 0) return false;
   const uintptr_t end = address + static_cast<uintptr_t>(length);  // the byte after the characters
@@ -80,20 +94,16 @@ int32_t RefCountOf(const char* value) noexcept {
 }
 
 const void* BlockOf(const char* value) noexcept {
-  return value == nullptr ? nullptr : value - kHeaderBytes;
+  return value == nullptr ? nullptr : value - kStringHeaderBytes;
 }
 
 HostText::HostText(const MemoryFunctions& memory, std::string_view bytes) : memory_(&memory) {
   if (bytes.empty()) return;
-  const std::size_t size = bytes.size() + kHeaderBytes + 1;
+  const std::size_t size = bytes.size() + static_cast<std::size_t>(abi::kStringOverhead);
   if (size > 0x7FFFFFFFu) throw std::bad_alloc();
   auto* block = static_cast<char*>(memory.obtain(static_cast<int32_t>(size)));
   if (block == nullptr) throw std::bad_alloc();
-  const int32_t header[2] = {1, static_cast<int32_t>(bytes.size())};
-  std::memcpy(block, header, sizeof header);
-  std::memcpy(block + kHeaderBytes, bytes.data(), bytes.size());
-  block[size - 1] = 0;
-  value_ = block + kHeaderBytes;
+  value_ = WriteRecord(block, size, 1, bytes);
 }
 
 HostText::HostText(HostText&& other) noexcept
@@ -131,19 +141,16 @@ bool HostText::Reset() noexcept {
 
 HostConstant::HostConstant(std::string_view bytes) {
   if (bytes.empty()) throw std::invalid_argument("a constant record holds at least one character");
-  const std::size_t size = bytes.size() + kHeaderBytes + 1;
+  const std::size_t size = bytes.size() + static_cast<std::size_t>(abi::kStringOverhead);
   page_ = UniquePages(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
   if (!page_.valid()) throw std::bad_alloc();
-  auto* block = static_cast<char*>(page_.get());
-  const int32_t header[2] = {-1, static_cast<int32_t>(bytes.size())};
-  std::memcpy(block, header, sizeof header);
-  std::memcpy(block + kHeaderBytes, bytes.data(), bytes.size());
-  block[size - 1] = 0;
+  char* const value =
+      WriteRecord(static_cast<char*>(page_.get()), size, abi::kStringConstant, bytes);
   DWORD previous = 0;
   if (!VirtualProtect(page_.get(), size, PAGE_READONLY, &previous)) {
     throw std::bad_alloc();
   }
-  value_ = block + kHeaderBytes;
+  value_ = value;
 }
 
 HostConstant::~HostConstant() = default;

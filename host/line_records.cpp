@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "abi/string_record.h"
 #include "util/byte_scan.h"
 
 namespace jek::host {
@@ -42,7 +43,7 @@ char* LineRecords::Hold(std::string_view line) {
   util::CopyBytes(value, line.data(), line.size());
   value[line.size()] = '\0';
   const auto length = static_cast<int32_t>(line.size());
-  std::memcpy(value - 4, &length, sizeof length);
+  std::memcpy(value + abi::kStringLengthOffset, &length, sizeof length);
   return value;
 }
 

@@ -1,5 +1,7 @@
 #include "bench/support/generated_playlist.h"
 
+#include "tests/support/line_views.h"
+
 namespace jek::bench {
 namespace {
 
@@ -50,12 +52,7 @@ PlaylistFile MakePlaylistFile(int64_t entries) {
     file.bytes += e.path + "\r\n";
   }
   // Views are taken only once the text no longer grows.
-  std::string_view rest = file.bytes;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find("\r\n");
-    file.lines.push_back(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
-  }
+  file.lines = testing::SplitLineViews(file.bytes);
   return file;
 }
 

@@ -1,6 +1,5 @@
 #include "bench/win32/bench_files.h"
 
-#include "host/unique_resource.h"
 #include "host/windows_api.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
@@ -19,23 +18,6 @@ void WriteTo(DWORD which, std::string_view bytes) noexcept {
 }
 
 }  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
-  const host::UniqueHandle file(CreateFileW(host::Utf8ToWide(path).c_str(), GENERIC_READ,
-                                            FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) throw FileError("cannot open '" + path + "'");
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      throw FileError("cannot read '" + path + "'");
-    }
-    if (got == 0) return bytes;
-    bytes.append(buffer, got);
-  }
-}
 
 std::string DefaultPluginPath() {
   return host::WideToUtf8(host::BesideProgram(host::Utf8ToWide(JEK_PLUGIN_FILE_NAME)));

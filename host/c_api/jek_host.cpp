@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <type_traits>
 
 #include "host/c_api/plugin_handles.h"
 #include "host/host_text.h"
@@ -18,6 +19,40 @@
 namespace {
 
 using jek::host::PluginExports;
+
+// An export that hands out one text into the caller's variable, its only argument.
+using FetchMember = void (__stdcall* PluginExports::*)(char**);
+
+// `member` when it is such an export, else null.
+template <class Member>
+constexpr FetchMember Fetching(Member PluginExports::*member) noexcept {
+  if constexpr (std::is_same_v<Member, void(__stdcall*)(char**)>) {
+    return member;
+  } else {
+    return nullptr;
+  }
+}
+
+// The export that jek_host_fetch calls for `which`, an ordinal of
+// abi/export_list.h; null for any other number and for an export that is not
+// fetched.
+constexpr FetchMember FetchedBy(int which) noexcept {
+  switch (which) {
+#define JEK_FETCH_CASE(name, ordinal, argument_bytes, result, parameters) \
+  case ordinal:                                                           \
+    return Fetching(&PluginExports::name);
+    JEK_PLUGIN_EXPORTS(JEK_FETCH_CASE)
+#undef JEK_FETCH_CASE
+    default:
+      return nullptr;
+  }
+}
+
+// Each text that jek_host.h names can be fetched.
+constexpr bool Fetches(int which) noexcept { return FetchedBy(which) != nullptr; }
+static_assert(Fetches(JEK_HOST_OUT_PATH) && Fetches(JEK_HOST_OUT_TITLE) &&
+              Fetches(JEK_HOST_OUT_SAVE) && Fetches(JEK_HOST_DLL_INFO) && Fetches(JEK_HOST_ABOUT) &&
+              Fetches(JEK_HOST_INFO));
 
 const jek::host::MemoryFunctions& Memory() { return jek::host::ProcessHeapMemory(); }
 
@@ -217,29 +252,10 @@ int JEK_HOST_CALL jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostE
 
 int JEK_HOST_CALL jek_host_fetch(JekHostPlugin* plugin, int which, char** variable,
                                  JekHostError* error) {
-  void (__stdcall * PluginExports::*member)(char**) = nullptr;
-  switch (which) {
-    case JEK_HOST_OUT_PATH:
-      member = &PluginExports::Out_1;
-      break;
-    case JEK_HOST_OUT_TITLE:
-      member = &PluginExports::Out_2;
-      break;
-    case JEK_HOST_OUT_SAVE:
-      member = &PluginExports::OutSave;
-      break;
-    case JEK_HOST_DLL_INFO:
-      member = &PluginExports::DllInfo;
-      break;
-    case JEK_HOST_ABOUT:
-      member = &PluginExports::About;
-      break;
-    case JEK_HOST_INFO:
-      member = &PluginExports::Info;
-      break;
-    default:
-      Fill(error, JEK_HOST_ERROR_ARGUMENT, "no such text to fetch");
-      return JEK_HOST_HOST_ERROR;
+  const FetchMember member = FetchedBy(which);
+  if (member == nullptr) {
+    Fill(error, JEK_HOST_ERROR_ARGUMENT, "no such text to fetch");
+    return JEK_HOST_HOST_ERROR;
   }
   return Guarded(plugin, error, [&](const jek::host::Plugin& p) { p.Call(member, variable); });
 }

@@ -17,6 +17,7 @@
 #include <stdint.h>
 
 #include "abi/export_list.h"
+#include "abi/jek_string.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -51,18 +52,8 @@ typedef struct JekPluginExports {
 
 /* --- String records --------------------------------------------------------
 
-   A string value (char*) is null for the empty text, else the address of the
-   first character of a record: RefCount 8 bytes before it, Length 4 bytes
-   before it, the characters, then a 0 byte. A record of n characters takes a
-   block of at least n + JEK_STRING_OVERHEAD bytes from the shared manager,
-   the block starting at RefCount. */
-typedef struct JekStringHeader {
-  int32_t RefCount; /* holders of the record; JEK_STRING_CONSTANT for a constant */
-  int32_t Length;   /* characters, at least 1 */
-} JekStringHeader;
-#define JEK_STRING_HEADER_BYTES 8 /* the characters start this far into the block */
-#define JEK_STRING_OVERHEAD 9     /* the header and the 0 byte after the characters */
-#define JEK_STRING_CONSTANT (-1)  /* the RefCount of a constant: never counted or freed */
+   JekStringHeader and the JEK_STRING_ numbers: abi/jek_string.h, included
+   above. */
 
 /* --- The published memory manager ----------------------------------------
 

@@ -1,6 +1,7 @@
-// What crosses between a host and the plug-in besides host strings: the record
-// through which the host publishes its memory manager, and the structured
-// exception and error object through which an error leaves the plug-in.
+// What crosses between a host and the plug-in besides host strings (whose
+// record layout is abi/string_record.h): the record through which the host
+// publishes its memory manager, and the structured exception and error object
+// through which an error leaves the plug-in.
 //
 // Both sides of the 32-bit build read these definitions; addresses are written
 // as 32-bit words so that the header means the same to every compiler. The

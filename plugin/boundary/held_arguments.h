@@ -3,7 +3,6 @@
 
 #include <concepts>
 #include <cstddef>
-#include <exception>
 
 #include "core/host_string.h"
 
@@ -34,25 +33,17 @@ class HeldArguments {
   // Gives up every reference, first to last, on the normal return. Throws the
   // first refused free (InvalidPointer) after all have been given up.
   void GiveUp() {
-    std::exception_ptr refused;
-    for (HostString& text : held_) {
-      try {
-        Release(&text);
-      } catch (...) {
-        if (!refused) refused = std::current_exception();
-      }
-    }
-    if (refused) std::rethrow_exception(refused);
+    HostString* variables[N];
+    for (std::size_t i = 0; i < N; ++i) variables[i] = &held_[i];
+    ReleaseEvery(variables);
   }
 
   // Gives up what GiveUp did not, first to last: the error already on its way
   // out is the one the host sees, so a refused free is not reported. Never throws.
   ~HeldArguments() {
-    for (HostString& text : held_) {
-      try {
-        Release(&text);
-      } catch (...) {
-      }
+    try {
+      GiveUp();
+    } catch (...) {
     }
   }
 

@@ -3,6 +3,11 @@
 // word at a time for C libraries whose memchr looks at one byte per step.
 // The build picks one for FindByte (core/byte_routines_config.h, made by CMake);
 // both give the same answers.
+//
+// The host side searches with util::FindByte (util/byte_scan.h), SSE2 chosen
+// at run time. The plug-in keeps this search of its own on purpose: it is a
+// separate DLL that links nothing of util/ (nor of the host library), and its
+// portable core builds and is tested natively, where util/ is not built.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "core/byte_copy.h"
@@ -108,6 +109,18 @@ void Retain(HostString s) noexcept {
 void Release(HostString* v) {
   if (!*v) return;
   GiveUp(Replace(v, HostString{}));
+}
+
+void ReleaseEvery(std::span<HostString* const> variables) {
+  std::exception_ptr first_refusal;
+  for (HostString* v : variables) {
+    try {
+      Release(v);
+    } catch (...) {
+      if (!first_refusal) first_refusal = std::current_exception();
+    }
+  }
+  if (first_refusal) std::rethrow_exception(first_refusal);
 }
 
 void RetainHeld(HostString s) noexcept {

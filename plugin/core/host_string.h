@@ -8,7 +8,8 @@
 //    0  bytes  characters (any byte value, 0 included)
 //    n  byte   0          terminator, not counted in Length
 //
-// The block of a record starts at RefCount and is at least Length + 9 bytes.
+// The block of a record starts at RefCount and is at least Length + 9 bytes
+// (abi/string_record.h, the one definition of the layout).
 // Every block goes through the routed memory manager (memory_manager.h).
 // Reference counts change only by atomic increments and decrements, and
 // Assign stores with an atomic exchange, so records may be shared with other
@@ -18,7 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
+
+#include "abi/string_record.h"
 
 namespace jek {
 
@@ -32,24 +36,17 @@ struct HostString {
 static_assert(sizeof(HostString) == sizeof(void*), "a host string value is one word");
 static_assert(alignof(HostString) == alignof(void*));
 
-struct StringRecordHeader {
-  int32_t RefCount;
-  int32_t Length;
-};
-
-static_assert(sizeof(StringRecordHeader) == 8);
-static_assert(offsetof(StringRecordHeader, RefCount) == 0);
-static_assert(offsetof(StringRecordHeader, Length) == 4);
+using StringRecordHeader = abi::StringHeader;
 
 // The most parts that one AppendPartsGrowing joins.
 inline constexpr std::size_t kMaxJoinParts = 16;
 
 // Bytes a record of n characters needs besides its characters: header and terminator.
-inline constexpr int32_t kRecordOverhead = 9;
+inline constexpr int32_t kRecordOverhead = abi::kStringOverhead;
 
 // The header of a record; `s` must not be null.
 inline StringRecordHeader* HeaderOf(HostString s) noexcept {
-  return reinterpret_cast<StringRecordHeader*>(s.chars - sizeof(StringRecordHeader));
+  return reinterpret_cast<StringRecordHeader*>(s.chars - abi::kStringHeaderBytes);
 }
 
 // Number of characters of `s`; 0 for null.
@@ -68,7 +65,7 @@ int32_t RefCountOf(HostString s) noexcept;
 // It is never counted, changed or freed; storing it copies it.
 template <std::size_t N>
 struct ConstantRecord {
-  int32_t RefCount = -1;
+  int32_t RefCount = abi::kStringConstant;
   int32_t Length = static_cast<int32_t>(N - 1);
   char chars[N] = {};
 
@@ -79,6 +76,7 @@ struct ConstantRecord {
   }
   HostString Value() const noexcept { return HostString{const_cast<char*>(chars)}; }
 };
+static_assert(offsetof(ConstantRecord<2>, chars) == abi::kStringHeaderBytes);
 
 // Adds a reference to `s`; nothing for null or a constant. Never throws.
 void Retain(HostString s) noexcept;
@@ -93,6 +91,10 @@ void RetainHeld(HostString s) noexcept;
 // Empties the variable and gives up its reference, freeing the record when it
 // was the last. Throws PluginError(InvalidPointer) when the free is refused.
 void Release(HostString* v);
+
+// Releases each variable in turn, all of them even when a free is refused;
+// then throws the first refusal, PluginError(InvalidPointer), if there was one.
+void ReleaseEvery(std::span<HostString* const> variables);
 
 // The variable holds `s`: a new reference, or a private copy when `s` is a
 // constant. The new reference is taken before the old one is given up.

@@ -1,7 +1,5 @@
 #include "core/plugin_state.h"
 
-#include <exception>
-
 #include "core/text_ops.h"
 
 namespace jek {
@@ -32,15 +30,7 @@ void ReleaseStateTexts(PluginState& state) {
   state.SaveCapacity = 0;
   state.WorkCapacity = 0;
   state.ExtTested = {};
-  std::exception_ptr first_error;
-  for (HostString* field : fields) {
-    try {
-      Release(field);
-    } catch (...) {
-      if (!first_error) first_error = std::current_exception();
-    }
-  }
-  if (first_error) std::rethrow_exception(first_error);
+  ReleaseEvery(fields);
 }
 
 bool StoreExtension(PluginState& state, HostString ext) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/support/line_views.h"
+
 namespace jek::fuzz {
 
 // An integer of type T made of the next sizeof(T) bytes that `source` gives
@@ -34,10 +36,10 @@ class FuzzInput {
   // consumed. Empty once the streams have met.
   std::string_view NextLine() noexcept {
     if (Exhausted()) return {};
-    const std::string_view rest(data_ + front_, back_ - front_);
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    front_ += end == std::string_view::npos ? rest.size() : end + 1;
+    std::string_view rest(data_ + front_, back_ - front_);
+    // LF alone ends a line, so that a CR reaches the plug-in inside its line.
+    const std::string_view line = testing::TakeLine(rest, "\n");
+    front_ = back_ - rest.size();
     return line;
   }
 

@@ -17,6 +17,7 @@
 #include "tests/reliability/model/reference_integer.h"
 #include "tests/reliability/model/state_model.h"
 #include "tests/reliability/state_checks.h"
+#include "tests/support/line_views.h"
 #include "tests/support/memory_test.h"
 #include "tests/support/playlist_driver.h"
 #include "writer/playlist_writer.h"
@@ -134,9 +135,7 @@ TEST_F(HostileInputTest, EntriesOf64MiBAreWrittenAndReadBackWhole) {
   std::vector<Entry> entries;
   HeldText ext(".m3u");
   while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    HeldText line(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
+    HeldText line(testing::TakeLine(text));
     ReadLine(state, line.get(), ext.get(), 1, 1);
     if (!state.OutPath) continue;
     entries.push_back(

@@ -1,6 +1,6 @@
-// The lines of a whole playlist text at once, the oracle that the block by
-// block splitting of plhost is compared with, and how the tests and the
-// benchmarks cut a text they hold into lines.
+// Cutting a playlist text the tests, fuzzers and benchmarks hold into lines:
+// one line at a time, or the lines of a whole text at once, the oracle that
+// the block by block splitting of plhost is compared with.
 #pragma once
 
 #include <string_view>
@@ -8,20 +8,30 @@
 
 namespace jek::testing {
 
-// The lines of `text` with their breaks removed: CR LF, LF and a lone CR
-// each end a line. A last line without a break counts; the empty text after
-// a final break does not. Every other character (NUL included) stays.
-// Throws std::bad_alloc.
+// The bytes of `rest` up to its first line break, which are taken off `rest`
+// with the break; the whole of `rest` when it has none. The breaks are the
+// bytes of `breaks`, a CR followed by LF counting as one break when `breaks`
+// holds CR: CR LF, LF and a lone CR by default. Every other byte (NUL
+// included) stays in the line. Never throws.
+inline std::string_view TakeLine(std::string_view& rest,
+                                 std::string_view breaks = "\r\n") noexcept {
+  const std::size_t end = rest.find_first_of(breaks);
+  const std::string_view line = rest.substr(0, end);
+  if (end == std::string_view::npos) {
+    rest = {};
+    return line;
+  }
+  const bool cr_lf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+  rest.remove_prefix(end + (cr_lf ? 2 : 1));
+  return line;
+}
+
+// The lines of `text` with their breaks removed (TakeLine's default breaks).
+// A last line without a break counts; the empty text after a final break
+// does not. Throws std::bad_alloc.
 inline std::vector<std::string_view> SplitLineViews(std::string_view text) {
   std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
+  while (!text.empty()) lines.push_back(TakeLine(text));
   return lines;
 }
 

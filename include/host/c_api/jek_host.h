@@ -4,7 +4,7 @@
 
    String values. A string value (char*) is null for the empty text or the
    address of the first character of a record: RefCount at -8, Length at -4,
-   the characters, then a 0 byte. Every text argument of the calls below
+   the characters, then a 0 byte (abi/jek_string.h). Every text argument of the calls below
    (line, ext, path, title) must be such a value: null, a record made with
    jek_host_string, a constant declared with JEK_HOST_CONSTANT, or a value
    fetched from the plug-in. A plain C string ("abc", a char array) is no
@@ -49,6 +49,7 @@
 /* NOLINTBEGIN(modernize-deprecated-headers,modernize-use-using) */
 #include <stdint.h>
 
+#include "abi/export_ordinals.h"
 #include "host/c_api/jek_host_version.h"
 
 /* The calling convention of every function below. */
@@ -192,12 +193,12 @@ int JEK_HOST_CALL jek_host_count(JekHostPlugin* plugin, uint8_t* count, JekHostE
 
 /* What jek_host_fetch fetches: the value is the export's ordinal. */
 enum {
-  JEK_HOST_OUT_PATH = 13,  /* JEK_PL_Out_1: the current path */
-  JEK_HOST_OUT_TITLE = 12, /* JEK_PL_Out_2: the current title */
-  JEK_HOST_OUT_SAVE = 4,   /* JEK_PL_OutSave: the playlist text so far */
-  JEK_HOST_DLL_INFO = 3,   /* JEK_PL_DllInfo */
-  JEK_HOST_ABOUT = 7,      /* JEK_PL_About */
-  JEK_HOST_INFO = 10       /* JEK_PL_Info */
+  JEK_HOST_OUT_PATH = JEK_PL_ORDINAL_Out_1,   /* the current path */
+  JEK_HOST_OUT_TITLE = JEK_PL_ORDINAL_Out_2,  /* the current title */
+  JEK_HOST_OUT_SAVE = JEK_PL_ORDINAL_OutSave, /* the playlist text so far */
+  JEK_HOST_DLL_INFO = JEK_PL_ORDINAL_DllInfo,
+  JEK_HOST_ABOUT = JEK_PL_ORDINAL_About,
+  JEK_HOST_INFO = JEK_PL_ORDINAL_Info
 };
 /* Fetches the text `which` into the caller's variable (an output variable,
    see the top of this file). JEK_HOST_HOST_ERROR for any other `which`. */
