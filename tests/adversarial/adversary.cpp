@@ -31,10 +31,14 @@ const std::shared_ptr<const host::PublishedManager>& SharedManager() {
 
 Scratch::Scratch() {
   static std::atomic<int> counter{0};
-  path_ = std::filesystem::temp_directory_path() /
-          ("jek_adversary_" + std::to_string(GetCurrentProcessId()) + "_" +
-           std::to_string(counter.fetch_add(1)));
-  std::filesystem::create_directories(path_);
+  // A folder that this constructor makes: Wine gives a process id again, so
+  // an earlier process of this one's id may have left a folder of the same
+  // name, with its files (an OUT that a case then finds in its way).
+  do {
+    path_ = std::filesystem::temp_directory_path() /
+            ("jek_adversary_" + std::to_string(GetCurrentProcessId()) + "_" +
+             std::to_string(counter.fetch_add(1)));
+  } while (!std::filesystem::create_directories(path_));
 }
 
 Scratch::~Scratch() {
