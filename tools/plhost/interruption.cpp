@@ -58,7 +58,20 @@ DWORD WINAPI EndRunLeftBehind(void*) {
   WaitForTheEnd();
 }
 
+// Waits for the event it is given, then does what Ctrl-C does.
+DWORD WINAPI InterruptOnEvent(void* stop) {
+  WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+  OnControl(CTRL_C_EVENT);
+  return 0;
+}
+
 }  // namespace
+
+void InterruptWhenSet(HANDLE stop) noexcept {
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, InterruptOnEvent, stop,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+}
 
 void CatchInterruptions() noexcept {
   if (pressed == nullptr) {

@@ -33,6 +33,11 @@ class Interrupted : public std::runtime_error {
 // thread (no memory for it), Ctrl-C is only noted.
 void CatchInterruptions() noexcept;
 
+// Takes what `stop` signals for Ctrl-C: once the event is set, the run is
+// interrupted as by Ctrl-C (a collection's worker process, whose parent saw
+// Ctrl-C: worker_link.h). Never throws; without a thread for it, nothing.
+void InterruptWhenSet(HANDLE stop) noexcept;
+
 // Throws Interrupted once Ctrl-C or Ctrl-Break was pressed.
 void ThrowIfInterrupted();
 

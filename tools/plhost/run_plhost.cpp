@@ -9,6 +9,8 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tools/plhost/activity.h"
+#include "tools/plhost/collection_command.h"
+#include "tools/plhost/collection_plan.h"
 #include "tools/plhost/command_line.h"
 #include "tools/plhost/command_table.h"
 #include "tools/plhost/commands.h"
@@ -17,6 +19,7 @@
 #include "tools/plhost/file_replacement.h"
 #include "tools/plhost/interruption.h"
 #include "tools/plhost/plugin_path.h"
+#include "tools/plhost/worker_link.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -35,6 +38,12 @@ int Fail(const std::string& message) { return EndWith(kExitFailed, message); }
 
 int RunCommand(const Options& options) {
   const CommandRow& row = RowOf(options.command);
+  if (!options.worker.empty()) LinkWorker(options.worker);
+  // Many playlists, or read of a folder: each run by a worker of its own.
+  if (IsCollection(options) ||
+      (row.collects && options.command == Command::kRead && IsFolder(options.files.front()))) {
+    return RunCollection(options, options.plugin.empty() ? DefaultPluginPath() : options.plugin);
+  }
   // A file operand that cannot be one is refused before anything is loaded.
   for (std::size_t i = 0; i < row.files.size(); ++i) {
     if (row.files[i].role == FileRole::kInput) {
