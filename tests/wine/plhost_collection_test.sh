@@ -61,23 +61,34 @@ make_library() {
   echo "not a playlist" >lib/notes.txt
 }
 
-# The worker processes whose command line matches PATTERN (a worker runs
-# under Wine as a process whose command line names its IN), one a line.
-workers() {
+# A gate plug-in of the case's own (with the plug-in beside it, which it
+# passes the calls on to), so that the workers of this case are known by it.
+own_gate() {
+  mkdir -p own_gate || exit 2
+  cp "$GATE" own_gate/gate_plugin.dll && cp "$(dirname "$GATE")/JEK_PL_M3U.dll" own_gate/ || exit 2
+  GATE=$SCRATCH/own_gate/gate_plugin.dll
+}
+# expect_no_worker WHAT: no worker process of this case runs (under Wine a
+# worker is a process whose command line holds --worker and the plug-in's
+# path).
+expect_no_worker() {
   local cmdline
   for cmdline in /proc/[0-9]*/cmdline; do
-    tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -a -e '--worker' | grep -a -e "$1"
+    if tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -a -e '--worker' | grep -qaF "$GATE"; then
+      fail "$1: a worker still runs: $(tr '\0' ' ' <"$cmdline")"
+    fi
   done
 }
-# workers_ended PATTERN: waits until no such worker runs (for five minutes
-# at most, which only keeps a worker that never ends from hanging the case).
-workers_ended() {
+# file_made FILE WHAT: waits until FILE exists (for five minutes at most,
+# which only keeps a run that never makes it from hanging the case).
+file_made() {
   local i
   for ((i = 0; i < 6000; i++)); do
-    [ -z "$(workers "$1")" ] && return 0
+    [ -e "$1" ] && return 0
     sleep 0.05
   done
-  fail "the workers '$1' did not end"
+  fail "$2: $1 was never made"
+  return 1
 }
 
 # The messages of a run without the report at its end.
@@ -182,24 +193,25 @@ PY
 
   ordered)
     # The messages come in the order of the command line whichever worker
-    # ends first: the first file's worker is held at the gate until the
-    # workers of the others have ended.
+    # ends first: the first file's worker is held at the gate while the
+    # other worker runs the rest. With two workers, the other one is handed
+    # d.m3u only once plhost has the results of b.m3u and c.m3u.
     rm -rf ordered out && mkdir ordered || exit 2
     make_playlist 3000 ordered/a.m3u
-    cp "$lossless" ordered/b.m3u
-    cp "$lossless" ordered/c.m3u
-    gated_plhost gate In 2000 convert --jobs 3 --into out ordered 2>ordered.txt
+    for name in b c d; do cp "$lossless" ordered/$name.m3u; done
+    own_gate
+    gated_plhost gate In 2000 convert --jobs 2 --into out ordered 2>ordered.txt
     pid=$!
-    if gate_reached gate $pid "ordered"; then
-      workers_ended 'ordered\\[bc][.]m3u'
-      [ -e out/b.m3u ] && [ -e out/c.m3u ] || fail "ordered: b and c were not done while a was held"
+    if gate_reached gate $pid "ordered" && file_made out/d.m3u "ordered"; then
       [ ! -s ordered.txt ] || fail "ordered: messages before the first file's: $(cat ordered.txt)"
       gate_release gate
       ended_by_itself $pid "ordered"
       wait $pid
       expect_status 0 $? "ordered"
       order=$(messages ordered.txt | sed 's/^\[\([^]]*\)\].*/\1/' | uniq | tr '\n' ' ')
-      [ "$order" = 'ordered\a.m3u ordered\b.m3u ordered\c.m3u ' ] || fail "ordered: files in the order '$order'"
+      [ "$order" = 'ordered\a.m3u ordered\b.m3u ordered\c.m3u ordered\d.m3u ' ] ||
+        fail "ordered: files in the order '$order'"
+      expect_no_worker "ordered"
     fi
     ;;
 
@@ -210,25 +222,22 @@ PY
     # status 130.
     rm -rf held out && mkdir held || exit 2
     make_playlist 3000 held/a.m3u
-    cp "$lossless" held/b.m3u
-    cp "$lossless" held/c.m3u
+    for name in b c d; do cp "$lossless" held/$name.m3u; done
+    own_gate
     JEK_GATE_DEAF=1 gated_plhost gate In 2000 convert --jobs 2 --into out held 2>interrupted.txt
     pid=$!
-    if gate_reached gate $pid "interrupted"; then
-      workers_ended 'held\\[bc][.]m3u'
+    if gate_reached gate $pid "interrupted" && file_made out/d.m3u "interrupted"; then
       kill -s INT $pid
       ended_by_itself $pid "interrupted"
       wait $pid
       expect_status 130 $? "interrupted"
-      workers_ended 'held\\'
-      [ -z "$(workers 'held\\')" ] || fail "interrupted: a worker still runs"
+      expect_no_worker "interrupted"
       expect_no_temporary "interrupted"
       expect_no_file out/a.m3u "interrupted"
-      expect_same out/b.m3u "$lossless" "interrupted: b.m3u, done before"
-      expect_same out/c.m3u "$lossless" "interrupted: c.m3u, done before"
+      for name in b c d; do expect_same out/$name.m3u "$lossless" "interrupted: $name.m3u"; done
       expect_line interrupted.txt "[held\\a.m3u] plhost: interrupted; 'out\\a.m3u' not written" "interrupted"
       expect_line interrupted.txt "plhost: interrupted; not done: 'held\\a.m3u'" "interrupted"
-      expect_line interrupted.txt "plhost: 3 files: 2 done, 0 with lines lost, 0 refused, 1 not done; 10 entries, 0 lines that gave no entry or were left out" "interrupted"
+      expect_line interrupted.txt "plhost: 4 files: 3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries, 0 lines that gave no entry or were left out" "interrupted"
     fi
     ;;
 

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "host/plugin.h"
 #include "host/windows_api.h"
@@ -42,52 +46,63 @@ struct Handle {
 
 // What became of one file of the collection.
 struct FileResult {
-  bool started = false;
   bool ended = false;
   int status = kExitInterrupted;  // not done
   int64_t entries = 0;
   int64_t lost = 0;
-  Handle process;
-  Handle out;     // the worker's standard output (read's entries)
-  Handle err;     // its standard error
-  Handle record;  // its RECORD line (worker_link.h)
+  std::size_t worker = 0;  // whose output files hold its part
+  uint64_t out_begin = 0, out_end = 0, err_begin = 0, err_end = 0;
+  std::string note;  // plhost's own line about it, after the worker's
 };
 
-// A temporary file for a worker's output, removed once closed.
-Handle WorkerFile(const std::wstring& folder, std::size_t index, const wchar_t* what) {
+// A worker's standard output or error: a temporary file of the parent's,
+// which the worker writes through the handle it inherits and the parent
+// reads through a handle of its own (a file pointer of its own); removed
+// once both are closed.
+struct WorkerOutput {
+  Handle write;
+  Handle read;
+  uint64_t end = 0;  // where the part of the worker's last file ended
+};
+
+WorkerOutput MakeOutput(const std::wstring& folder, std::size_t worker, const wchar_t* what) {
   const std::wstring name = folder + L"plhost-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(index) + L"-" + what + L".tmp";
-  HANDLE file =
-      CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+                            std::to_wstring(worker) + L"-" + what + L".tmp";
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  WorkerOutput output;
+  output.write =
+      Handle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (output.write.value != INVALID_HANDLE_VALUE) {
+    output.read =
+        Handle(CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  }
+  if (output.read.value == INVALID_HANDLE_VALUE) {
     throw FileError("cannot create a worker's file " + Quoted(host::WideToUtf8(name)) + ": " +
                     host::SystemErrorText(GetLastError()));
   }
-  return Handle(file);
+  return output;
 }
 
-// All of `file`, from its start.
-std::string ReadAll(HANDLE file) {
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  std::string text;
-  char block[65536];
-  DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) text.append(block, got);
-  return text;
-}
-
-// Copies `file` from its start to standard output, block by block.
-void CopyToOutput(HANDLE file) {
-  SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-  BufferedOutput& out = StandardOutput();
-  char block[65536];
-  DWORD got = 0;
-  while (ReadFile(file, block, sizeof block, &got, nullptr) && got > 0) {
-    out.Append(std::string_view(block, got));
+// Calls `take(block)` for the bytes of `file` from `begin` to `end`.
+template <class Take>
+void ReadPart(HANDLE file, uint64_t begin, uint64_t end, Take&& take) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(begin);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return;
+  std::string block(65536, '\0');
+  while (begin < end) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<uint64_t>(end - begin, block.size()));
+    if (!ReadFile(file, block.data(), want, &got, nullptr) || got == 0) return;
+    take(std::string_view(block.data(), got));
+    begin += got;
   }
-  out.Flush();
+}
+
+uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
 }
 
 // `argument` quoted as CommandLineToArgvW takes it back.
@@ -111,9 +126,10 @@ const char* CommandName(Command command) {
   return command == Command::kRead ? "read" : command == Command::kConvert ? "convert" : "adapt";
 }
 
-// The worker's command line for `file`.
+// A worker's command line: the command and its options, the files to come
+// on its standard input (worker_link.h).
 std::wstring WorkerCommand(const Options& options, const std::string& plugin_path,
-                           const CollectionFile& file, const std::string& link) {
+                           const std::string& link) {
   std::vector<std::string> args{
       "--plugin", plugin_path, "--strip-ext", std::to_string(options.strip_ext), "--progress",
       "never",    "--worker",  link,          CommandName(options.command)};
@@ -122,8 +138,6 @@ std::wstring WorkerCommand(const Options& options, const std::string& plugin_pat
   }
   if (options.json && options.command == Command::kRead) args.emplace_back("--json");
   if (options.force) args.emplace_back("--force");
-  args.insert(args.end(), {"--", file.in});
-  if (!file.out.empty()) args.push_back(file.out);
   std::wstring line = Quote(host::ModuleFileName(nullptr));
   for (const std::string& arg : args) line += L" " + Quote(host::Utf8ToWide(arg));
   return line;
@@ -133,6 +147,26 @@ void Inheritable(HANDLE handle, bool yes) {
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, yes ? HANDLE_FLAG_INHERIT : 0);
 }
 
+// One worker process and its channels.
+struct Worker {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  Handle process;
+  Handle input;   // the write end of its standard input
+  Handle record;  // the read end of its RECORD pipe
+  WorkerOutput out, err;
+  std::thread reader;        // of `record`
+  std::size_t file = kNone;  // the file it runs
+  bool alive = true;
+};
+
+// What a worker's reader thread hands the main thread: a RECORD line, or
+// the end of the pipe (the worker ended).
+struct WorkerEvent {
+  std::size_t worker;
+  bool ended;
+  std::string line;
+};
+
 class Pool {
  public:
   Pool(const Options& options, const std::string& plugin_path,
@@ -140,8 +174,7 @@ class Pool {
       : options_(options), plugin_path_(plugin_path), files_(files), results_(files.size()) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     stop_ = Handle(CreateEventW(&inherit, TRUE, FALSE, nullptr));
-    nul_ = Handle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                              OPEN_EXISTING, 0, nullptr));
+    wake_ = Handle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     // Workers end with plhost, however it ends.
     job_ = Handle(CreateJobObjectW(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
@@ -159,101 +192,181 @@ class Pool {
     std::stable_sort(order_.begin(), order_.end(),
                      [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
   }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    // Workers that still run when plhost throws are ended here (and with
+    // the job, however plhost ends).
+    for (auto& worker : workers_) {
+      worker->input = Handle();
+      if (worker->alive) TerminateProcess(worker->process.value, kExitInterrupted);
+      if (worker->reader.joinable()) worker->reader.join();
+    }
+  }
 
-  // Runs every file, `jobs` at a time, calling `report(i)` for each file in
-  // the order of `files` once it and every file before it ended. Returns
-  // false when Ctrl-C stopped the run (`report` is not called for the files
-  // after the first that did not end).
+  // Runs every file on at most `jobs` workers, calling `report(i)` for each
+  // file in the order of `files` once it and every file before it ended.
+  // Returns false when Ctrl-C stopped the run.
   template <class Report>
   bool Run(std::size_t jobs, Report&& report) {
     const ControlEvent control;
-    std::size_t next_start = 0, next_report = 0;
-    std::vector<std::size_t> running;
-    bool interrupted = false;
-    for (;;) {
-      while (!interrupted && running.size() < jobs && next_start < order_.size()) {
-        running.push_back(Start(order_[next_start++]));
-      }
-      if (running.empty()) break;
-      std::vector<HANDLE> waits{control.get()};
-      for (std::size_t i : running) waits.push_back(results_[i].process.value);
-      const DWORD woke =
-          WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, INFINITE);
-      if (woke == WAIT_OBJECT_0 && !interrupted) {
-        // Each worker takes it as its own Ctrl-C and ends within a moment.
-        interrupted = true;
+    while (workers_.size() < jobs && next_ < order_.size()) StartWorker();
+    std::size_t next_report = 0;
+    while (Alive() > 0) {
+      const HANDLE waits[] = {control.get(), wake_.value};
+      const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      if (woke == WAIT_OBJECT_0 && !interrupted_) {
+        // Each worker takes it as its own Ctrl-C and ends within a moment;
+        // one without a file ends at the end of its input.
+        interrupted_ = true;
         SetEvent(stop_.value);
-        continue;
+        for (auto& worker : workers_) worker->input = Handle();
       }
-      if (woke == WAIT_OBJECT_0) {
-        WaitForMultipleObjects(static_cast<DWORD>(waits.size() - 1), waits.data() + 1, FALSE,
-                               INFINITE);
-      }
-      for (auto it = running.begin(); it != running.end();) {
-        if (WaitForSingleObject(results_[*it].process.value, 0) != WAIT_OBJECT_0) {
-          ++it;
-          continue;
-        }
-        End(*it);
-        it = running.erase(it);
-      }
+      for (const WorkerEvent& event : TakeEvents()) Take(event);
       while (next_report < results_.size() && results_[next_report].ended) report(next_report++);
     }
-    return !interrupted;
+    return !interrupted_;
   }
 
-  FileResult& result(std::size_t i) { return results_[i]; }
+  const FileResult& result(std::size_t i) const { return results_[i]; }
+  const Worker& worker(std::size_t i) const { return *workers_[i]; }
 
  private:
-  std::size_t Start(std::size_t i) {
-    FileResult& r = results_[i];
-    r.out = WorkerFile(temp_folder_, i, L"out");
-    r.err = WorkerFile(temp_folder_, i, L"err");
-    r.record = WorkerFile(temp_folder_, i, L"record");
+  std::size_t Alive() const {
+    return static_cast<std::size_t>(std::count_if(
+        workers_.begin(), workers_.end(), [](const auto& worker) { return worker->alive; }));
+  }
+
+  std::vector<WorkerEvent> TakeEvents() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<WorkerEvent> events(events_.begin(), events_.end());
+    events_.clear();
+    return events;
+  }
+
+  void Post(WorkerEvent event) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    SetEvent(wake_.value);
+  }
+
+  // Hands the next file to worker `w`, or ends its input when none is left.
+  void GiveWork(std::size_t w) {
+    Worker& worker = *workers_[w];
+    if (interrupted_ || next_ >= order_.size()) {
+      worker.input = Handle();
+      return;
+    }
+    const std::size_t i = order_[next_++];
+    worker.file = i;
+    results_[i].worker = w;
+    const std::string request = WorkerRequest(files_[i].in, files_[i].out);
+    DWORD written = 0;
+    // A worker that ended meanwhile is told by its reader thread.
+    WriteFile(worker.input.value, request.data(), static_cast<DWORD>(request.size()), &written,
+              nullptr);
+  }
+
+  void Take(const WorkerEvent& event) {
+    Worker& worker = *workers_[event.worker];
+    if (!event.ended) {
+      WorkerRecord record;
+      if (worker.file == Worker::kNone || !ParseWorkerRecord(event.line, &record)) return;
+      FileResult& r = results_[worker.file];
+      r.ended = true;
+      r.status = record.status;
+      r.entries = record.entries;
+      r.lost = record.lost;
+      r.out_begin = worker.out.end;
+      r.out_end = worker.out.end = record.out_end;
+      r.err_begin = worker.err.end;
+      r.err_end = worker.err.end = record.err_end;
+      worker.file = Worker::kNone;
+      // After a file that ended with 2 or 130 the worker ends itself.
+      if (record.status == kExitOk || record.status == kExitSomeFailed) GiveWork(event.worker);
+      return;
+    }
+    WaitForSingleObject(worker.process.value, INFINITE);
+    DWORD code = kExitFailed;
+    GetExitCodeProcess(worker.process.value, &code);
+    if (worker.file != Worker::kNone) {
+      // It ended before it reported its file: what it wrote is told, and
+      // how it ended.
+      FileResult& r = results_[worker.file];
+      r.ended = true;
+      r.status = code == kExitOk || code == kExitSomeFailed ? kExitFailed : static_cast<int>(code);
+      r.err_begin = worker.err.end;
+      r.err_end = SizeOf(worker.err.read.value);
+      if (code != kExitInterrupted) {
+        r.note = "plhost: its worker process ended before it was done (exit status " +
+                 std::to_string(code) + ")\n";
+      }
+      worker.file = Worker::kNone;
+    }
+    worker.alive = false;
+    if (worker.reader.joinable()) worker.reader.join();
+    if (!interrupted_ && next_ < order_.size()) StartWorker();
+  }
+
+  static HANDLE Pipe(HANDLE* write) {
+    HANDLE read = nullptr;
+    if (!CreatePipe(&read, write, nullptr, 0)) {
+      throw FileError("cannot make a worker's pipe: " + host::SystemErrorText(GetLastError()));
+    }
+    return read;
+  }
+
+  void StartWorker() {
+    const std::size_t w = workers_.size();
+    auto worker = std::make_unique<Worker>();
+    worker->out = MakeOutput(temp_folder_, w, L"out");
+    worker->err = MakeOutput(temp_folder_, w, L"err");
+    HANDLE input_write = nullptr;
+    const Handle child_input(Pipe(&input_write));
+    worker->input = Handle(input_write);
+    HANDLE record_write = nullptr;
+    worker->record = Handle(Pipe(&record_write));
+    const Handle child_record(record_write);
     std::wstring command =
-        WorkerCommand(options_, plugin_path_, files_[i], WorkerLink(stop_.value, r.record.value));
+        WorkerCommand(options_, plugin_path_, WorkerLink(stop_.value, child_record.value));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul_.value;
-    startup.hStdOutput = r.out.value;
-    startup.hStdError = r.err.value;
-    // Only this worker's files go to it (the parent starts one at a time).
-    for (HANDLE h : {r.out.value, r.err.value, r.record.value}) Inheritable(h, true);
+    startup.hStdInput = child_input.value;
+    startup.hStdOutput = worker->out.write.value;
+    startup.hStdError = worker->err.write.value;
+    // Only this worker's ends go to it (the parent starts one at a time).
+    const HANDLE given[] = {child_input.value, child_record.value, worker->out.write.value,
+                            worker->err.write.value};
+    for (HANDLE h : given) Inheritable(h, true);
     PROCESS_INFORMATION process{};
     const BOOL made = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
     const DWORD error = GetLastError();
-    for (HANDLE h : {r.out.value, r.err.value, r.record.value}) Inheritable(h, false);
-    if (!made) {
-      throw FileError("cannot start a worker for " + Quoted(files_[i].in) + ": " +
-                      host::SystemErrorText(error));
-    }
+    for (HANDLE h : given) Inheritable(h, false);
+    if (!made) throw FileError("cannot start a worker process: " + host::SystemErrorText(error));
     if (job_.value != INVALID_HANDLE_VALUE) AssignProcessToJobObject(job_.value, process.hProcess);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
-    r.process = Handle(process.hProcess);
-    r.started = true;
-    return i;
-  }
-
-  void End(std::size_t i) {
-    FileResult& r = results_[i];
-    DWORD code = kExitFailed;
-    GetExitCodeProcess(r.process.value, &code);
-    r.status = static_cast<int>(code);
-    r.ended = true;
-    const std::string record = ReadAll(r.record.value);
-    // The last line counts.
-    const std::size_t start = record.rfind('\n', record.size() >= 2 ? record.size() - 2 : 0);
-    const std::string line = record.substr(start == std::string::npos ? 0 : start + 1);
-    long long entries = 0, lost = 0;
-    if (std::sscanf(line.c_str(), "%lld %lld", &entries, &lost) == 2) {
-      r.entries = entries;
-      r.lost = lost;
-    }
-    r.record = Handle();
-    r.process = Handle();
+    worker->process = Handle(process.hProcess);
+    worker->reader = std::thread([this, w, pipe = worker->record.value] {
+      std::string pending;
+      char block[512];
+      DWORD got = 0;
+      while (ReadFile(pipe, block, sizeof block, &got, nullptr) && got > 0) {
+        pending.append(block, got);
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n')) {
+          Post({w, false, pending.substr(0, end)});
+          pending.erase(0, end + 1);
+        }
+      }
+      Post({w, true, {}});
+    });
+    workers_.push_back(std::move(worker));
+    GiveWork(w);
   }
 
   const Options& options_;
@@ -261,23 +374,46 @@ class Pool {
   const std::vector<CollectionFile>& files_;
   std::vector<FileResult> results_;
   std::vector<std::size_t> order_;
-  Handle stop_, nul_, job_;
+  std::size_t next_ = 0;  // the next of order_ to hand out
+  std::vector<std::unique_ptr<Worker>> workers_;
+  bool interrupted_ = false;
+  Handle stop_, wake_, job_;
   std::wstring temp_folder_;
+  std::mutex mutex_;
+  std::deque<WorkerEvent> events_;
 };
 
-// The worker's standard error, each line after "[IN] ".
-std::string Prefixed(const std::string& in, const std::string& text) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string::npos ? text.size() : end + 1;
-    out += "[" + ShownName(in) + "] " + text.substr(at, end - at);
-    if (!out.ends_with('\n')) out += '\n';
-    at = end;
+// Writes a worker's standard error, each line after "[IN] "; a line cut
+// between two blocks waits for its end.
+class PrefixedLines {
+ public:
+  explicit PrefixedLines(const std::string& in) : prefix_("[" + ShownName(in) + "] ") {}
+  void Add(std::string_view text) {
+    pending_ += text;
+    const std::size_t last = pending_.rfind('\n');
+    if (last == std::string::npos) return;
+    Write(std::string_view(pending_).substr(0, last + 1));
+    pending_.erase(0, last + 1);
   }
-  return out;
-}
+  void Finish() {
+    if (!pending_.empty()) Write(pending_ + "\n");
+    pending_.clear();
+  }
+
+ private:
+  void Write(std::string_view lines) {
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at) + 1;
+      out += prefix_;
+      out += lines.substr(at, end - at);
+      at = end;
+    }
+    WriteErr(out);
+  }
+  std::string prefix_;
+  std::string pending_;
+};
 
 std::size_t DefaultJobs() {
   SYSTEM_INFO system{};
@@ -316,19 +452,26 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   bool first_playlist = true;
   Pool pool(options, plugin_path, files);
   const bool finished = pool.Run(jobs, [&](std::size_t i) {
-    FileResult& r = pool.result(i);
-    if (options.command == Command::kRead && r.status != kExitFailed) {
+    const FileResult& r = pool.result(i);
+    const Worker& worker = pool.worker(r.worker);
+    if (options.command == Command::kRead && r.status != kExitFailed &&
+        r.status != kExitInterrupted) {
       if (json_read) {
         if (!first_playlist) WriteOut(",\n");
         first_playlist = false;
       } else {
         WriteOut("[" + ShownName(files[i].in) + "]\n");
       }
-      CopyToOutput(r.out.value);
+      BufferedOutput& out = StandardOutput();
+      ReadPart(worker.out.read.value, r.out_begin, r.out_end,
+               [&](std::string_view block) { out.Append(block); });
+      out.Flush();
     }
-    r.out = Handle();
-    WriteErr(Prefixed(files[i].in, ReadAll(r.err.value)));
-    r.err = Handle();
+    PrefixedLines lines(files[i].in);
+    ReadPart(worker.err.read.value, r.err_begin, r.err_end,
+             [&](std::string_view block) { lines.Add(block); });
+    lines.Add(r.note);
+    lines.Finish();
   });
   // The report.
   int status = kExitOk;

@@ -414,7 +414,8 @@ void RequireNamedFiles(const CommandRow& row, const Options& options) {
 // number of files that is neither its one playlist (its IN and OUT) nor a
 // collection: "convert a b c" could mean a and b into c/ or three INs.
 void CheckFileCount(const CommandRow& row, const CLI::App& app, const Options& options) {
-  if (!row.collects) return;
+  // A collection's worker is given its files on its standard input.
+  if (!row.collects || app.count("--worker") > 0) return;
   const std::size_t given = options.files.size();
   if (app.count("--into") > 0) {
     if (given == 0) {

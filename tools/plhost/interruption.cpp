@@ -74,6 +74,9 @@ void InterruptWhenSet(HANDLE stop) noexcept {
 }
 
 void CatchInterruptions() noexcept {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   if (pressed == nullptr) {
     pressed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // Made now, not when Ctrl-C comes: no thread need start then, under the
@@ -108,6 +111,15 @@ void SetAbandonedWork(AbandonedWork* work, HANDLE file) noexcept {
 bool IsAbandonedFile(HANDLE file) noexcept {
   return file != INVALID_HANDLE_VALUE && file == abandoned_file.load();
 }
+
+bool BeginNextRun() noexcept {
+  if (interrupted.load()) return false;
+  int main_thread = kMainThread;
+  ending.compare_exchange_strong(main_thread, kNobody);
+  return true;
+}
+
+bool WasInterrupted() noexcept { return interrupted.load(); }
 
 void EndRunHere() noexcept {
   int nobody = kNobody;

@@ -38,10 +38,9 @@ int Fail(const std::string& message) { return EndWith(kExitFailed, message); }
 
 int RunCommand(const Options& options) {
   const CommandRow& row = RowOf(options.command);
-  if (!options.worker.empty()) LinkWorker(options.worker);
   // Many playlists, or read of a folder: each run by a worker of its own.
-  if (IsCollection(options) ||
-      (row.collects && options.command == Command::kRead && IsFolder(options.files.front()))) {
+  if (IsCollection(options) || (row.collects && options.command == Command::kRead &&
+                                options.worker.empty() && IsFolder(options.files.front()))) {
     return RunCollection(options, options.plugin.empty() ? DefaultPluginPath() : options.plugin);
   }
   // A file operand that cannot be one is refused before anything is loaded.
@@ -65,28 +64,12 @@ int RunCommand(const Options& options) {
   return row.run(CommandInput{&plugin, options, plugin_path});
 }
 
-}  // namespace
-
-int RunPlhost(const std::vector<std::string>& args) {
-  CommandLine command_line;
+// Runs `run`, telling what it throws as plhost's last line, with the exit
+// status that goes with it.
+template <class Run>
+int Guarded(Run&& run) {
   try {
-    command_line = ParseCommandLine(args);
-  } catch (const UsageError& error) {
-    WriteErr(std::string("plhost: ") + error.what() + "\n" + UsageText());
-    return kExitFailed;
-  }
-  try {
-    if (command_line.help) {
-      WriteOut(command_line.help_text);
-      return kExitOk;
-    }
-    if (command_line.version) {
-      const std::string& given = command_line.options.plugin;
-      const std::string plugin = given.empty() ? DefaultPluginPath() : given;
-      // The same words as check's for a file that is no plug-in.
-      return RunVersion(plugin, UnloadablePlugin(plugin));
-    }
-    return EndWith(RunCommand(command_line.options));
+    return run();
   } catch (const Interrupted& error) {
     return EndWith(kExitInterrupted, error.what());
   } catch (const InputChanged& error) {
@@ -110,6 +93,39 @@ int RunPlhost(const std::vector<std::string>& args) {
     // nothing to a user.
     return Fail("internal error while " + Activity());
   }
+}
+
+// One file of a collection's worker, as a run of its own.
+int RunWorkerFile(const Options& options) {
+  return Guarded([&] { return EndWith(RunCommand(options)); });
+}
+
+}  // namespace
+
+int RunPlhost(const std::vector<std::string>& args) {
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(args);
+  } catch (const UsageError& error) {
+    WriteErr(std::string("plhost: ") + error.what() + "\n" + UsageText());
+    return kExitFailed;
+  }
+  return Guarded([&] {
+    if (command_line.help) {
+      WriteOut(command_line.help_text);
+      return kExitOk;
+    }
+    if (command_line.version) {
+      const std::string& given = command_line.options.plugin;
+      const std::string plugin = given.empty() ? DefaultPluginPath() : given;
+      // The same words as check's for a file that is no plug-in.
+      return RunVersion(plugin, UnloadablePlugin(plugin));
+    }
+    if (!command_line.options.worker.empty()) {
+      return RunWorker(command_line.options, &RunWorkerFile);
+    }
+    return EndWith(RunCommand(command_line.options));
+  });
 }
 
 }  // namespace jek::plhost
