@@ -241,6 +241,50 @@ PY
     fi
     ;;
 
+  killed)
+    # A worker killed in the middle of a file: that file is refused (its OUT
+    # as it was: none; the temporary file a killed run leaves is told by the
+    # next run into the folder), another worker takes the files left, and
+    # they are done.
+    rm -rf killed out && mkdir killed || exit 2
+    make_playlist 3000 killed/a.m3u
+    for name in b c; do cp "$lossless" killed/$name.m3u; done
+    own_gate
+    gated_plhost gate In 2000 convert --jobs 1 --into out killed 2>killed.txt
+    pid=$!
+    if gate_reached gate $pid "killed"; then
+      for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+        grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
+      done
+      ended_by_itself $pid "killed"
+      wait $pid
+      expect_status 2 $? "killed"
+      expect_no_file out/a.m3u "killed"
+      for name in b c; do expect_same out/$name.m3u "$lossless" "killed: $name.m3u"; done
+      grep -q "^\[killed\\\\a.m3u\] plhost: its worker process ended before it was done (exit status [0-9]*)$" killed.txt ||
+        fail "killed: no line for a.m3u: $(cat killed.txt)"
+      grep -q "^\[killed\\\\b.m3u\] plhost: 'out\\\\[.]a[.]m3u[.]plhost-[0-9]*[.]tmp' looks left by a plhost run that was stopped" killed.txt ||
+        fail "killed: the leftover is not told: $(cat killed.txt)"
+      expect_line killed.txt "plhost: refused: 'killed\\a.m3u'" "killed"
+      expect_line killed.txt "plhost: 3 files: 2 done, 0 with lines lost, 1 refused; 10 entries, 0 lines that gave no entry or were left out" "killed"
+    fi
+    ;;
+
+  progress)
+    # Progress across the collection on a terminal, proved without waiting
+    # for time: --progress always shows it from the start; standard error in
+    # a file gets none, whatever the mode.
+    make_library
+    printf -v command '%q ' "${emulator[@]}" "$PLHOST" --progress always convert --into tty lib
+    script -qec "$command" /dev/null >tty.txt 2>&1
+    expect_status 0 $? "convert --into --progress always on a terminal"
+    grep -Eq "plhost: converting 4 playlists: [0-4] of 4 files, [0-9]+ entr(y|ies) [(][0-9]+%[)]; next 'lib" tty.txt ||
+      fail "no progress line on a terminal: $(head -c 300 tty.txt | od -c | head)"
+    plhost --progress always convert --into file lib 2>err.txt
+    expect_status 0 $? "convert --into --progress always into a file"
+    ! grep -q 'plhost: converting' err.txt || fail "a progress line in a file: $(cat err.txt)"
+    ;;
+
   *)
     echo "no case '$case_name'" >&2
     exit 2

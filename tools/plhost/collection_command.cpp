@@ -7,6 +7,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/control_event.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/progress_line.h"
 #include "tools/plhost/worker_link.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
@@ -207,14 +209,17 @@ class Pool {
   // Runs every file on at most `jobs` workers, calling `report(i)` for each
   // file in the order of `files` once it and every file before it ended.
   // Returns false when Ctrl-C stopped the run.
-  template <class Report>
-  bool Run(std::size_t jobs, Report&& report) {
+  // `tick()` is called after each wake, and every `tick_ms` (INFINITE:
+  // only on a wake).
+  template <class Report, class Tick>
+  bool Run(std::size_t jobs, Report&& report, Tick&& tick, DWORD tick_ms) {
     const ControlEvent control;
     while (workers_.size() < jobs && next_ < order_.size()) StartWorker();
     std::size_t next_report = 0;
     while (Alive() > 0) {
+      tick();
       const HANDLE waits[] = {control.get(), wake_.value};
-      const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+      const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, tick_ms);
       if (woke == WAIT_OBJECT_0 && !interrupted_) {
         // Each worker takes it as its own Ctrl-C and ends within a moment;
         // one without a file ends at the end of its input.
@@ -451,7 +456,7 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   if (json_read) WriteOut("{\"playlists\": [\n");
   bool first_playlist = true;
   Pool pool(options, plugin_path, files);
-  const bool finished = pool.Run(jobs, [&](std::size_t i) {
+  const auto print_file = [&](std::size_t i) {
     const FileResult& r = pool.result(i);
     const Worker& worker = pool.worker(r.worker);
     if (options.command == Command::kRead && r.status != kExitFailed &&
@@ -472,7 +477,40 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
              [&](std::string_view block) { lines.Add(block); });
     lines.Add(r.note);
     lines.Finish();
-  });
+  };
+  // Across the collection: the files done, their entries and bytes, and
+  // the first file not done yet, whose lines come next.
+  const char* doing = options.command == Command::kRead      ? "reading "
+                      : options.command == Command::kConvert ? "converting "
+                                                             : "adapting ";
+  uint64_t total_bytes = 0;
+  for (const CollectionFile& file : files) total_bytes += file.size;
+  std::optional<ProgressLine> progress(
+      std::in_place, doing + Counted(static_cast<int64_t>(files.size()), "playlist", "playlists"),
+      0, options.progress);
+  const auto tick = [&] {
+    if (!progress->shows()) return;
+    std::size_t done = 0, first_open = files.size();
+    int64_t entries_done = 0;
+    uint64_t bytes_done = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const FileResult& r = pool.result(i);
+      if (!r.ended) {
+        first_open = std::min(first_open, i);
+        continue;
+      }
+      ++done;
+      entries_done += r.entries;
+      bytes_done += files[i].size;
+    }
+    std::string detail = std::to_string(done) + " of " + std::to_string(files.size()) + " files, " +
+                         Counted(entries_done, "entry", "entries");
+    if (total_bytes != 0) detail += " (" + std::to_string(bytes_done * 100 / total_bytes) + "%)";
+    if (first_open < files.size()) detail += "; next " + Quoted(files[first_open].in);
+    progress->UpdateWith(detail);
+  };
+  const bool finished = pool.Run(jobs, print_file, tick, progress->shows() ? 200 : INFINITE);
+  progress.reset();  // cleared before the report
   // The report.
   int status = kExitOk;
   int64_t entries = 0, lost = 0;
