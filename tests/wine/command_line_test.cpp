@@ -80,7 +80,9 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"read", "--bogus"}, "unknown option '--bogus'"},
       {{"convert", "a.m3u", "--bogus"}, "unknown option '--bogus'"},
       // After "--" every word is an operand, one too many among them too.
-      {{"read", "--", "a.m3u", "--json"}, "unexpected argument '--json'"},
+      {{"convert", "--", "a.m3u", "b.m3u", "--json"},
+       "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
+       "files: plhost convert --into FOLDER IN..."},
       {{"info", "--", "--json"}, "unexpected argument '--json'"},
       {{"convert", "a.m3u", "--"}, "convert needs IN and OUT"},
       // --version prints the versions of plhost and the plug-in only.
@@ -91,6 +93,24 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"read", ""}, "read needs PLAYLIST, not an empty name"},
       {{"convert", "a.m3u", ""}, "convert needs OUT, not an empty name"},
       {{"adapt", "", "b.m3u"}, "adapt needs IN, not an empty name"},
+      {{"convert", "--into", "o", "a.m3u", ""}, "convert needs IN, not an empty name"},
+      // A collection: several INs only with the folder their OUT files go
+      // into, and its options only where a collection can be.
+      {{"adapt", "a.m3u", "b.m3u", "c.m3u"},
+       "adapt takes IN and OUT, not 3 files; for many playlists name the folder of the new "
+       "files: plhost adapt --into FOLDER IN..."},
+      {{"adapt", "--into", "out"},
+       "adapt --into FOLDER needs IN, a playlist or a folder of playlists"},
+      {{"read", "--into", "out", "x.m3u"},
+       "--into does not apply to read; it is an option of convert and adapt"},
+      {{"convert", "--into", "", "a.m3u"},
+       "--into takes the folder that the OUT files go into, not an empty path"},
+      {{"convert", "a.m3u", "b.m3u", "--jobs", "2"},
+       "--jobs applies to a collection: convert --into FOLDER IN..."},
+      {{"read", "x.m3u", "--jobs", "0"},
+       "--jobs takes a number of worker processes from 1 to 32, not '0'"},
+      {{"write", "--jobs", "2"},
+       "--jobs does not apply to write; it is an option of read, convert and adapt"},
       // A check name that is none, also where the checks are only listed.
       {{"check", "--list", "bogus"}, "no check is called 'bogus'; plhost check --list names them"},
       {{"check", "golden-reading", "bogus"},
@@ -115,6 +135,14 @@ TEST(CommandLineTest, TheValuesAnOptionTakesAreTaken) {
   EXPECT_EQ(check.options.check.time_limit_seconds, 3600);
   EXPECT_TRUE(check.options.check.list);
   EXPECT_EQ(check.options.check.names, (Args{"raised-errors", "golden-reading"}));
+  // Several playlists, or --into: a collection.
+  const CommandLine many = ParseCommandLine({"convert", "--into", "o", "a.m3u", "b", "--jobs=3"});
+  EXPECT_EQ(many.options.into, "o");
+  EXPECT_EQ(many.options.jobs, 3);
+  EXPECT_EQ(many.options.files, (Args{"a.m3u", "b"}));
+  EXPECT_TRUE(IsCollection(many.options));
+  EXPECT_TRUE(IsCollection(ParseCommandLine({"read", "a.m3u", "b.m3u"}).options));
+  EXPECT_FALSE(IsCollection(ParseCommandLine({"convert", "a.m3u", "b.m3u"}).options));
   // After "--", a word that looks like an option is an operand.
   EXPECT_EQ(ParseCommandLine({"read", "--", "--plugin"}).options.files, Args{"--plugin"});
 }
@@ -141,8 +169,9 @@ TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
   EXPECT_EQ(read.help_text,
             "plhost read: the entries of a playlist, as a table or with --json as JSON\n"
             "usage: plhost [options] read PLAYLIST\n"
+            "       plhost [options] read PLAYLIST... (several, or a folder of them)\n"
             "options: --plugin PATH, --strip-ext 0|1, --use-extinf 0|1, --json, --progress "
-            "auto|always|never (plhost --help says what each does)\n"
+            "auto|always|never, --jobs N (plhost --help says what each does)\n"
             "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n");
   const CommandLine check = ParseCommandLine({"check", "-h"});
   ASSERT_TRUE(check.help);

@@ -21,6 +21,7 @@
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/playlist_text.h"
+#include "tools/plhost/worker_link.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -134,6 +135,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
     writer.Flush();
     const int64_t written = writer.written();
     WriteErr(AdaptTallyText(in, adapter.tally(), written, left_out));
+    RecordTotals(written, left_out + adapter.tally().network_urls + adapter.tally().other_lines);
     if (written == 0) {
       WriteErr("plhost: nothing to write: no local media line of " + Quoted(in) +
                " came through; " + replacement.Unchanged() + "\n");

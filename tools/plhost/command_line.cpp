@@ -30,11 +30,22 @@ std::string UsageLine(const CommandRow& row) {
   return out + row.usage_tail;
 }
 
+// How `row`'s command is called over a collection (collection_command.h).
+std::string CollectionUsageLine(const CommandRow& row) {
+  return std::string("plhost [options] ") + row.name +
+         (row.command == Command::kRead ? " PLAYLIST... (several, or a folder of them)"
+                                        : " --into FOLDER IN... (playlists, or folders of them)");
+}
+
 // One usage line a command.
 std::string Synopsis() {
   std::string out;
   for (const CommandRow& row : CommandTable()) {
     out += std::string(out.empty() ? "usage: " : "       ") + UsageLine(row) + "\n";
+  }
+  // Many playlists in one run.
+  for (const CommandRow& row : CommandTable()) {
+    if (row.collects) out += "       " + CollectionUsageLine(row) + "\n";
   }
   return out;
 }
@@ -118,6 +129,8 @@ const std::vector<ValueOption>& ValueOptions() {
       {"--use-extinf", "0|1", "", 0, 1},
       {"--time-limit", "SECONDS", "a number of seconds from ", 1, 3600},
       {.option = "--progress", .choices = ProgressChoices()},
+      {"--into", "FOLDER", "the folder that the OUT files go into"},
+      {"--jobs", "N", "a number of worker processes from ", 1, 32},
   };
   return kOptions;
 }
@@ -251,7 +264,8 @@ struct Parser {
     app.add_option("--use-extinf", use_ext_inf,
                    "take titles and durations from #EXTINF: lines (default 1)")
         ->check(WholeNumber("--use-extinf"));
-    app.add_flag("--json", options.json, "read: print the entries as JSON");
+    app.add_flag("--json", options.json,
+                 "read: print the entries as JSON; a collection: its report too");
     app.add_flag("--force", options.force,
                  "convert, adapt: replace an existing OUT even when the conversion drops or "
                  "changes something");
@@ -266,17 +280,32 @@ struct Parser {
     app.add_option("--time-limit", options.check.time_limit_seconds,
                    "check: seconds a check may take before it fails (default 30)")
         ->check(WholeNumber("--time-limit"));
+    app.add_option("--into", options.into,
+                   "convert, adapt: write the OUT files of many playlists into FOLDER, which "
+                   "mirrors their folders (convert --into FOLDER IN...)");
+    app.add_option("--jobs", options.jobs,
+                   "read, convert, adapt of a collection: how many worker processes (default: "
+                   "as many as cores)")
+        ->check(WholeNumber("--jobs"));
     // Hidden: how each check's own process is started.
     app.add_flag("--in-process", options.check.in_process)->group("");
+    // Hidden: how a collection's worker process is started.
+    app.add_option("--worker", options.worker)->group("");
     files.resize(CommandTable().size());
     for (std::size_t i = 0; i < CommandTable().size(); ++i) {
       const CommandRow& row = CommandTable()[i];
       CLI::App* sub = app.add_subcommand(row.name, row.description);
       // Options given after the command are the top level's.
       sub->fallthrough();
-      files[i].resize(row.files.size());
-      for (std::size_t f = 0; f < row.files.size(); ++f) {
-        sub->add_option(row.files[f].name, files[i][f])->required();
+      if (row.collects) {
+        // As many as given: their number is checked after parsing, with
+        // --into (CheckFileCount).
+        sub->add_option("FILES", files[i]);
+      } else {
+        files[i].resize(row.files.size());
+        for (std::size_t f = 0; f < row.files.size(); ++f) {
+          sub->add_option(row.files[f].name, files[i][f])->required();
+        }
       }
       if (row.command == Command::kCheck) {
         sub->add_option("NAME", options.check.names, "run only these checks (--list names them)");
@@ -305,7 +334,10 @@ const std::vector<OptionScope>& OptionScopes() {
       {"--progress", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
       {"--list", {Command::kCheck}},
       {"--time-limit", {Command::kCheck}},
+      {"--into", {Command::kConvert, Command::kAdapt}},
+      {"--jobs", {Command::kRead, Command::kConvert, Command::kAdapt}},
       {"--in-process", {Command::kCheck}, false},
+      {"--worker", {Command::kRead, Command::kConvert, Command::kAdapt}, false},
   };
   return kScopes;
 }
@@ -319,6 +351,8 @@ std::string CommandsOf(const OptionScope& scope) {
 void CheckOptionScopes(const CLI::App& app, Command command) {
   for (const OptionScope& scope : OptionScopes()) {
     if (app.count(scope.option) == 0) continue;
+    // A collection's report is JSON with --json, for every command.
+    if (std::string_view(scope.option) == "--json" && app.count("--into") > 0) continue;
     if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
       continue;
     }
@@ -350,8 +384,9 @@ std::string CommandHelp(const CommandRow& row) {
       if (std::string_view(value.option) == scope.option) options += " " + value.Word();
     }
   }
+  const std::string collection = row.collects ? "\n       " + CollectionUsageLine(row) : "";
   return std::string("plhost ") + row.name + ": " + row.description + "\nusage: " + UsageLine(row) +
-         "\noptions: " + options + " (plhost --help says what each does)\n" +
+         collection + "\noptions: " + options + " (plhost --help says what each does)\n" +
          (row.command == Command::kCheck ? kCheckExitStatuses : kExitStatuses);
 }
 
@@ -364,12 +399,41 @@ std::string MissingFiles(const CommandRow& row) {
 
 // "convert needs OUT, not an empty name": the refusal of a file operand of
 // `row` that is an empty name, which names no file.
-void RequireNamedFiles(const CommandRow& row, const std::vector<std::string>& files) {
-  for (std::size_t i = 0; i < row.files.size() && i < files.size(); ++i) {
-    if (files[i].empty()) {
-      throw UsageError(std::string(row.name) + " needs " + row.files[i].name +
-                       ", not an empty name");
+void RequireNamedFiles(const CommandRow& row, const Options& options) {
+  const std::vector<std::string>& files = options.files;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i].empty()) continue;
+    // Every file of a collection is an IN.
+    const char* name =
+        IsCollection(options) || i >= row.files.size() ? row.files.front().name : row.files[i].name;
+    throw UsageError(std::string(row.name) + " needs " + name + ", not an empty name");
+  }
+}
+
+// Throws UsageError when a command that takes a collection was given a
+// number of files that is neither its one playlist (its IN and OUT) nor a
+// collection: "convert a b c" could mean a and b into c/ or three INs.
+void CheckFileCount(const CommandRow& row, const CLI::App& app, const Options& options) {
+  // A collection's worker is given its files on its standard input.
+  if (!row.collects || app.count("--worker") > 0) return;
+  const std::size_t given = options.files.size();
+  if (app.count("--into") > 0) {
+    if (given == 0) {
+      throw UsageError(std::string(row.name) +
+                       " --into FOLDER needs IN, a playlist or a folder of playlists");
     }
+    return;
+  }
+  if (given < row.files.size()) throw UsageError(MissingFiles(row));
+  if (row.command == Command::kRead) return;
+  if (given > row.files.size()) {
+    throw UsageError(std::string(row.name) + " takes IN and OUT, not " + std::to_string(given) +
+                     " files; for many playlists name the folder of the new files: plhost " +
+                     row.name + " --into FOLDER IN...");
+  }
+  if (app.count("--jobs") > 0) {
+    throw UsageError(std::string("--jobs applies to a collection: ") + row.name +
+                     " --into FOLDER IN...");
   }
 }
 
@@ -481,13 +545,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   RequireOperandsAfterMark(args, options);
   CheckOptionScopes(parser.app, options.command);
-  RequireNamedFiles(RowOf(options.command), options.files);
+  CheckFileCount(RowOf(options.command), parser.app, options);
+  RequireNamedFiles(RowOf(options.command), options);
   // (A check's own process is started with names of the checker's, its
   // load probe among them, which RunCheckAsChild tells apart.)
   if (options.command == Command::kCheck && !options.check.in_process) {
     RequireCheckNames(options.check.names);
   }
   return result;
+}
+
+bool IsCollection(const Options& options) {
+  if (!options.worker.empty()) return false;
+  return !options.into.empty() || (options.command == Command::kRead && options.files.size() > 1);
 }
 
 std::string UsageText() { return Synopsis() + "plhost --help lists the options\n"; }

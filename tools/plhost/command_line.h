@@ -39,7 +39,19 @@ struct Options {
   CheckOptions check;
   bool force = false;  // convert, adapt: replace OUT even when the conversion loses something
   ProgressMode progress = ProgressMode::kAuto;  // read, write, convert, adapt
+  // read, convert, adapt over a collection (collection_command.h): the
+  // folder the OUT files go into (convert, adapt; empty: no collection), and
+  // how many worker processes (0: as many as cores).
+  std::string into;
+  int jobs = 0;
+  // Hidden: set in a collection's worker process, "STOP,RECORD", the
+  // decimal values of its inherited handles (worker_link.h); empty: none.
+  std::string worker;
 };
+
+// Whether `options` ask for a collection: --into, or read of more than one
+// playlist. (read of one folder is one too; RunPlhost tells.)
+bool IsCollection(const Options& options);
 
 // What the command line asks for: a command to run, the help text to print,
 // or the versions.

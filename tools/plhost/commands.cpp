@@ -26,6 +26,7 @@
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/progress_line.h"
+#include "tools/plhost/worker_link.h"
 #include "util/ascii.h"
 #include "util/console.h"
 #include "util/hex.h"
@@ -233,6 +234,7 @@ int RunRead(const host::Plugin& plugin, const Options& options) {
   }
   out.Flush();
   WriteErr(TallyReport(file, tally));
+  RecordTotals(tally.entries, tally.NotTaken());
   return failed ? kExitSomeFailed : kExitOk;
 }
 
@@ -347,6 +349,7 @@ int RunConvert(const host::Plugin& plugin, const Options& options) {
         &failed, [&](TextNotice, TextEncoding) { audit.NoteDecoding(0, true); });
     audit.Finish();
     WriteErr(TallyReport(in, tally));
+    RecordTotals(tally.entries, audit.tally().Total());
     if (tally.entries == 0) {
       WriteErr("plhost: no entry read from " + Quoted(in) + "\n");
       WriteErr("plhost: " + replacement.Unchanged() + "\n");

@@ -58,9 +58,25 @@ DWORD WINAPI EndRunLeftBehind(void*) {
   WaitForTheEnd();
 }
 
+// Waits for the event it is given, then does what Ctrl-C does.
+DWORD WINAPI InterruptOnEvent(void* stop) {
+  WaitForSingleObject(static_cast<HANDLE>(stop), INFINITE);
+  OnControl(CTRL_C_EVENT);
+  return 0;
+}
+
 }  // namespace
 
+void InterruptWhenSet(HANDLE stop) noexcept {
+  HANDLE thread = CreateThread(nullptr, 64 * 1024, InterruptOnEvent, stop,
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread != nullptr) CloseHandle(thread);
+}
+
 void CatchInterruptions() noexcept {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   if (pressed == nullptr) {
     pressed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // Made now, not when Ctrl-C comes: no thread need start then, under the
@@ -97,6 +113,15 @@ void SetAbandonedWork(AbandonedWork* work, HANDLE file) noexcept {
 bool IsAbandonedFile(HANDLE file) noexcept {
   return file != INVALID_HANDLE_VALUE && file == abandoned_file.load();
 }
+
+bool BeginNextRun() noexcept {
+  if (interrupted.load()) return false;
+  int main_thread = kMainThread;
+  ending.compare_exchange_strong(main_thread, kNobody);
+  return true;
+}
+
+bool WasInterrupted() noexcept { return interrupted.load(); }
 
 void EndRunHere() noexcept {
   int nobody = kNobody;

@@ -33,6 +33,11 @@ class Interrupted : public std::runtime_error {
 // thread (no memory for it), Ctrl-C is only noted.
 void CatchInterruptions() noexcept;
 
+// Takes what `stop` signals for Ctrl-C: once the event is set, the run is
+// interrupted as by Ctrl-C (a collection's worker process, whose parent saw
+// Ctrl-C: worker_link.h). Never throws; without a thread for it, nothing.
+void InterruptWhenSet(HANDLE stop) noexcept;
+
 // Throws Interrupted once Ctrl-C or Ctrl-Break was pressed.
 void ThrowIfInterrupted();
 
@@ -72,6 +77,15 @@ void SetAbandonedWork(AbandonedWork* work, HANDLE file) noexcept;
 
 // Whether writes into `file` are made as UncutWork.
 bool IsAbandonedFile(HANDLE file) noexcept;
+
+// Begins the next run of a process that runs one file after another (a
+// collection's worker, worker_link.h), after the last one's EndRunHere:
+// Ctrl-C's ending by the other thread is there again for it. Returns false,
+// and begins nothing, once Ctrl-C was pressed. Never throws.
+bool BeginNextRun() noexcept;
+
+// Whether Ctrl-C or Ctrl-Break was pressed.
+bool WasInterrupted() noexcept;
 
 // From here on the main thread ends the run itself: the other thread no
 // longer does. Waits until the process ends when the other thread claimed

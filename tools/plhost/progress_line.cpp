@@ -13,7 +13,7 @@ namespace {
 constexpr uint64_t kDelayMs = 1000;
 constexpr uint64_t kEveryMs = 200;
 
-void Show(std::wstring_view text) {
+void ShowOnConsole(std::wstring_view text) {
   DWORD written = 0;
   WriteConsoleW(GetStdHandle(STD_ERROR_HANDLE), text.data(), static_cast<DWORD>(text.size()),
                 &written, nullptr);
@@ -31,25 +31,42 @@ ProgressLine::ProgressLine(std::string what, uint64_t total, ProgressMode mode)
 
 ProgressLine::~ProgressLine() {
   if (shown_width_ == 0) return;
-  Show(L"\r" + std::wstring(shown_width_, L' ') + L"\r");
+  ShowOnConsole(L"\r" + std::wstring(shown_width_, L' ') + L"\r");
   SetTransientLine(0);
 }
 
-void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
-  if (!shows_) return;
+bool ProgressLine::Due() noexcept {
+  if (!shows_) return false;
   const uint64_t now = GetTickCount64();
-  if (now < next_ms_) return;
+  if (now < next_ms_) return false;
   next_ms_ = now + kEveryMs;
+  return true;
+}
+
+void ProgressLine::Update(uint64_t bytes, int64_t lines) noexcept {
+  if (!Due()) return;
   try {
-    std::string text = "plhost: " + what_ + ": " + std::to_string(lines) + " lines";
+    std::string detail = std::to_string(lines) + " lines";
     if (total_ != 0) {
-      text += ", " + Megabytes(bytes) + " of " + Megabytes(total_) + " (" +
-              std::to_string(bytes * 100 / total_) + "%)";
+      detail += ", " + Megabytes(bytes) + " of " + Megabytes(total_) + " (" +
+                std::to_string(bytes * 100 / total_) + "%)";
     }
-    std::wstring wide = host::Utf8ToWide(text);
+    Show(detail);
+  } catch (...) {
+    // Progress is a courtesy: without memory for it, the work goes on.
+  }
+}
+
+void ProgressLine::UpdateWith(const std::string& detail) noexcept {
+  if (Due()) Show(detail);
+}
+
+void ProgressLine::Show(const std::string& detail) noexcept {
+  try {
+    std::wstring wide = host::Utf8ToWide("plhost: " + what_ + ": " + detail);
     const std::size_t width = wide.size();
     if (width < shown_width_) wide.append(shown_width_ - width, L' ');
-    Show(L"\r" + wide);
+    ShowOnConsole(L"\r" + wide);
     shown_width_ = std::max(shown_width_, width);
     SetTransientLine(shown_width_);
   } catch (...) {

@@ -31,6 +31,11 @@ class ProgressLine {
   // second, from the first call on (kAlways) or once the job has run for a
   // second (kAuto). Cheap enough for every block. Never throws.
   void Update(uint64_t bytes, int64_t lines) noexcept;
+  // Shows "plhost: WHAT: `detail`" in its place, as often as Update does.
+  // Never throws.
+  void UpdateWith(const std::string& detail) noexcept;
+  // Whether the line is shown at all (a console, a mode but never).
+  bool shows() const noexcept { return shows_; }
 
  private:
   std::string what_;
@@ -38,6 +43,9 @@ class ProgressLine {
   bool shows_;
   uint64_t next_ms_;
   std::size_t shown_width_ = 0;
+
+  bool Due() noexcept;
+  void Show(const std::string& detail) noexcept;
 };
 
 }  // namespace jek::plhost

@@ -9,6 +9,8 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tools/plhost/activity.h"
+#include "tools/plhost/collection_command.h"
+#include "tools/plhost/collection_plan.h"
 #include "tools/plhost/command_line.h"
 #include "tools/plhost/command_table.h"
 #include "tools/plhost/commands.h"
@@ -17,6 +19,7 @@
 #include "tools/plhost/file_replacement.h"
 #include "tools/plhost/interruption.h"
 #include "tools/plhost/plugin_path.h"
+#include "tools/plhost/worker_link.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -33,8 +36,24 @@ int EndWith(int status, const std::string& message = {}) {
 
 int Fail(const std::string& message) { return EndWith(kExitFailed, message); }
 
+// Ends a command that returned `status`. A Ctrl-C noted before this thread
+// claimed the ending was pressed while the command still ran: the run ends
+// as interrupted, whatever of its output was written.
+int EndCommand(int status) {
+  EndRunHere();
+  if (InterruptionNoted() && status != kExitInterrupted) {
+    return EndWith(kExitInterrupted, "interrupted");
+  }
+  return EndWith(status);
+}
+
 int RunCommand(const Options& options) {
   const CommandRow& row = RowOf(options.command);
+  // Many playlists, or read of a folder: each run by a worker of its own.
+  if (IsCollection(options) || (row.collects && options.command == Command::kRead &&
+                                options.worker.empty() && IsFolder(options.files.front()))) {
+    return RunCollection(options, options.plugin.empty() ? DefaultPluginPath() : options.plugin);
+  }
   // A file operand that cannot be one is refused before anything is loaded.
   for (std::size_t i = 0; i < row.files.size(); ++i) {
     if (row.files[i].role == FileRole::kInput) {
@@ -56,36 +75,12 @@ int RunCommand(const Options& options) {
   return row.run(CommandInput{&plugin, options, plugin_path});
 }
 
-}  // namespace
-
-int RunPlhost(const std::vector<std::string>& args) {
-  CommandLine command_line;
+// Runs `run`, telling what it throws as plhost's last line, with the exit
+// status that goes with it.
+template <class Run>
+int Guarded(Run&& run) {
   try {
-    command_line = ParseCommandLine(args);
-  } catch (const UsageError& error) {
-    WriteErr(std::string("plhost: ") + error.what() + "\n" + UsageText());
-    return kExitFailed;
-  }
-  try {
-    if (command_line.help) {
-      WriteOut(command_line.help_text);
-      return kExitOk;
-    }
-    if (command_line.version) {
-      const std::string& given = command_line.options.plugin;
-      const std::string plugin = given.empty() ? DefaultPluginPath() : given;
-      // The same words as check's for a file that is no plug-in.
-      return RunVersion(plugin, UnloadablePlugin(plugin));
-    }
-    const int status = RunCommand(command_line.options);
-    // A Ctrl-C noted before this thread claimed the ending was pressed
-    // while the command still ran: the run ends as interrupted, whatever of
-    // its output was written.
-    EndRunHere();
-    if (InterruptionNoted() && status != kExitInterrupted) {
-      return EndWith(kExitInterrupted, "interrupted");
-    }
-    return EndWith(status);
+    return run();
   } catch (const Interrupted& error) {
     return EndWith(kExitInterrupted, error.what());
   } catch (const InputChanged& error) {
@@ -109,6 +104,39 @@ int RunPlhost(const std::vector<std::string>& args) {
     // nothing to a user.
     return Fail("internal error while " + Activity());
   }
+}
+
+// One file of a collection's worker, as a run of its own.
+int RunWorkerFile(const Options& options) {
+  return Guarded([&] { return EndCommand(RunCommand(options)); });
+}
+
+}  // namespace
+
+int RunPlhost(const std::vector<std::string>& args) {
+  CommandLine command_line;
+  try {
+    command_line = ParseCommandLine(args);
+  } catch (const UsageError& error) {
+    WriteErr(std::string("plhost: ") + error.what() + "\n" + UsageText());
+    return kExitFailed;
+  }
+  return Guarded([&] {
+    if (command_line.help) {
+      WriteOut(command_line.help_text);
+      return kExitOk;
+    }
+    if (command_line.version) {
+      const std::string& given = command_line.options.plugin;
+      const std::string plugin = given.empty() ? DefaultPluginPath() : given;
+      // The same words as check's for a file that is no plug-in.
+      return RunVersion(plugin, UnloadablePlugin(plugin));
+    }
+    if (!command_line.options.worker.empty()) {
+      return RunWorker(command_line.options, &RunWorkerFile);
+    }
+    return EndCommand(RunCommand(command_line.options));
+  });
 }
 
 }  // namespace jek::plhost

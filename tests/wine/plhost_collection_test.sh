@@ -1,0 +1,293 @@
+#!/usr/bin/env bash
+# plhost_collection_test.sh CASE: plhost over a collection, many playlists in
+# one run (convert/adapt --into FOLDER IN..., read of several files or a
+# folder), each run by a worker process of its own. The environment gives
+# EMULATOR (the Wine runner and its prefix, joined with '|'), PLHOST
+# (plhost.exe), GATE (the gate plug-in, plhost_gate.sh), SOURCE (the
+# repository) and SCRATCH (a folder of the case's own). No verdict rests on
+# how fast the workers run or on how many cores there are: every case that
+# runs the collection does so with --jobs 1 and with --jobs 3 and expects
+# the same, and the order of the messages is proven with one worker held at
+# the gate while the others end. Exits non-zero, saying why, when plhost did
+# something else.
+set -uo pipefail
+case_name=$1
+IFS='|' read -r -a emulator <<<"$EMULATOR"
+golden=$SOURCE/tests/wine/golden
+mixtape=$SOURCE/examples/mixtape.m3u
+# The mixtape as the plug-in writes it: it converts losing nothing.
+lossless=$golden/mixtape.converted.m3u
+adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
+adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
+rm -rf "$SCRATCH"
+mkdir -p "$SCRATCH"
+cd "$SCRATCH" || exit 2
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
+. "$SOURCE/tests/wine/plhost_gate.sh"
+
+expect_status() { [ "$2" = "$1" ] || fail "$3: exit status $2, expected $1"; }
+expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
+expect_no_file() { [ ! -e "$1" ] || fail "$2: $1 exists"; }
+expect_line() { grep -qxF -- "$2" "$1" || fail "$3: no line '$2' in $1: $(cat "$1")"; }
+expect_no_temporary() {
+  local left
+  left=$(find . -name '*.plhost-*.tmp')
+  [ -z "$left" ] || fail "$1: temporary files left: $left"
+}
+
+# A playlist of N entries, each a path line the plug-in takes.
+make_playlist() {
+  awk -v n="$1" 'BEGIN {
+    printf "#EXTM3U\r\n"
+    for (i = 0; i < n; i++) printf "C:\\Music\\Track %06d.mp3\r\n", i
+  }' >"$2"
+}
+
+# The small collection: playlists in nested folders, and a file no
+# playlist of a folder is (a folder IN takes *.m3u; adapt also *.m3u8).
+make_library() {
+  rm -rf lib && mkdir -p lib/rock/live lib/jazz || exit 2
+  cp "$lossless" lib/top.m3u
+  cp "$lossless" lib/rock/a.m3u
+  cp "$lossless" lib/rock/live/b.M3U
+  cp "$lossless" lib/jazz/c.m3u
+  cp "$adapted" lib/jazz/theirs.m3u8
+  echo "not a playlist" >lib/notes.txt
+}
+
+# A gate plug-in of the case's own (with the plug-in beside it, which it
+# passes the calls on to), so that the workers of this case are known by it.
+own_gate() {
+  mkdir -p own_gate || exit 2
+  cp "$GATE" own_gate/gate_plugin.dll && cp "$(dirname "$GATE")/JEK_PL_M3U.dll" own_gate/ || exit 2
+  GATE=$SCRATCH/own_gate/gate_plugin.dll
+}
+# expect_no_worker WHAT: no worker process of this case runs (under Wine a
+# worker is a process whose command line holds --worker and the plug-in's
+# path).
+expect_no_worker() {
+  local cmdline
+  for cmdline in /proc/[0-9]*/cmdline; do
+    if tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -a -e '--worker' | grep -qaF "$GATE"; then
+      fail "$1: a worker still runs: $(tr '\0' ' ' <"$cmdline")"
+    fi
+  done
+}
+# file_made FILE WHAT: waits until FILE exists (for five minutes at most,
+# which only keeps a run that never makes it from hanging the case).
+file_made() {
+  local i
+  for ((i = 0; i < 6000; i++)); do
+    [ -e "$1" ] && return 0
+    sleep 0.05
+  done
+  fail "$2: $1 was never made"
+  return 1
+}
+
+# The messages of a run without the report at its end.
+messages() { grep -v '^plhost: ' "$1"; }
+
+case $case_name in
+  mirror)
+    # Names and folders kept, the extension the plug-in writes, each file
+    # byte for byte what its own run writes; IN unchanged; the same output
+    # whatever the number of workers.
+    for jobs in 1 3; do
+      make_library
+      plhost convert --jobs $jobs --into "out$jobs" lib >"stdout$jobs.txt" 2>"convert$jobs.txt"
+      expect_status 0 $? "convert --jobs $jobs"
+      for pair in top.m3u=top.m3u rock/a.m3u=rock/a.m3u rock/live/b.M3U=rock/live/b.m3u \
+        jazz/c.m3u=jazz/c.m3u; do
+        expect_same "out$jobs/${pair#*=}" "$lossless" "convert --jobs $jobs: ${pair#*=}"
+        expect_same "lib/${pair%=*}" "$lossless" "convert --jobs $jobs: IN ${pair%=*}"
+      done
+      expect_no_file "out$jobs/jazz/theirs.m3u" "convert takes no .m3u8 from a folder"
+      expect_no_file "out$jobs/notes.m3u" "convert takes no .txt from a folder"
+      [ ! -s "stdout$jobs.txt" ] || fail "convert --jobs $jobs wrote on standard output"
+      expect_line "convert$jobs.txt" "plhost: 4 files: 4 done, 0 with lines lost, 0 refused; 20 entries, 0 lines that gave no entry or were left out" "convert --jobs $jobs"
+      # adapt takes the .m3u8 too, into its .m3u.
+      plhost adapt --jobs $jobs --into "adapted$jobs" lib/jazz 2>"adapt$jobs.txt"
+      expect_status 0 $? "adapt --jobs $jobs"
+      expect_same "adapted$jobs/theirs.m3u" "$adapted_expected" "adapt --jobs $jobs: theirs.m3u8"
+      expect_same "adapted$jobs/c.m3u" "$lossless" "adapt --jobs $jobs: c.m3u"
+      expect_same lib/jazz/theirs.m3u8 "$adapted" "adapt --jobs $jobs: IN"
+      expect_no_temporary "--jobs $jobs"
+    done
+    sed 's/out1/outN/g' convert1.txt >c1 && sed 's/out3/outN/g' convert3.txt >c3
+    expect_same c1 c3 "convert's messages with 1 and with 3 workers"
+    sed 's/adapted1/adaptedN/g' adapt1.txt >a1 && sed 's/adapted3/adaptedN/g' adapt3.txt >a3
+    expect_same a1 a3 "adapt's messages with 1 and with 3 workers"
+    # Each message after its file, in the order of the command line.
+    expect_line convert1.txt "[lib\\rock\\a.m3u] plhost: lib\\rock\\a.m3u: 5 lines taken as entries" "prefix"
+    order=$(messages convert1.txt | sed 's/^\[\([^]]*\)\].*/\1/' | uniq | tr '\n' ' ')
+    [ "$order" = 'lib\jazz\c.m3u lib\rock\a.m3u lib\rock\live\b.M3U lib\top.m3u ' ] ||
+      fail "files in the order '$order'"
+    # read of several files and of a folder: each file's entries after its
+    # name; --json one document.
+    make_library
+    plhost read lib/top.m3u lib/rock >read.txt 2>read_err.txt
+    expect_status 0 $? "read of a file and a folder"
+    plhost read lib/top.m3u >one.table 2>/dev/null
+    { echo "[lib/top.m3u]"; cat one.table; echo "[lib/rock\\a.m3u]"; cat one.table
+      echo "[lib/rock\\live\\b.M3U]"; cat one.table; } >expected.txt
+    expect_same read.txt expected.txt "read of a file and a folder"
+    plhost read --json --jobs 3 lib/rock lib/top.m3u >read.json 2>/dev/null
+    expect_status 0 $? "read --json"
+    python3 - read.json <<'PY' || fail "read --json: $(cat read.json)"
+import json, sys
+doc = json.load(open(sys.argv[1]))
+assert [p["playlist"] for p in doc["playlists"]] == ["lib/rock\\a.m3u", "lib/rock\\live\\b.M3U", "lib/top.m3u"], doc
+assert all(len(p["entries"]) == 5 for p in doc["playlists"])
+assert doc["report"]["files"] == 3 and doc["report"]["done"] == 3 and doc["report"]["entries"] == 15
+PY
+    ;;
+
+  mixed)
+    # A file with lines lost and a file refused among good ones: each file's
+    # promise, the worst exit status, the report in words and in JSON.
+    for jobs in 1 3; do
+      rm -rf in "out$jobs" && mkdir in || exit 2
+      cp "$lossless" in/good.m3u
+      cp "$mixtape" in/lossy.m3u
+      mkdir -p "out$jobs" && make_playlist 3 "out$jobs/kept.m3u" && cp "$mixtape" in/kept.m3u
+      make_playlist 3 kept.before
+      plhost convert --jobs $jobs --into "out$jobs" in/good.m3u in/lossy.m3u in/gone.m3u \
+        in/kept.m3u 2>"mixed$jobs.txt"
+      expect_status 2 $? "mixed --jobs $jobs"
+      expect_same "out$jobs/good.m3u" "$lossless" "mixed: good.m3u"
+      [ -s "out$jobs/lossy.m3u" ] || fail "mixed: the new lossy.m3u was not written"
+      expect_same "out$jobs/kept.m3u" kept.before "mixed: an existing OUT kept without --force"
+      expect_no_file "out$jobs/gone.m3u" "mixed: gone.m3u"
+      expect_line "mixed$jobs.txt" "[in/gone.m3u] plhost: cannot open 'in/gone.m3u': File not found" "mixed"
+      expect_line "mixed$jobs.txt" "plhost: 4 files: 1 done, 2 with lines lost, 1 refused; 15 entries, 2 lines that gave no entry or were left out" "mixed --jobs $jobs"
+      expect_line "mixed$jobs.txt" "plhost: with lines lost: 'in/lossy.m3u', 'in/kept.m3u'" "mixed"
+      expect_line "mixed$jobs.txt" "plhost: refused: 'in/gone.m3u'" "mixed"
+      expect_no_temporary "mixed --jobs $jobs"
+    done
+    sed 's/out1/outN/g' mixed1.txt >m1 && sed 's/out3/outN/g' mixed3.txt >m3
+    expect_same m1 m3 "mixed: the messages with 1 and with 3 workers"
+    # --force replaces the kept OUT; --json gives the report as JSON.
+    plhost convert --force --json --into out1 in/kept.m3u in/good.m3u >report.json 2>/dev/null
+    expect_status 1 $? "--force --json"
+    python3 - report.json <<'PY' || fail "--json report: $(cat report.json)"
+import json, sys
+r = json.load(open(sys.argv[1]))
+assert (r["files"], r["done"], r["lines_lost_in"], r["refused"], r["status"]) == (2, 1, 1, 0, 1), r
+assert [(f["in"], f["status"]) for f in r["results"]] == [("in/kept.m3u", 1), ("in/good.m3u", 0)], r
+PY
+    expect_same out1/kept.m3u "$lossless" "--force: kept.m3u replaced"
+    # Two INs into one OUT: refused before anything is written.
+    mkdir -p a b && cp "$lossless" a/x.m3u && cp "$lossless" b/x.m3u
+    plhost convert --into same a/x.m3u b/x.m3u 2>same.txt
+    expect_status 2 $? "two INs into one OUT"
+    expect_line same.txt "plhost: 'a/x.m3u' and 'b/x.m3u' would both be written to 'same\\x.m3u'; give them in two runs" "two INs into one OUT"
+    expect_no_file same "two INs into one OUT"
+    ;;
+
+  ordered)
+    # The messages come in the order of the command line whichever worker
+    # ends first: the first file's worker is held at the gate while the
+    # other worker runs the rest. With two workers, the other one is handed
+    # d.m3u only once plhost has the results of b.m3u and c.m3u.
+    rm -rf ordered out && mkdir ordered || exit 2
+    make_playlist 3000 ordered/a.m3u
+    for name in b c d; do cp "$lossless" ordered/$name.m3u; done
+    own_gate
+    gated_plhost gate In 2000 convert --jobs 2 --into out ordered 2>ordered.txt
+    pid=$!
+    if gate_reached gate $pid "ordered" && file_made out/d.m3u "ordered"; then
+      [ ! -s ordered.txt ] || fail "ordered: messages before the first file's: $(cat ordered.txt)"
+      gate_release gate
+      ended_by_itself $pid "ordered"
+      wait $pid
+      expect_status 0 $? "ordered"
+      order=$(messages ordered.txt | sed 's/^\[\([^]]*\)\].*/\1/' | uniq | tr '\n' ' ')
+      [ "$order" = 'ordered\a.m3u ordered\b.m3u ordered\c.m3u ordered\d.m3u ' ] ||
+        fail "ordered: files in the order '$order'"
+      expect_no_worker "ordered"
+    fi
+    ;;
+
+  interrupted)
+    # Ctrl-C with a worker held at the gate (in a plug-in call that does not
+    # come back: the gate is deaf) once the others are done: every worker
+    # ends, no temporary file is left, the file not done is named, exit
+    # status 130.
+    rm -rf held out && mkdir held || exit 2
+    make_playlist 3000 held/a.m3u
+    for name in b c d; do cp "$lossless" held/$name.m3u; done
+    own_gate
+    JEK_GATE_DEAF=1 gated_plhost gate In 2000 convert --jobs 2 --into out held 2>interrupted.txt
+    pid=$!
+    if gate_reached gate $pid "interrupted" && file_made out/d.m3u "interrupted"; then
+      kill -s INT $pid
+      ended_by_itself $pid "interrupted"
+      wait $pid
+      expect_status 130 $? "interrupted"
+      expect_no_worker "interrupted"
+      expect_no_temporary "interrupted"
+      expect_no_file out/a.m3u "interrupted"
+      for name in b c d; do expect_same out/$name.m3u "$lossless" "interrupted: $name.m3u"; done
+      expect_line interrupted.txt "[held\\a.m3u] plhost: interrupted; 'out\\a.m3u' not written" "interrupted"
+      expect_line interrupted.txt "plhost: interrupted; not done: 'held\\a.m3u'" "interrupted"
+      expect_line interrupted.txt "plhost: 4 files: 3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries, 0 lines that gave no entry or were left out" "interrupted"
+    fi
+    ;;
+
+  killed)
+    # A worker killed in the middle of a file: that file is refused (its OUT
+    # as it was: none; the temporary file a killed run leaves is told by the
+    # next run into the folder), another worker takes the files left, and
+    # they are done.
+    rm -rf killed out && mkdir killed || exit 2
+    make_playlist 3000 killed/a.m3u
+    for name in b c; do cp "$lossless" killed/$name.m3u; done
+    own_gate
+    gated_plhost gate In 2000 convert --jobs 1 --into out killed 2>killed.txt
+    pid=$!
+    if gate_reached gate $pid "killed"; then
+      for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+        grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
+      done
+      ended_by_itself $pid "killed"
+      wait $pid
+      expect_status 2 $? "killed"
+      expect_no_file out/a.m3u "killed"
+      for name in b c; do expect_same out/$name.m3u "$lossless" "killed: $name.m3u"; done
+      grep -q "^\[killed\\\\a.m3u\] plhost: its worker process ended before it was done (exit status [0-9]*)$" killed.txt ||
+        fail "killed: no line for a.m3u: $(cat killed.txt)"
+      grep -q "^\[killed\\\\b.m3u\] plhost: 'out\\\\[.]a[.]m3u[.]plhost-[0-9]*[.]tmp' looks left by a plhost run that was stopped" killed.txt ||
+        fail "killed: the leftover is not told: $(cat killed.txt)"
+      expect_line killed.txt "plhost: refused: 'killed\\a.m3u'" "killed"
+      expect_line killed.txt "plhost: 3 files: 2 done, 0 with lines lost, 1 refused; 10 entries, 0 lines that gave no entry or were left out" "killed"
+    fi
+    ;;
+
+  progress)
+    # Progress across the collection on a terminal, proved without waiting
+    # for time: --progress always shows it from the start; standard error in
+    # a file gets none, whatever the mode.
+    make_library
+    printf -v command '%q ' "${emulator[@]}" "$PLHOST" --progress always convert --into tty lib
+    script -qec "$command" /dev/null >tty.txt 2>&1
+    expect_status 0 $? "convert --into --progress always on a terminal"
+    grep -Eq "plhost: converting 4 playlists: [0-4] of 4 files, [0-9]+ entr(y|ies) [(][0-9]+%[)]; next 'lib" tty.txt ||
+      fail "no progress line on a terminal: $(head -c 300 tty.txt | od -c | head)"
+    plhost --progress always convert --into file lib 2>err.txt
+    expect_status 0 $? "convert --into --progress always into a file"
+    ! grep -q 'plhost: converting' err.txt || fail "a progress line in a file: $(cat err.txt)"
+    ;;
+
+  *)
+    echo "no case '$case_name'" >&2
+    exit 2
+    ;;
+esac
+[ $failures -eq 0 ]

@@ -1,0 +1,569 @@
+#include "tools/plhost/collection_command.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "host/plugin.h"
+#include "host/windows_api.h"
+#include "tools/plhost/buffered_output.h"
+#include "tools/plhost/collection_plan.h"
+#include "tools/plhost/commands.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/control_event.h"
+#include "tools/plhost/file_io.h"
+#include "tools/plhost/progress_line.h"
+#include "tools/plhost/worker_link.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+// A kernel handle, closed with it.
+struct Handle {
+  HANDLE value = INVALID_HANDLE_VALUE;
+  Handle() = default;
+  explicit Handle(HANDLE h) : value(h == nullptr ? INVALID_HANDLE_VALUE : h) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : value(other.value) { other.value = INVALID_HANDLE_VALUE; }
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(value, other.value);
+    return *this;
+  }
+  ~Handle() {
+    if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
+  }
+};
+
+// What became of one file of the collection.
+struct FileResult {
+  bool ended = false;
+  int status = kExitInterrupted;  // not done
+  int64_t entries = 0;
+  int64_t lost = 0;
+  std::size_t worker = 0;  // whose output files hold its part
+  uint64_t out_begin = 0, out_end = 0, err_begin = 0, err_end = 0;
+  std::string note;  // plhost's own line about it, after the worker's
+};
+
+// A worker's standard output or error: a temporary file of the parent's,
+// which the worker writes through the handle it inherits and the parent
+// reads through a handle of its own (a file pointer of its own); removed
+// once both are closed.
+struct WorkerOutput {
+  Handle write;
+  Handle read;
+  uint64_t end = 0;  // where the part of the worker's last file ended
+};
+
+WorkerOutput MakeOutput(const std::wstring& folder, std::size_t worker, const wchar_t* what) {
+  const std::wstring name = folder + L"plhost-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(worker) + L"-" + what + L".tmp";
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  WorkerOutput output;
+  output.write =
+      Handle(CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  if (output.write.value != INVALID_HANDLE_VALUE) {
+    output.read =
+        Handle(CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+  }
+  if (output.read.value == INVALID_HANDLE_VALUE) {
+    throw FileError("cannot create a worker's file " + Quoted(host::WideToUtf8(name)) + ": " +
+                    host::SystemErrorText(GetLastError()));
+  }
+  return output;
+}
+
+// Calls `take(block)` for the bytes of `file` from `begin` to `end`.
+template <class Take>
+void ReadPart(HANDLE file, uint64_t begin, uint64_t end, Take&& take) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(begin);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return;
+  std::string block(65536, '\0');
+  while (begin < end) {
+    DWORD got = 0;
+    const DWORD want = static_cast<DWORD>(std::min<uint64_t>(end - begin, block.size()));
+    if (!ReadFile(file, block.data(), want, &got, nullptr) || got == 0) return;
+    take(std::string_view(block.data(), got));
+    begin += got;
+  }
+}
+
+uint64_t SizeOf(HANDLE file) {
+  LARGE_INTEGER size{};
+  return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// `argument` quoted as CommandLineToArgvW takes it back.
+std::wstring Quote(const std::wstring& argument) {
+  std::wstring out = L"\"";
+  std::size_t slashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++slashes;
+      continue;
+    }
+    out.append(c == L'"' ? slashes * 2 + 1 : slashes, L'\\');
+    slashes = 0;
+    out += c;
+  }
+  out.append(slashes * 2, L'\\');
+  return out + L"\"";
+}
+
+const char* CommandName(Command command) {
+  return command == Command::kRead ? "read" : command == Command::kConvert ? "convert" : "adapt";
+}
+
+// A worker's command line: the command and its options, the files to come
+// on its standard input (worker_link.h).
+std::wstring WorkerCommand(const Options& options, const std::string& plugin_path,
+                           const std::string& link) {
+  std::vector<std::string> args{
+      "--plugin", plugin_path, "--strip-ext", std::to_string(options.strip_ext), "--progress",
+      "never",    "--worker",  link,          CommandName(options.command)};
+  if (options.command != Command::kAdapt) {
+    args.insert(args.end(), {"--use-extinf", std::to_string(options.use_ext_inf)});
+  }
+  if (options.json && options.command == Command::kRead) args.emplace_back("--json");
+  if (options.force) args.emplace_back("--force");
+  std::wstring line = Quote(host::ModuleFileName(nullptr));
+  for (const std::string& arg : args) line += L" " + Quote(host::Utf8ToWide(arg));
+  return line;
+}
+
+void Inheritable(HANDLE handle, bool yes) {
+  SetHandleInformation(handle, HANDLE_FLAG_INHERIT, yes ? HANDLE_FLAG_INHERIT : 0);
+}
+
+// One worker process and its channels.
+struct Worker {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  Handle process;
+  Handle input;   // the write end of its standard input
+  Handle record;  // the read end of its RECORD pipe
+  WorkerOutput out, err;
+  std::thread reader;        // of `record`
+  std::size_t file = kNone;  // the file it runs
+  bool alive = true;
+};
+
+// What a worker's reader thread hands the main thread: a RECORD line, or
+// the end of the pipe (the worker ended).
+struct WorkerEvent {
+  std::size_t worker;
+  bool ended;
+  std::string line;
+};
+
+class Pool {
+ public:
+  Pool(const Options& options, const std::string& plugin_path,
+       const std::vector<CollectionFile>& files)
+      : options_(options), plugin_path_(plugin_path), files_(files), results_(files.size()) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    stop_ = Handle(CreateEventW(&inherit, TRUE, FALSE, nullptr));
+    wake_ = Handle(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    // Workers end with plhost, however it ends.
+    job_ = Handle(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job_.value != INVALID_HANDLE_VALUE) {
+      SetInformationJobObject(job_.value, JobObjectExtendedLimitInformation, &limits,
+                              sizeof limits);
+    }
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    temp_folder_ = length > 0 && length <= MAX_PATH ? std::wstring(temp, length) : L".\\";
+    // The largest first: the longest runs start soonest.
+    order_.resize(files.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::size_t a, std::size_t b) { return files[a].size > files[b].size; });
+  }
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    // Workers that still run when plhost throws are ended here (and with
+    // the job, however plhost ends).
+    for (auto& worker : workers_) {
+      worker->input = Handle();
+      if (worker->alive) TerminateProcess(worker->process.value, kExitInterrupted);
+      if (worker->reader.joinable()) worker->reader.join();
+    }
+  }
+
+  // Runs every file on at most `jobs` workers, calling `report(i)` for each
+  // file in the order of `files` once it and every file before it ended.
+  // Returns false when Ctrl-C stopped the run.
+  // `tick()` is called after each wake, and every `tick_ms` (INFINITE:
+  // only on a wake).
+  template <class Report, class Tick>
+  bool Run(std::size_t jobs, Report&& report, Tick&& tick, DWORD tick_ms) {
+    const ControlEvent control;
+    while (workers_.size() < jobs && next_ < order_.size()) StartWorker();
+    std::size_t next_report = 0;
+    while (Alive() > 0) {
+      tick();
+      const HANDLE waits[] = {control.get(), wake_.value};
+      const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, tick_ms);
+      if (woke == WAIT_OBJECT_0 && !interrupted_) {
+        // Each worker takes it as its own Ctrl-C and ends within a moment;
+        // one without a file ends at the end of its input.
+        interrupted_ = true;
+        SetEvent(stop_.value);
+        for (auto& worker : workers_) worker->input = Handle();
+      }
+      for (const WorkerEvent& event : TakeEvents()) Take(event);
+      while (next_report < results_.size() && results_[next_report].ended) report(next_report++);
+    }
+    return !interrupted_;
+  }
+
+  const FileResult& result(std::size_t i) const { return results_[i]; }
+  const Worker& worker(std::size_t i) const { return *workers_[i]; }
+
+ private:
+  std::size_t Alive() const {
+    return static_cast<std::size_t>(std::count_if(
+        workers_.begin(), workers_.end(), [](const auto& worker) { return worker->alive; }));
+  }
+
+  std::vector<WorkerEvent> TakeEvents() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<WorkerEvent> events(events_.begin(), events_.end());
+    events_.clear();
+    return events;
+  }
+
+  void Post(WorkerEvent event) {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    SetEvent(wake_.value);
+  }
+
+  // Hands the next file to worker `w`, or ends its input when none is left.
+  void GiveWork(std::size_t w) {
+    Worker& worker = *workers_[w];
+    if (interrupted_ || next_ >= order_.size()) {
+      worker.input = Handle();
+      return;
+    }
+    const std::size_t i = order_[next_++];
+    worker.file = i;
+    results_[i].worker = w;
+    const std::string request = WorkerRequest(files_[i].in, files_[i].out);
+    DWORD written = 0;
+    // A worker that ended meanwhile is told by its reader thread.
+    WriteFile(worker.input.value, request.data(), static_cast<DWORD>(request.size()), &written,
+              nullptr);
+  }
+
+  void Take(const WorkerEvent& event) {
+    Worker& worker = *workers_[event.worker];
+    if (!event.ended) {
+      WorkerRecord record;
+      if (worker.file == Worker::kNone || !ParseWorkerRecord(event.line, &record)) return;
+      FileResult& r = results_[worker.file];
+      r.ended = true;
+      r.status = record.status;
+      r.entries = record.entries;
+      r.lost = record.lost;
+      r.out_begin = worker.out.end;
+      r.out_end = worker.out.end = record.out_end;
+      r.err_begin = worker.err.end;
+      r.err_end = worker.err.end = record.err_end;
+      worker.file = Worker::kNone;
+      // After a file that ended with 2 or 130 the worker ends itself.
+      if (record.status == kExitOk || record.status == kExitSomeFailed) GiveWork(event.worker);
+      return;
+    }
+    WaitForSingleObject(worker.process.value, INFINITE);
+    DWORD code = kExitFailed;
+    GetExitCodeProcess(worker.process.value, &code);
+    if (worker.file != Worker::kNone) {
+      // It ended before it reported its file: what it wrote is told, and
+      // how it ended.
+      FileResult& r = results_[worker.file];
+      r.ended = true;
+      r.status = code == kExitOk || code == kExitSomeFailed ? kExitFailed : static_cast<int>(code);
+      r.err_begin = worker.err.end;
+      r.err_end = SizeOf(worker.err.read.value);
+      if (code != kExitInterrupted) {
+        r.note = "plhost: its worker process ended before it was done (exit status " +
+                 std::to_string(code) + ")\n";
+      }
+      worker.file = Worker::kNone;
+    }
+    worker.alive = false;
+    if (worker.reader.joinable()) worker.reader.join();
+    if (!interrupted_ && next_ < order_.size()) StartWorker();
+  }
+
+  static HANDLE Pipe(HANDLE* write) {
+    HANDLE read = nullptr;
+    if (!CreatePipe(&read, write, nullptr, 0)) {
+      throw FileError("cannot make a worker's pipe: " + host::SystemErrorText(GetLastError()));
+    }
+    return read;
+  }
+
+  void StartWorker() {
+    const std::size_t w = workers_.size();
+    auto worker = std::make_unique<Worker>();
+    worker->out = MakeOutput(temp_folder_, w, L"out");
+    worker->err = MakeOutput(temp_folder_, w, L"err");
+    HANDLE input_write = nullptr;
+    const Handle child_input(Pipe(&input_write));
+    worker->input = Handle(input_write);
+    HANDLE record_write = nullptr;
+    worker->record = Handle(Pipe(&record_write));
+    const Handle child_record(record_write);
+    std::wstring command =
+        WorkerCommand(options_, plugin_path_, WorkerLink(stop_.value, child_record.value));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = child_input.value;
+    startup.hStdOutput = worker->out.write.value;
+    startup.hStdError = worker->err.write.value;
+    // Only this worker's ends go to it (the parent starts one at a time).
+    const HANDLE given[] = {child_input.value, child_record.value, worker->out.write.value,
+                            worker->err.write.value};
+    for (HANDLE h : given) Inheritable(h, true);
+    PROCESS_INFORMATION process{};
+    const BOOL made = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                     CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    for (HANDLE h : given) Inheritable(h, false);
+    if (!made) throw FileError("cannot start a worker process: " + host::SystemErrorText(error));
+    if (job_.value != INVALID_HANDLE_VALUE) AssignProcessToJobObject(job_.value, process.hProcess);
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    worker->process = Handle(process.hProcess);
+    worker->reader = std::thread([this, w, pipe = worker->record.value] {
+      std::string pending;
+      char block[512];
+      DWORD got = 0;
+      while (ReadFile(pipe, block, sizeof block, &got, nullptr) && got > 0) {
+        pending.append(block, got);
+        for (std::size_t end = pending.find('\n'); end != std::string::npos;
+             end = pending.find('\n')) {
+          Post({w, false, pending.substr(0, end)});
+          pending.erase(0, end + 1);
+        }
+      }
+      Post({w, true, {}});
+    });
+    workers_.push_back(std::move(worker));
+    GiveWork(w);
+  }
+
+  const Options& options_;
+  const std::string& plugin_path_;
+  const std::vector<CollectionFile>& files_;
+  std::vector<FileResult> results_;
+  std::vector<std::size_t> order_;
+  std::size_t next_ = 0;  // the next of order_ to hand out
+  std::vector<std::unique_ptr<Worker>> workers_;
+  bool interrupted_ = false;
+  Handle stop_, wake_, job_;
+  std::wstring temp_folder_;
+  std::mutex mutex_;
+  std::deque<WorkerEvent> events_;
+};
+
+// Writes a worker's standard error, each line after "[IN] "; a line cut
+// between two blocks waits for its end.
+class PrefixedLines {
+ public:
+  explicit PrefixedLines(const std::string& in) : prefix_("[" + ShownName(in) + "] ") {}
+  void Add(std::string_view text) {
+    pending_ += text;
+    const std::size_t last = pending_.rfind('\n');
+    if (last == std::string::npos) return;
+    Write(std::string_view(pending_).substr(0, last + 1));
+    pending_.erase(0, last + 1);
+  }
+  void Finish() {
+    if (!pending_.empty()) Write(pending_ + "\n");
+    pending_.clear();
+  }
+
+ private:
+  void Write(std::string_view lines) {
+    std::string out;
+    for (std::size_t at = 0; at < lines.size();) {
+      const std::size_t end = lines.find('\n', at) + 1;
+      out += prefix_;
+      out += lines.substr(at, end - at);
+      at = end;
+    }
+    WriteErr(out);
+  }
+  std::string prefix_;
+  std::string pending_;
+};
+
+std::size_t DefaultJobs() {
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  return std::max<std::size_t>(1, system.dwNumberOfProcessors);
+}
+
+int Worst(int a, int b) {
+  auto rank = [](int s) { return s == kExitInterrupted ? 3 : s == kExitFailed ? 2 : s; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+}  // namespace
+
+int RunCollection(const Options& options, const std::string& plugin_path) {
+  const std::vector<CollectionFile> files = PlanCollection(options);
+  if (files.empty()) {
+    // Only folders were given, and none holds a playlist: nothing to do.
+    std::string folders;
+    for (const std::string& folder : options.files)
+      folders += (folders.empty() ? "" : ", ") + Quoted(folder);
+    WriteErr("plhost: no playlist in " + folders +
+             " (the playlists of a folder are its *.m3u files" +
+             (options.command == Command::kAdapt ? " and *.m3u8 files" : "") +
+             ", in any folder below it)\n");
+    return kExitSomeFailed;
+  }
+  MakeOutFolders(files);
+  const std::size_t jobs =
+      std::min(std::max<std::size_t>(1, files.size()),
+               options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : DefaultJobs());
+  // One JSON document for read --json: every file's object as read --json
+  // prints it, in "playlists", then the report.
+  const bool json_read = options.json && options.command == Command::kRead;
+  if (json_read) WriteOut("{\"playlists\": [\n");
+  bool first_playlist = true;
+  Pool pool(options, plugin_path, files);
+  const auto print_file = [&](std::size_t i) {
+    const FileResult& r = pool.result(i);
+    const Worker& worker = pool.worker(r.worker);
+    if (options.command == Command::kRead && r.status != kExitFailed &&
+        r.status != kExitInterrupted) {
+      if (json_read) {
+        if (!first_playlist) WriteOut(",\n");
+        first_playlist = false;
+      } else {
+        WriteOut("[" + ShownName(files[i].in) + "]\n");
+      }
+      BufferedOutput& out = StandardOutput();
+      ReadPart(worker.out.read.value, r.out_begin, r.out_end,
+               [&](std::string_view block) { out.Append(block); });
+      out.Flush();
+    }
+    PrefixedLines lines(files[i].in);
+    ReadPart(worker.err.read.value, r.err_begin, r.err_end,
+             [&](std::string_view block) { lines.Add(block); });
+    lines.Add(r.note);
+    lines.Finish();
+  };
+  // Across the collection: the files done, their entries and bytes, and
+  // the first file not done yet, whose lines come next.
+  const char* doing = options.command == Command::kRead      ? "reading "
+                      : options.command == Command::kConvert ? "converting "
+                                                             : "adapting ";
+  uint64_t total_bytes = 0;
+  for (const CollectionFile& file : files) total_bytes += file.size;
+  std::optional<ProgressLine> progress(
+      std::in_place, doing + Counted(static_cast<int64_t>(files.size()), "playlist", "playlists"),
+      0, options.progress);
+  const auto tick = [&] {
+    if (!progress->shows()) return;
+    std::size_t done = 0, first_open = files.size();
+    int64_t entries_done = 0;
+    uint64_t bytes_done = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const FileResult& r = pool.result(i);
+      if (!r.ended) {
+        first_open = std::min(first_open, i);
+        continue;
+      }
+      ++done;
+      entries_done += r.entries;
+      bytes_done += files[i].size;
+    }
+    std::string detail = std::to_string(done) + " of " + std::to_string(files.size()) + " files, " +
+                         Counted(entries_done, "entry", "entries");
+    if (total_bytes != 0) detail += " (" + std::to_string(bytes_done * 100 / total_bytes) + "%)";
+    if (first_open < files.size()) detail += "; next " + Quoted(files[first_open].in);
+    progress->UpdateWith(detail);
+  };
+  const bool finished = pool.Run(jobs, print_file, tick, progress->shows() ? 200 : INFINITE);
+  progress.reset();  // cleared before the report
+  // The report.
+  int status = kExitOk;
+  int64_t entries = 0, lost = 0;
+  std::vector<std::string> with_losses, refused, not_done;
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileResult& r = pool.result(i);
+    const int file_status = r.ended ? r.status : kExitInterrupted;
+    status = Worst(status, file_status);
+    entries += r.entries;
+    lost += r.lost;
+    if (file_status == kExitSomeFailed) with_losses.push_back(files[i].in);
+    if (file_status == kExitFailed) refused.push_back(files[i].in);
+    if (file_status != kExitOk && file_status != kExitSomeFailed && file_status != kExitFailed) {
+      not_done.push_back(files[i].in);
+    }
+    nlohmann::ordered_json row{{"in", files[i].in}};
+    if (!files[i].out.empty()) row["out"] = files[i].out;
+    row["status"] = file_status;
+    row["entries"] = r.entries;
+    row["lines_lost"] = r.lost;
+    results.push_back(row);
+  }
+  if (!finished) status = kExitInterrupted;
+  const std::size_t done = files.size() - with_losses.size() - refused.size() - not_done.size();
+  if (options.json) {
+    nlohmann::ordered_json report{{"files", files.size()},
+                                  {"done", done},
+                                  {"lines_lost_in", with_losses.size()},
+                                  {"refused", refused.size()},
+                                  {"not_done", not_done.size()},
+                                  {"entries", entries},
+                                  {"lines_lost", lost},
+                                  {"status", status},
+                                  {"results", results}};
+    WriteOut((json_read ? "],\n\"report\": " : "") + report.dump() + (json_read ? "}\n" : "\n"));
+  }
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& name : list) out += (out.empty() ? "" : ", ") + Quoted(name);
+    return out;
+  };
+  std::string text = "plhost: " + Counted(static_cast<int64_t>(files.size()), "file", "files") +
+                     ": " + std::to_string(done) + " done, " + std::to_string(with_losses.size()) +
+                     " with lines lost, " + std::to_string(refused.size()) + " refused";
+  if (!not_done.empty()) text += ", " + std::to_string(not_done.size()) + " not done";
+  text += "; " + Counted(entries, "entry", "entries") + ", " + Counted(lost, "line", "lines") +
+          " that gave no entry or were left out\n";
+  if (!with_losses.empty()) text += "plhost: with lines lost: " + names(with_losses) + "\n";
+  if (!refused.empty()) text += "plhost: refused: " + names(refused) + "\n";
+  if (!finished) text += "plhost: interrupted; not done: " + names(not_done) + "\n";
+  WriteErr(text);
+  return status;
+}
+
+}  // namespace jek::plhost

@@ -1,0 +1,116 @@
+#include "tools/plhost/collection_plan.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "host/windows_api.h"
+#include "tools/plhost/console_output.h"
+#include "tools/plhost/file_io.h"
+#include "util/text_codes.h"
+
+namespace jek::plhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring Lower(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+// Whether a file found in a folder is a playlist the command takes.
+bool TakesFromFolder(const fs::path& file, Command command) {
+  const std::wstring extension = Lower(file.extension().wstring());
+  return extension == L".m3u" || (command == Command::kAdapt && extension == L".m3u8");
+}
+
+// `relative` under `into`, with the extension the plug-in writes.
+std::string OutName(const std::string& into, fs::path relative) {
+  relative.replace_extension(kWrittenExtension);
+  std::string out = into;
+  if (!out.ends_with('\\') && !out.ends_with('/')) out += '\\';
+  return out + host::WideToUtf8(relative.make_preferred().wstring());
+}
+
+uint64_t SizeOf(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The playlists below `folder`, sorted by their path below it.
+std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
+  std::vector<fs::path> found;
+  std::error_code error;
+  const fs::path root = host::Utf8ToWide(folder);
+  fs::recursive_directory_iterator it(root, error), end;
+  for (; !error && it != end; it.increment(error)) {
+    if (it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
+      found.push_back(it->path().lexically_relative(root));
+    }
+  }
+  if (error) {
+    throw FileError("cannot list the folder " + Quoted(folder) + ": " + error.message());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+}  // namespace
+
+bool IsFolder(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(host::Utf8ToWide(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<CollectionFile> PlanCollection(const Options& options) {
+  std::vector<CollectionFile> files;
+  const bool writes = options.command != Command::kRead;
+  for (const std::string& given : options.files) {
+    if (!IsFolder(given)) {
+      const fs::path name = fs::path(host::Utf8ToWide(given)).filename();
+      files.push_back({given, writes ? OutName(options.into, name) : std::string(),
+                       SizeOf(host::Utf8ToWide(given))});
+      continue;
+    }
+    std::string prefix = given;
+    if (!prefix.ends_with('\\') && !prefix.ends_with('/')) prefix += '\\';
+    for (const fs::path& relative : FolderPlaylists(given, options.command)) {
+      const std::string in =
+          prefix + host::WideToUtf8(fs::path(relative).make_preferred().wstring());
+      files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
+                       SizeOf(host::Utf8ToWide(in))});
+    }
+  }
+  // Two INs into one OUT would leave one of them unwritten, whichever came
+  // last: refused before anything is written.
+  std::map<std::wstring, const CollectionFile*> outs;
+  for (const CollectionFile& file : files) {
+    if (!writes) break;
+    const auto [at, fresh] = outs.emplace(Lower(host::Utf8ToWide(file.out)), &file);
+    if (!fresh) {
+      throw UsageError(Quoted(at->second->in) + " and " + Quoted(file.in) +
+                       " would both be written to " + Quoted(file.out) + "; give them in two runs");
+    }
+  }
+  return files;
+}
+
+void MakeOutFolders(const std::vector<CollectionFile>& files) {
+  for (const CollectionFile& file : files) {
+    if (file.out.empty()) continue;
+    const fs::path folder = fs::path(host::Utf8ToWide(file.out)).parent_path();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+      throw FileError("cannot make the folder " + Quoted(host::WideToUtf8(folder.wstring())) +
+                      ": " + error.message());
+    }
+  }
+}
+
+}  // namespace jek::plhost
