@@ -801,7 +801,7 @@ case $case_name in
     what="convert of an IN rewritten to its size and time of writing"
     change_while_read rewrite "$what" convert big.m3u out.m3u
     expect_status 1 $? "$what"
-    expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(]it was rewritten, its size and its time of writing kept[)]; 'out[.]m3u' left as it was$" \
+    expect_one_line err.txt "^plhost: 'big[.]m3u' changed while plhost read it [(]another program changed it, its name or its attributes after plhost opened it: its time of last change moved[)]; 'out[.]m3u' left as it was$" \
       "$what"
     expect_same out.m3u "$mixtape" "$what"
     change_while_read shrink "read of an IN that shrinks" read --json big.m3u
@@ -841,6 +841,30 @@ case $case_name in
       expect_same out.m3u "$mixtape" "$what"
     done
     expect_no_temporary . "late interruption"
+    # OUT made read-only, or given a second name, while the plug-in writes
+    # the text: refused at the end as it is at the start, OUT left as it was.
+    printf '#EXTM3U\r\nC:\\a.mp3\r\n' >in.m3u
+    for change in read-only linked; do
+      what="convert onto an OUT $change while plhost runs"
+      rm -f out.m3u second.m3u && cp "$mixtape" out.m3u
+      gated_plhost gate OutSave 1 convert --force in.m3u out.m3u 2>err.txt
+      pid=$!
+      if gate_reached gate $pid "$what"; then
+        if [ $change = read-only ]; then chmod a-w out.m3u; else ln out.m3u second.m3u; fi
+        gate_release gate
+      fi
+      wait $pid
+      expect_status 2 $? "$what"
+      case $change in
+        read-only) reason="was made read-only while plhost ran" ;;
+        linked) reason="was given 2 names [(]hard links[)] while plhost ran, which replacing it would part" ;;
+      esac
+      tail -n 1 err.txt | grep -Eq "^plhost: 'out[.]m3u' $reason; 'out[.]m3u' left as it was$" ||
+        fail "$what: standard error ends otherwise: $(cat err.txt)"
+      expect_same out.m3u "$mixtape" "$what"
+      chmod u+w out.m3u
+    done
+    expect_no_temporary . "OUT changed while plhost runs"
     # A plug-in without a version resource (the gate has none): info shows
     # its texts all the same and says, naming the file, what it could not
     # read; exit status 1.

@@ -159,7 +159,7 @@ void InputFile::RequireUnchanged() const {
     throw InputChanged(changed + " (it was written to)");
   }
   if (changed_ != 0 && ChangeTimeOf(handle_.get()) != changed_) {
-    throw InputChanged(changed + " (it was rewritten, its size and its time of writing kept)");
+    throw InputChanged(changed + " (another program changed it, its name or its attributes after plhost opened it: its time of last change moved)");
   }
 }
 

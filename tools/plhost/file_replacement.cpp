@@ -373,6 +373,21 @@ std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
   return IdentityOf(file.get());
 }
 
+void FileReplacement::RequireStillReplaceable() const {
+  // What the start refused, made since by another program.
+  const DWORD attributes = GetFileAttributesW(target_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    throw FileError(Quoted(path_) + " was made read-only while plhost ran");
+  }
+  const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (file.valid() && GetFileInformationByHandle(file.get(), &information) &&
+      information.nNumberOfLinks > 1) {
+    throw FileError(Quoted(path_) + " was given " + std::to_string(information.nNumberOfLinks) +
+                    " names (hard links) while plhost ran, which replacing it would part");
+  }
+}
+
 FileReplacement::~FileReplacement() {
   if (committed_) return;
   // Ctrl-C's ending no longer comes: the file is this thread's to remove.
@@ -453,6 +468,7 @@ void FileReplacement::Commit() {
                               "replaced, removed or made it)";
   // (ReplacingOut adds what became of OUT to these.)
   if (TargetIdentity() != target_identity_) throw FileError(changed);
+  if (attributes_ != INVALID_FILE_ATTRIBUTES) RequireStillReplaceable();
   RequireOneFileAnswers(path_, PlainPath(target_), target_case_);
   if (attributes_ == INVALID_FILE_ATTRIBUTES) {
     if (!Files().Rename(temp_, target_)) ThrowFileError("cannot create " + Quoted(path_));

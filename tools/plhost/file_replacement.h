@@ -98,6 +98,9 @@ class FileReplacement final : private AbandonedWork {
   // The identity of the file that `target_` leads to now; nothing when
   // there is none.
   std::optional<FileIdentity> TargetIdentity() const;
+  // Throws FileError when the target, there when plhost began, has been made
+  // read-only or given more names (hard links) since.
+  void RequireStillReplaceable() const;
 
   std::string path_;          // as given, for messages
   std::wstring target_;       // the file replaced, in the file API's form
