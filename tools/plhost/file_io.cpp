@@ -159,7 +159,9 @@ void InputFile::RequireUnchanged() const {
     throw InputChanged(changed + " (it was written to)");
   }
   if (changed_ != 0 && ChangeTimeOf(handle_.get()) != changed_) {
-    throw InputChanged(changed + " (another program changed it, its name or its attributes after plhost opened it: its time of last change moved)");
+    throw InputChanged(changed +
+                       " (another program changed it, its name or its attributes after plhost "
+                       "opened it: its time of last change moved)");
   }
 }
 
