@@ -42,9 +42,9 @@ bool CheckContext::ExpectText(Rule rule, std::string_view actual, std::string_vi
 
 bool CheckContext::ExpectNumber(Rule rule, int64_t actual, int64_t expected,
                                 const std::string& what) {
-  return Expect(rule, actual == expected,
-                what + ": " + std::to_string(actual) + " where " + std::to_string(expected) +
-                    " was due");
+  return Expect(
+      rule, actual == expected,
+      what + ": " + std::to_string(actual) + " where " + std::to_string(expected) + " was due");
 }
 
 namespace {

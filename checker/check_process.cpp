@@ -79,9 +79,9 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
       line, sizeof line,
       "FAIL %s: [E3] the structured exception 0x%08X%s%s%s at 0x%08X (in %ls)%s%s "
       "reached no handler; the check's process ended there\n",
-      g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning,
-      *meaning ? ")" : "", static_cast<unsigned>(address), module_name,
-      export_name != nullptr ? " inside " : "", export_name != nullptr ? export_name : "");
+      g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning, *meaning ? ")" : "",
+      static_cast<unsigned>(address), module_name, export_name != nullptr ? " inside " : "",
+      export_name != nullptr ? export_name : "");
   if (length < 0) length = 0;
   const auto size = static_cast<DWORD>(std::min<int>(length, sizeof line - 1));
   if (g_channel.valid()) {
@@ -135,9 +135,9 @@ CheckResult ResultOf(const std::string& name, const ChildOutcome& child,
   } else if (child.report && child.report->starts_with(fail)) {
     return {*child.report, false};
   } else {
-    why = RuleFailure(Rule::E3, "the check's process ended with status " +
-                                    util::ExceptionCodeText(child.exit_code) +
-                                    " before it reported");
+    why =
+        RuleFailure(Rule::E3, "the check's process ended with status " +
+                                  util::ExceptionCodeText(child.exit_code) + " before it reported");
   }
   if (!child.last_output.empty()) why += "; its process last wrote: " + child.last_output;
   return {fail + why, false};

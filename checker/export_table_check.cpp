@@ -21,8 +21,9 @@ bool CompareExports(CheckContext& c, const PeExports& exports,
 
   // Names that do not belong first: a decorated name says most about a fault.
   for (const auto& [name, ordinal] : found) {
-    c.Expect(Rule::X1, listed.contains(name), "an export that does not belong: " + Quoted(name) +
-                                        " (ordinal " + std::to_string(ordinal) + ")");
+    c.Expect(Rule::X1, listed.contains(name),
+             "an export that does not belong: " + Quoted(name) + " (ordinal " +
+                 std::to_string(ordinal) + ")");
   }
   for (const auto& [name, ordinal] : listed) {
     const auto it = found.find(name);
@@ -55,7 +56,8 @@ void CheckWindowsVersion(CheckContext& c) {
     return std::to_string(major) + "." + std::to_string(minor);
   };
   c.ExpectText(Rule::F3, text(v.major_os, v.minor_os), "6.0", "the operating system version");
-  c.ExpectText(Rule::F3, text(v.major_subsystem, v.minor_subsystem), "6.0", "the subsystem version");
+  c.ExpectText(Rule::F3, text(v.major_subsystem, v.minor_subsystem), "6.0",
+               "the subsystem version");
 }
 
 }  // namespace jek::check

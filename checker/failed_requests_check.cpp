@@ -185,7 +185,8 @@ void CheckFailedRequests(CheckContext& c) {
     steps.load = [&] { return std::make_unique<SweptCheckSession>(c, texts, kind.run); };
     steps.clean = [&](SweptSession& swept) {
       clean = static_cast<SweptCheckSession&>(swept).run;
-      c.ExpectNumber(Rule::E3, clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
+      c.ExpectNumber(Rule::E3, clean.out_of_memory, 0,
+                     std::string(kind.label) + " with memory: errors");
       for (const std::string& other : clean.other_errors) {
         c.Expect(Rule::E3, false, std::string(kind.label) + " with memory: " + other);
       }
@@ -208,12 +209,14 @@ void CheckFailedRequests(CheckContext& c) {
                        what + ": conversion errors");
       } else {
         c.ExpectNumber(Rule::E7, run.out_of_memory, 1, what + ": \"EOutOfMemory\" errors");
-        c.Expect(Rule::E12, run.conversion_errors == clean.conversion_errors ||
+        c.Expect(Rule::E12,
+                 run.conversion_errors == clean.conversion_errors ||
                      run.conversion_errors == clean.conversion_errors - 1,
                  what + ": " + std::to_string(run.conversion_errors) +
                      " conversion errors beside the \"EOutOfMemory\" error");
       }
-      for (const std::string& other : run.other_errors) c.Expect(Rule::E3, false, what + ": " + other);
+      for (const std::string& other : run.other_errors)
+        c.Expect(Rule::E3, false, what + ": " + other);
       c.Expect(Rule::S2, run.fetched_valid, what + ": a fetched text is no live record");
       const std::string usable = session.session.Usable();
       c.Expect(Rule::E5, usable.empty(), what + ": the plug-in " + usable);

@@ -94,7 +94,7 @@ FaultWatch::~FaultWatch() {
 
 const char* FaultWatch::LastFaultExport(uint32_t address) noexcept {
   return g_fault_thread == GetCurrentThreadId() && g_fault_address == address ? g_fault_export
-                                                                               : nullptr;
+                                                                              : nullptr;
 }
 
 }  // namespace jek::check

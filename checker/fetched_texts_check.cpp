@@ -47,17 +47,21 @@ void GrownSaveText(CheckContext& c, HeldTexts& held) {
   const HostText title = CheckContext::Text("Long ");
   plugin.Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
   due += "#EXTINF:0,Long \r\n" + long_path;
-  c.ExpectText(Rule::W6, held.Fetch(plugin, &PluginExports::OutSave, "the playlist text grown by a move"),
+  c.ExpectText(Rule::W6,
+               held.Fetch(plugin, &PluginExports::OutSave, "the playlist text grown by a move"),
                due, "the playlist text grown by a move");
   // Held by the host now: the next entry copies it once and leaves it as it was.
   HostText kept = CheckContext::Var();
   plugin.Call(&PluginExports::OutSave, kept.Var());
   const HostText more = CheckContext::Text("\r\nD:\\b.mp3");
   plugin.Call(&PluginExports::InSave, 0, more.Get(), nullptr, ext.Get());
-  c.ExpectText(Rule::S10, kept.View(), due, "the playlist text the host held while an entry was added");
-  c.ExpectNumber(Rule::K10, kept.RefCount(), 2, "holders of the held playlist text after the next entry");
+  c.ExpectText(Rule::S10, kept.View(), due,
+               "the playlist text the host held while an entry was added");
+  c.ExpectNumber(Rule::K10, kept.RefCount(), 2,
+                 "holders of the held playlist text after the next entry");
   due += "\r\nD:\\b.mp3";
-  c.ExpectText(Rule::W6, held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
+  c.ExpectText(Rule::W6,
+               held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
                "the playlist text after the copy");
 }
 
@@ -75,10 +79,12 @@ void SharedPathRecord(CheckContext& c) {
   const HostText second = CheckContext::Text("D:\\b.mp3");
   const HostText title = CheckContext::Text("B ");
   plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
-  c.ExpectText(Rule::S10, shared.View(), "C:\\a.mp3\r\n", "the host's path record after the next entry");
+  c.ExpectText(Rule::S10, shared.View(), "C:\\a.mp3\r\n",
+               "the host's path record after the next entry");
   c.Expect(Rule::S2, RecordFault(shared.Get()).empty(),
            "the host's path record after the next entry " + RecordFault(shared.Get()));
-  c.ExpectNumber(Rule::K9, shared.RefCount(), 1, "holders of the host's path record after the next entry");
+  c.ExpectNumber(Rule::K9, shared.RefCount(), 1,
+                 "holders of the host's path record after the next entry");
   HostText text = CheckContext::Var();
   plugin.Call(&PluginExports::OutSave, text.Var());
   c.ExpectText(Rule::W6, text.View(), "C:\\a.mp3\r\n#EXTINF:-1,B \r\nD:\\b.mp3",

@@ -61,7 +61,8 @@ void LineReferences(CheckContext& c) {
     w.Count(l.held, line.Get(), l.holders, std::string("JEK_PL_In of ") + l.label);
     w.In(next.Get(), ext);
     plugin.Call(&PluginExports::Clear, 0);
-    w.Count(l.given_up, line.Get(), 1, std::string("the next line and JEK_PL_Clear after ") + l.label);
+    w.Count(l.given_up, line.Get(), 1,
+            std::string("the next line and JEK_PL_Clear after ") + l.label);
   }
 }
 
@@ -78,7 +79,8 @@ void ReadingReferences(CheckContext& c) {
   w.Count(Rule::K3, line.Get(), 3, "JEK_PL_In of a path (host, LineText, OutPath)");
   w.Count(Rule::K4, ext.Get(), 2, "JEK_PL_In (host, ExtText)");
   plugin.Call(&PluginExports::Out_1, path.Var());
-  c.Expect(Rule::X13, path.Get() == line.Get(), "JEK_PL_Out_1 did not hand out OutPath by reference");
+  c.Expect(Rule::X13, path.Get() == line.Get(),
+           "JEK_PL_Out_1 did not hand out OutPath by reference");
   c.Expect(Rule::X13, !CheckMemory::Instance().Owns(old_block),
            "JEK_PL_Out_1 did not free the variable's old record");
   w.Count(Rule::X13, line.Get(), 4, "JEK_PL_Out_1 (host, LineText, OutPath, the variable)");
@@ -101,7 +103,8 @@ void ReadingReferences(CheckContext& c) {
   plugin.Call(&PluginExports::Out_1, path.Var());
   c.Expect(Rule::S6, path.Get() != constant.Get(), "the plug-in holds the host's constant");
   c.ExpectText(Rule::S6, path.View(), constant.View(), "the copy of the constant");
-  w.Count(Rule::K5, path.Get(), 3, "JEK_PL_Out_1 of a copied constant (LineText, OutPath, the variable)");
+  w.Count(Rule::K5, path.Get(), 3,
+          "JEK_PL_Out_1 of a copied constant (LineText, OutPath, the variable)");
   w.In(next.Get(), ext);
   plugin.Call(&PluginExports::Clear, 0);
   w.Count(Rule::K11, path.Get(), 1, "JEK_PL_Clear (the variable)");
@@ -110,7 +113,8 @@ void ReadingReferences(CheckContext& c) {
   HostText other = CheckContext::Text("more");
   const void* other_block = host::BlockOf(other.Get());
   plugin.Call(&PluginExports::Out_1, other.Var());
-  c.Expect(Rule::X13, other.Get() == nullptr, "JEK_PL_Out_1 of an empty OutPath left the variable set");
+  c.Expect(Rule::X13, other.Get() == nullptr,
+           "JEK_PL_Out_1 of an empty OutPath left the variable set");
   c.Expect(Rule::X13, !CheckMemory::Instance().Owns(other_block),
            "JEK_PL_Out_1 of an empty OutPath did not free the variable's old record");
   w.Count(Rule::X13, line.Get(), 1, "the variable moved on (host)");
@@ -119,7 +123,8 @@ void ReadingReferences(CheckContext& c) {
   const HostText ignored = CheckContext::Text("anything");
   plugin.Call(&PluginExports::PlayLitsInfo, 0, -5, 0, 0, ignored.Get());
   w.Count(Rule::X16, ignored.Get(), 1, "JEK_PL_PlayLitsInfo (host)");
-  c.ExpectNumber(Rule::X9, plugin.Call(&PluginExports::Time), -5, "JEK_PL_Time after JEK_PL_PlayLitsInfo");
+  c.ExpectNumber(Rule::X9, plugin.Call(&PluginExports::Time), -5,
+                 "JEK_PL_Time after JEK_PL_PlayLitsInfo");
 }
 
 void FormatAnswers(CheckContext& c) {
@@ -173,7 +178,8 @@ void WritingReferences(CheckContext& c) {
   w.Count(Rule::K8, path2.Get(), 2, "the next JEK_PL_InSave (host, SavePath)");
   HostText again = CheckContext::Var();
   plugin.Call(&PluginExports::OutSave, again.Var());
-  c.Expect(Rule::K10, again.Get() != fetched.Get(), "JEK_PL_OutSave handed out the text the host held");
+  c.Expect(Rule::K10, again.Get() != fetched.Get(),
+           "JEK_PL_OutSave handed out the text the host held");
   c.ExpectText(Rule::W6, again.View(), before + "#EXTINF:0,A \r\nC:\\Music\\b.mp3\r\n",
                "the playlist text after the next JEK_PL_InSave");
 
@@ -182,7 +188,8 @@ void WritingReferences(CheckContext& c) {
   w.Count(Rule::X14, about.Get(), 1, "JEK_PL_About (the variable)");
   plugin.Call(&PluginExports::About, about.Var());
   w.Count(Rule::X14, about.Get(), 1, "JEK_PL_About again (the variable)");
-  c.Expect(Rule::X14, !CheckMemory::Instance().Owns(first), "JEK_PL_About did not free the old record");
+  c.Expect(Rule::X14, !CheckMemory::Instance().Owns(first),
+           "JEK_PL_About did not free the old record");
 }
 
 void FetchedAfterUnload(CheckContext& c) {
@@ -202,13 +209,15 @@ void FetchedAfterUnload(CheckContext& c) {
     plugin.Call(&PluginExports::OutSave, saved.Var());
     about_bytes = about.View();
   }
-  c.ExpectNumber(Rule::K12, line.RefCount(), 2, "holders of the line after unload (host, the variable)");
+  c.ExpectNumber(Rule::K12, line.RefCount(), 2,
+                 "holders of the line after unload (host, the variable)");
   c.ExpectNumber(Rule::K12, ext.RefCount(), 1, "holders of the extension after unload (host)");
   c.ExpectText(Rule::S12, path.View(), "C:\\Music\\song.mp3", "the fetched path after unload");
   c.ExpectText(Rule::S12, title.View(), "song", "the fetched title after unload");
   c.ExpectNumber(Rule::K12, title.RefCount(), 1, "holders of the fetched title after unload");
   c.ExpectText(Rule::S12, about.View(), about_bytes, "the fetched about text after unload");
-  c.ExpectNumber(Rule::K12, saved.RefCount(), 1, "holders of the fetched playlist text after unload");
+  c.ExpectNumber(Rule::K12, saved.RefCount(), 1,
+                 "holders of the fetched playlist text after unload");
   c.ExpectText(Rule::S12, saved.View(), "#EXTM3U\r\nC:\\Music\\song.mp3",
                "the fetched playlist text after unload");
 }

@@ -105,7 +105,8 @@ void CheckVersionResource(CheckContext& c) {
   c.ExpectNumber(Rule::F7, f.dwFileFlags, 0, "the flags");
   c.ExpectNumber(Rule::F7, f.dwFileOS, VOS__WINDOWS32, "the operating system");
   c.ExpectNumber(Rule::F7, f.dwFileType, VFT_DLL, "the file type");
-  if (c.ExpectNumber(Rule::F7, static_cast<int64_t>(version.translations.size()), 1, "translations")) {
+  if (c.ExpectNumber(Rule::F7, static_cast<int64_t>(version.translations.size()), 1,
+                     "translations")) {
     c.ExpectNumber(Rule::F7, version.translations[0].first, 0x0409, "the translation's language");
     c.ExpectNumber(Rule::F7, version.translations[0].second, 1252, "the translation's code page");
   }
@@ -145,7 +146,8 @@ void CheckVersionResource(CheckContext& c) {
   for (const Entry& due : expected) {
     std::wstring found;
     c.Expect(
-        Rule::F7, host::QueryVersionString(file, version.table_key, due.key, &found) && found == due.value,
+        Rule::F7,
+        host::QueryVersionString(file, version.table_key, due.key, &found) && found == due.value,
         "VerQueryValueW does not find " + Narrow(due.key) + " = " + Narrow(due.value));
   }
 }

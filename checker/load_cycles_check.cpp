@@ -50,9 +50,12 @@ void CheckLoadCycles(CheckContext& c) {
                      cycle + ": the fetched playlist text") &&
         c.Expect(Rule::S12, !first_about.empty() && about.View() == first_about,
                  cycle + ": the fetched about text") &&
-        c.ExpectNumber(Rule::K12, path.RefCount(), 2, cycle + ": holders of the fetched path (host, line)") &&
-        c.ExpectNumber(Rule::K12, save.RefCount(), 1, cycle + ": holders of the fetched playlist text") &&
-        c.ExpectNumber(Rule::K12, about.RefCount(), 1, cycle + ": holders of the fetched about text");
+        c.ExpectNumber(Rule::K12, path.RefCount(), 2,
+                       cycle + ": holders of the fetched path (host, line)") &&
+        c.ExpectNumber(Rule::K12, save.RefCount(), 1,
+                       cycle + ": holders of the fetched playlist text") &&
+        c.ExpectNumber(Rule::K12, about.RefCount(), 1,
+                       cycle + ": holders of the fetched about text");
     path.Reset();
     save.Reset();
     about.Reset();

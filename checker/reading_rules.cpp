@@ -72,139 +72,152 @@ ReadCase Raises(std::string line, const std::string& field) {
 
 std::vector<ReadCase> RuleCases() {
   const ReadRule groups[] = {
-    {Rule::R3, {
-      // A path: ":\" at position 2, or a backslash and a full stop with
-      // ":\" nowhere after position 2.
-      Path("C:\\x", ""),
-      Path("C:\\", ""),
-      Path("a:\\x.mp3", "x"),
-      Path(":\\x.mp3", "x"),
-      Path("x\\y.mp3", "y"),
-      Path("\\.", ""),
-      Path("C:\\x:\\y", ""),
-      Path("\\\\server\\share\\a.mp3", "a"),
-      Unchanged(":\\x"),
-      Unchanged("ab:\\x.mp3"),
-      Unchanged("a.b"),
-      Unchanged("a\\b"),
-      Unchanged("ab\\cd"),
-      Unchanged("a.b:\\"),
-      Unchanged("C:x.mp3"),
-      Unchanged("C:/Music/a.mp3"),
-      Unchanged("rtsp://server/live.mp3"),
-      Unchanged("Live: D:\\a.mp3"),
-    }},
-    {Rule::R9, {
-      // The title from the file name: four bytes dropped with StripExt 1
-      // (the low byte of its slot), none otherwise.
-      Path("C:\\Music\\song.mp3", "song"),
-      Path("C:\\Music\\song.mp3", "song.mp3", 0),
-      Path("C:\\Music\\song.mp3", "song.mp3", 2),
-      Path("C:\\Music\\song.mp3", "song", 0x101),
-      Path("C:\\Music\\song.mp3", "song.mp3", 0x100),
-      Path("C:\\xy", "C"),
-      Path("C:\\abcde", "a"),
-      Path("C:\\Music\\song", ""),
-      Path("C:\\a\\b:c.mp3", "c"),
-      Path("D:\\x\\odd:name.mp3", "name.mp3", 0),
-      Path("C:\\a.mp3\r\n", "a.m"),
-      Path("C:\\a.mp3\r\n", "a.mp3\r\n", 0),
-    }},
-    {Rule::R2, {
-      // The extension test: the whole text, case ignored.
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3U"},
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3u"},
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".m3U"},
-      Unchanged("C:\\a.mp3", "m3u"),
-      Unchanged("C:\\a.mp3", ".m3u8"),
-      Unchanged("C:\\a.mp3", "*.M3U"),
-      Unchanged("C:\\a.mp3", ".m3u "),
-      Unchanged("C:\\a.mp3", " .m3u"),
-      Unchanged("C:\\a.mp3", ".m3"),
-      Unchanged("C:\\a.mp3", ""),
-      Unchanged("#EXTINF:215,Song", ".txt"),
-      Unchanged("#EXTINF:x,Song", ".txt"),
-    }},
-    {Rule::R4, {
-      // The marker, case-sensitive, anywhere in the line; UseExtInf by its low byte.
-      Info("#EXTINF:215,Song", "Song ", 215),
-      Info(" #EXTINF:215,Song", "Song ", 215),
-      Unchanged("#extinf:215,Song"),
-      Unchanged("#EXTINF215,Song"),
-      Unchanged("#EXTINF:215,Song", ".m3u", 0),
-      Unchanged("#EXTINF:215,Song", ".m3u", 2),
-      Unchanged("#EXTINF:215,Song", ".m3u", 0x100),
-      Info("#EXTINF:215,Song", "Song ", 215, 0x101),
-      {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"},
-       "C:\\Music\\song.mp3",
-       "song",
-       0,
-       "",
-       ".m3u",
-       1,
-       0},
-      // The title: after the line's first comma, one space added unless it
-      // ends in one already.
-      Info("#EXTINF:215,Last, First", "Last, First ", 215),
-      Info("#EXTINF:215,", " ", 215),
-      Info("#EXTINF:215,a", "a ", 215),
-      Info("#EXTINF:215,Song ", "Song ", 215),
-      Info("#EXTINF:215,Song  ", "Song  ", 215),
-      Info("#EXTINF:215, ", " ", 215),
-      Info("#EXTINF:215,Song\t", "Song\t ", 215),
-      Info("#EXTINF:215,Ti\0tle"s, "Ti\0tle "s, 215),
-      Info("#EXTINF:-1,Stream", "Stream ", -1),
-      Info("#EXTINF:1,C:\\a.mp3", "C:\\a.mp3 ", 1),
-      // The duration: between the line's first colon and its first comma.
-      Info("X:1,#EXTINF:2,t", "#EXTINF:2,t ", 1),
-      Raises("#EXTINF:215", ""),
-      Raises("Note, #EXTINF:215,Song", ""),
-      Raises("#EXTINF:1:2,t", "1:2"),
-    }},
-    {Rule::R3, {
-      // A marker line is never a path, whatever it holds (the host guide's
-      // table of line kinds).
-      {{"#EXTINF:100,Rock\\Pop - No.1"}, "", "Rock\\Pop - No.1 ", 100},
-      Unchanged("#EXTINF:100,Rock\\Pop - No.1", ".m3u", 0),
-      // The marker at the line's very end, and after a '#' that starts none;
-      // a drive path that holds '#' or the marker.
-      Raises("#EXTINF:", ""),
-      Raises("a #EXTINF:", ""),
-      Info("##EXTINF:1,t", "t ", 1),
-      Info("#x#EXTINF:1,t", "t ", 1),
-      Path("C:\\Music\\#1 Hits\\a.mp3", "a"),
-      Path("C:\\#\\#x.mp3", "#x"),
-      Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
-      Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
-      Path("C:\\a.mp3#", "a."),
-      Unchanged("#:\\a.mp3"),
-      Unchanged("C:"),
-      Info("x #EXTINF:1,a#b", "a#b ", 1),
-    }},
-    {Rule::R4, {
-      // The comma far from the marker, or none in a long line.
-      Info("#EXTINF:000000000215,t", "t ", 215),
-      Raises("#EXTINF:1234567890123", ""),
-    }},
-    {Rule::R7, {
-      // Sequences.
-      {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
-       "C:\\Music\\song.mp3",
-       "Artist - Song ",
-       215},
-      {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
-    }},
-    {Rule::R6, {
-      // A line that raises after a title or a path.
-      {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
-      {{"C:\\a.mp3", "#EXTINF:x,New"}, "C:\\a.mp3", "a", 0, "'x' is not a valid integer value"},
-    }},
-    {Rule::R8, {
-      // A line that is no path uses up a waiting title, and its duration with it.
-      {{"#EXTINF:5,Song", "rtsp://server/live.mp3"}, "", "//server/live", -1},
-      {{"#EXTINF:5,Song", "#EXTGRP:x", "C:\\a.mp3"}, "C:\\a.mp3", "Song ", 5},
-      {{"#EXTINF:5,Song", "C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 5},
-    }},
+      {Rule::R3,
+       {
+           // A path: ":\" at position 2, or a backslash and a full stop with
+           // ":\" nowhere after position 2.
+           Path("C:\\x", ""),
+           Path("C:\\", ""),
+           Path("a:\\x.mp3", "x"),
+           Path(":\\x.mp3", "x"),
+           Path("x\\y.mp3", "y"),
+           Path("\\.", ""),
+           Path("C:\\x:\\y", ""),
+           Path("\\\\server\\share\\a.mp3", "a"),
+           Unchanged(":\\x"),
+           Unchanged("ab:\\x.mp3"),
+           Unchanged("a.b"),
+           Unchanged("a\\b"),
+           Unchanged("ab\\cd"),
+           Unchanged("a.b:\\"),
+           Unchanged("C:x.mp3"),
+           Unchanged("C:/Music/a.mp3"),
+           Unchanged("rtsp://server/live.mp3"),
+           Unchanged("Live: D:\\a.mp3"),
+       }},
+      {Rule::R9,
+       {
+           // The title from the file name: four bytes dropped with StripExt 1
+           // (the low byte of its slot), none otherwise.
+           Path("C:\\Music\\song.mp3", "song"),
+           Path("C:\\Music\\song.mp3", "song.mp3", 0),
+           Path("C:\\Music\\song.mp3", "song.mp3", 2),
+           Path("C:\\Music\\song.mp3", "song", 0x101),
+           Path("C:\\Music\\song.mp3", "song.mp3", 0x100),
+           Path("C:\\xy", "C"),
+           Path("C:\\abcde", "a"),
+           Path("C:\\Music\\song", ""),
+           Path("C:\\a\\b:c.mp3", "c"),
+           Path("D:\\x\\odd:name.mp3", "name.mp3", 0),
+           Path("C:\\a.mp3\r\n", "a.m"),
+           Path("C:\\a.mp3\r\n", "a.mp3\r\n", 0),
+       }},
+      {Rule::R2,
+       {
+           // The extension test: the whole text, case ignored.
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3U"},
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3u"},
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".m3U"},
+           Unchanged("C:\\a.mp3", "m3u"),
+           Unchanged("C:\\a.mp3", ".m3u8"),
+           Unchanged("C:\\a.mp3", "*.M3U"),
+           Unchanged("C:\\a.mp3", ".m3u "),
+           Unchanged("C:\\a.mp3", " .m3u"),
+           Unchanged("C:\\a.mp3", ".m3"),
+           Unchanged("C:\\a.mp3", ""),
+           Unchanged("#EXTINF:215,Song", ".txt"),
+           Unchanged("#EXTINF:x,Song", ".txt"),
+       }},
+      {Rule::R4,
+       {
+           // The marker, case-sensitive, anywhere in the line; UseExtInf by its low byte.
+           Info("#EXTINF:215,Song", "Song ", 215),
+           Info(" #EXTINF:215,Song", "Song ", 215),
+           Unchanged("#extinf:215,Song"),
+           Unchanged("#EXTINF215,Song"),
+           Unchanged("#EXTINF:215,Song", ".m3u", 0),
+           Unchanged("#EXTINF:215,Song", ".m3u", 2),
+           Unchanged("#EXTINF:215,Song", ".m3u", 0x100),
+           Info("#EXTINF:215,Song", "Song ", 215, 0x101),
+           {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"},
+            "C:\\Music\\song.mp3",
+            "song",
+            0,
+            "",
+            ".m3u",
+            1,
+            0},
+           // The title: after the line's first comma, one space added unless it
+           // ends in one already.
+           Info("#EXTINF:215,Last, First", "Last, First ", 215),
+           Info("#EXTINF:215,", " ", 215),
+           Info("#EXTINF:215,a", "a ", 215),
+           Info("#EXTINF:215,Song ", "Song ", 215),
+           Info("#EXTINF:215,Song  ", "Song  ", 215),
+           Info("#EXTINF:215, ", " ", 215),
+           Info("#EXTINF:215,Song\t", "Song\t ", 215),
+           Info("#EXTINF:215,Ti\0tle"s, "Ti\0tle "s, 215),
+           Info("#EXTINF:-1,Stream", "Stream ", -1),
+           Info("#EXTINF:1,C:\\a.mp3", "C:\\a.mp3 ", 1),
+           // The duration: between the line's first colon and its first comma.
+           Info("X:1,#EXTINF:2,t", "#EXTINF:2,t ", 1),
+           Raises("#EXTINF:215", ""),
+           Raises("Note, #EXTINF:215,Song", ""),
+           Raises("#EXTINF:1:2,t", "1:2"),
+       }},
+      {Rule::R3,
+       {
+           // A marker line is never a path, whatever it holds (the host guide's
+           // table of line kinds).
+           {{"#EXTINF:100,Rock\\Pop - No.1"}, "", "Rock\\Pop - No.1 ", 100},
+           Unchanged("#EXTINF:100,Rock\\Pop - No.1", ".m3u", 0),
+           // The marker at the line's very end, and after a '#' that starts none;
+           // a drive path that holds '#' or the marker.
+           Raises("#EXTINF:", ""),
+           Raises("a #EXTINF:", ""),
+           Info("##EXTINF:1,t", "t ", 1),
+           Info("#x#EXTINF:1,t", "t ", 1),
+           Path("C:\\Music\\#1 Hits\\a.mp3", "a"),
+           Path("C:\\#\\#x.mp3", "#x"),
+           Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
+           Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
+           Path("C:\\a.mp3#", "a."),
+           Unchanged("#:\\a.mp3"),
+           Unchanged("C:"),
+           Info("x #EXTINF:1,a#b", "a#b ", 1),
+       }},
+      {Rule::R4,
+       {
+           // The comma far from the marker, or none in a long line.
+           Info("#EXTINF:000000000215,t", "t ", 215),
+           Raises("#EXTINF:1234567890123", ""),
+       }},
+      {Rule::R7,
+       {
+           // Sequences.
+           {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
+            "C:\\Music\\song.mp3",
+            "Artist - Song ",
+            215},
+           {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
+       }},
+      {Rule::R6,
+       {
+           // A line that raises after a title or a path.
+           {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
+           {{"C:\\a.mp3", "#EXTINF:x,New"},
+            "C:\\a.mp3",
+            "a",
+            0,
+            "'x' is not a valid integer value"},
+       }},
+      {Rule::R8,
+       {
+           // A line that is no path uses up a waiting title, and its duration with it.
+           {{"#EXTINF:5,Song", "rtsp://server/live.mp3"}, "", "//server/live", -1},
+           {{"#EXTINF:5,Song", "#EXTGRP:x", "C:\\a.mp3"}, "C:\\a.mp3", "Song ", 5},
+           {{"#EXTINF:5,Song", "C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 5},
+       }},
   };
   std::vector<ReadCase> cases;
   for (const ReadRule& group : groups) {
@@ -359,11 +372,12 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
   } else {
     c.ExpectText(rule.rule, raised, rule.error, label + ": the error's message");
   }
-  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), rule.path,
-               label + ": the path");
-  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), rule.title,
-               label + ": the title");
-  c.ExpectNumber(rule.rule, plugin.Call(&PluginExports::Time), rule.duration, label + ": the duration");
+  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"),
+               rule.path, label + ": the path");
+  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+               rule.title, label + ": the title");
+  c.ExpectNumber(rule.rule, plugin.Call(&PluginExports::Time), rule.duration,
+                 label + ": the duration");
 }
 
 // Lines whose comma, marker or '#' lies at each offset of the word-sized
@@ -498,8 +512,8 @@ void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
     plugin->Call(&PluginExports::In, 0, line.Get(), ext.Get(), 0, 1);
     c.ExpectText(Rule::R9, held.Fetch(*plugin, &PluginExports::Out_1, label + ": the path"), d.path,
                  label + ": the path");
-    c.ExpectText(Rule::R9, held.Fetch(*plugin, &PluginExports::Out_2, label + ": the title"), d.title,
-                 label + ": the title");
+    c.ExpectText(Rule::R9, held.Fetch(*plugin, &PluginExports::Out_2, label + ": the title"),
+                 d.title, label + ": the title");
   }
 }
 
@@ -529,9 +543,10 @@ void FlagsOfEachLine(CheckContext& c, HeldTexts& held) {
     const HostText passed = CheckContext::Text(line.text);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), line.strip, 1);
     label += " " + Quoted(line.text) + " with StripExt " + std::to_string(line.strip);
-    c.ExpectText(Rule::R9, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), line.title,
-                 label + ": the title");
-    c.ExpectNumber(Rule::R8, plugin.Call(&PluginExports::Time), line.duration, label + ": the duration");
+    c.ExpectText(Rule::R9, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+                 line.title, label + ": the title");
+    c.ExpectNumber(Rule::R8, plugin.Call(&PluginExports::Time), line.duration,
+                   label + ": the duration");
   }
 }
 

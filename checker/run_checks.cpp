@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "checker/check_runner.h"
+#include "checker/checks.h"
 #include "checker/code_location.h"
 #include "checker/fault_export.h"
-#include "checker/checks.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
@@ -138,10 +138,10 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     const std::string where = fault_export != nullptr
                                   ? std::string(" inside ") + fault_export
                                   : std::string(" in the check, outside every export");
-    failures.push_back(RuleFailure(
-        fault_export != nullptr ? Rule::E3 : Rule::S1,
-        "an access violation at " + CodeLocation(fault.address) + where + ", " + access + " " +
-            util::HexCode(fault.parameters[1]) + "; the check stopped there"));
+    failures.push_back(RuleFailure(fault_export != nullptr ? Rule::E3 : Rule::S1,
+                                   "an access violation at " + CodeLocation(fault.address) + where +
+                                       ", " + access + " " + util::HexCode(fault.parameters[1]) +
+                                       "; the check stopped there"));
   } else {
     context.ExpectNumber(Rule::S11, memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(Rule::S11, memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),

@@ -84,7 +84,8 @@ const BrokenCopy kCopies[] = {
      },
      {},
      "calling-convention",
-     "[X2] JEK_PL_Clear: bytes of arguments left on the stack (negative: removed too many): 4 where 0 "
+     "[X2] JEK_PL_Clear: bytes of arguments left on the stack (negative: removed too many): 4 "
+     "where 0 "
      "was due"},
 };
 
@@ -189,7 +190,8 @@ const RuleBreaker kBreakers[] = {
      {}},
     {"unheld_arguments.dll",
      "argument-holds",
-     {"[X16] JEK_PL_In of a first line did not give up its reference on the line (argument 2) before "
+     {"[X16] JEK_PL_In of a first line did not give up its reference on the line (argument 2) "
+      "before "
       "it returned: the count last changed from 2 to 3 at 0x",
       "(unheld_arguments.dll+0x",
       "[X16] JEK_PL_In of the next line took no reference on the extension (argument 3) before "
