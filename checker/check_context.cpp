@@ -77,7 +77,7 @@ std::string Excerpt(std::string_view bytes, std::size_t from) {
   const std::string_view shown = bytes.substr(std::min(from, bytes.size()), kShownBytes);
   std::string text = (from > 0 ? "..." : "") + Literal(shown);
   if (from + shown.size() < bytes.size()) text += "...";
-  return text + " (" + std::to_string(bytes.size()) + " bytes)";
+  return text + " (" + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte)" : " bytes)");
 }
 
 }  // namespace
