@@ -50,8 +50,9 @@ void ExpectHolds(CheckContext& c, const std::string& label, const TracedExport& 
     const TraceEvent* e = k < events.size() ? &events[k] : nullptr;
     const bool held = e != nullptr && e->kind == TraceEvent::Kind::kCountChange && e->record == k &&
                       e->after == e->before + 1;
-    if (!c.Expect(held, label + " took no reference on " + records[k].name +
-                            " before anything else: it " + InsteadOfHold(e, records, traced))) {
+    if (!c.Expect(Rule::X16, held,
+                  label + " took no reference on " + records[k].name +
+                      " before anything else: it " + InsteadOfHold(e, records, traced))) {
       return;
     }
   }
@@ -61,10 +62,10 @@ void ExpectHolds(CheckContext& c, const std::string& label, const TracedExport& 
       if (e.kind == TraceEvent::Kind::kCountChange && e.record == k) last = &e;
     }
     const bool given_up = last != &events[k] && last->after == last->before - 1;
-    c.Expect(given_up, label + " did not give up its reference on " + records[k].name +
-                           " before it " + ending + ": the count last changed " +
-                           (last == &events[k] ? "as the reference was taken, " : "") +
-                           FromTo(*last));
+    c.Expect(Rule::X16, given_up,
+             label + " did not give up its reference on " + records[k].name + " before it " +
+                 ending + ": the count last changed " +
+                 (last == &events[k] ? "as the reference was taken, " : "") + FromTo(*last));
   }
 }
 
@@ -85,7 +86,7 @@ void CheckArgumentHolds(CheckContext& c) {
   const auto trace = [&](const std::string& label, const void* function,
                          const std::vector<uint32_t>& words,
                          const std::vector<WatchedRecord>& records, std::size_t arguments) {
-    const TracedExport traced = TraceExport(c, label, function, words, records);
+    const TracedExport traced = TraceExport(c, Rule::X16, label, function, words, records);
     ExpectHolds(c, label, traced, records, arguments);
     return traced.raised.has_value();
   };
@@ -125,7 +126,8 @@ void CheckArgumentHolds(CheckContext& c) {
     } else {
       const bool raised = trace("JEK_PL_InSave with its first request of memory failed",
                                 fn(x.InSave), {0, slot(path), slot(title), slot(ext)}, saved, 3);
-      c.Expect(raised, "JEK_PL_InSave with its first request of memory failed raised no error");
+      c.Expect(Rule::E7, raised,
+               "JEK_PL_InSave with its first request of memory failed raised no error");
     }
     CheckContext::Memory().FailRequest(0);
     plugin.Call(&PluginExports::Clear, 0);

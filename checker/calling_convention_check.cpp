@@ -37,17 +37,17 @@ void CheckCallingConvention(CheckContext& c) {
     }
     const auto* function =
         reinterpret_cast<const void*>(GetProcAddress(plugin.Module(), slot.name));
-    if (!c.Expect(function != nullptr, name + " is not exported")) continue;
+    if (!c.Expect(Rule::X1, function != nullptr, name + " is not exported")) continue;
     host::StdcallOutcome outcome;
     host::CaughtException caught;
     if (host::CallStdcallGuarded(function, words, slot.argument_bytes / 4, &outcome, &caught)) {
       const host::RaisedError error = host::TakeRaisedError(caught);
-      c.Expect(false, name + " raised " + error.ClassName() + ": " + error.message);
+      c.Expect(Rule::E3, false, name + " raised " + error.ClassName() + ": " + error.message);
       continue;
     }
-    c.ExpectNumber(outcome.stack_left, 0,
+    c.ExpectNumber(Rule::X2, outcome.stack_left, 0,
                    name + ": bytes of arguments left on the stack (negative: removed too many)");
-    c.Expect(!outcome.registers_changed, name + " did not keep EBX, ESI and EDI");
+    c.Expect(Rule::X3, !outcome.registers_changed, name + " did not keep EBX, ESI and EDI");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "checker/check_context.h"
 
+#include <algorithm>
+
 #include "checker/plugin_file.h"
 #include "util/hex.h"
 #include "util/text_codes.h"
@@ -28,23 +30,26 @@ host::HostText CheckContext::Text(std::string_view bytes) {
 
 host::HostText CheckContext::Var() { return host::HostText(CheckMemory::Functions()); }
 
-bool CheckContext::Expect(bool ok, const std::string& what) {
-  if (!ok) failures_.push_back(what);
+bool CheckContext::Expect(Rule rule, bool ok, const std::string& what) {
+  if (!ok) failures_.push_back(RuleFailure(rule, what));
   return ok;
 }
 
-bool CheckContext::ExpectText(std::string_view actual, std::string_view expected,
+bool CheckContext::ExpectText(Rule rule, std::string_view actual, std::string_view expected,
                               const std::string& what) {
-  return Expect(actual == expected,
-                what + ": " + Quoted(actual) + " where " + Quoted(expected) + " was due");
+  return actual == expected || Expect(rule, false, what + ": " + TextDifference(actual, expected));
 }
 
-bool CheckContext::ExpectNumber(int64_t actual, int64_t expected, const std::string& what) {
-  return Expect(actual == expected, what + ": " + std::to_string(actual) + " where " +
-                                        std::to_string(expected) + " was due");
+bool CheckContext::ExpectNumber(Rule rule, int64_t actual, int64_t expected,
+                                const std::string& what) {
+  return Expect(
+      rule, actual == expected,
+      what + ": " + std::to_string(actual) + " where " + std::to_string(expected) + " was due");
 }
 
-std::string Quoted(std::string_view bytes) {
+namespace {
+
+std::string Literal(std::string_view bytes) {
   std::string text = "\"";
   for (const char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
@@ -62,6 +67,36 @@ std::string Quoted(std::string_view bytes) {
     }
   }
   return text + "\"";
+}
+
+// Bytes shown before the first difference of two long texts.
+constexpr std::size_t kBytesBeforeDifference = 8;
+
+// `bytes` from `from` on, as Quoted shows it, with what was left out said.
+std::string Excerpt(std::string_view bytes, std::size_t from) {
+  const std::string_view shown = bytes.substr(std::min(from, bytes.size()), kShownBytes);
+  std::string text = (from > 0 ? "..." : "") + Literal(shown);
+  if (from + shown.size() < bytes.size()) text += "...";
+  return text + " (" + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte)" : " bytes)");
+}
+
+}  // namespace
+
+std::string Quoted(std::string_view bytes) {
+  return bytes.size() <= kShownBytes ? Literal(bytes) : Excerpt(bytes, 0);
+}
+
+std::string TextDifference(std::string_view actual, std::string_view expected) {
+  if (actual.size() <= kShownBytes && expected.size() <= kShownBytes) {
+    return Quoted(actual) + " where " + Quoted(expected) + " was due";
+  }
+  std::size_t differ = 0;
+  while (differ < actual.size() && differ < expected.size() && actual[differ] == expected[differ]) {
+    ++differ;
+  }
+  const std::size_t from = differ > kBytesBeforeDifference ? differ - kBytesBeforeDifference : 0;
+  return "from byte " + std::to_string(differ) + " on, " + Excerpt(actual, from) + " where " +
+         Excerpt(expected, from) + " was due";
 }
 
 }  // namespace jek::check

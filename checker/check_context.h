@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "checker/check_memory.h"
+#include "checker/rule.h"
 #include "host/host_text.h"
 #include "host/plugin.h"
 
@@ -34,11 +35,14 @@ class CheckContext {
   static host::HostText Text(std::string_view bytes);
   static host::HostText Var();
 
-  // Records that `what` differed unless `ok`; returns `ok`.
-  bool Expect(bool ok, const std::string& what);
-  // Expect(actual == expected), saying both values when they differ.
-  bool ExpectText(std::string_view actual, std::string_view expected, const std::string& what);
-  bool ExpectNumber(int64_t actual, int64_t expected, const std::string& what);
+  // Records that `what` differed, as a break of `rule`, unless `ok`; returns
+  // `ok`. Every failure names the rule of docs/abi.md it found broken.
+  bool Expect(Rule rule, bool ok, const std::string& what);
+  // Expect(rule, actual == expected), saying both values when they differ
+  // (long texts from where they first differ, cut to a readable length).
+  bool ExpectText(Rule rule, std::string_view actual, std::string_view expected,
+                  const std::string& what);
+  bool ExpectNumber(Rule rule, int64_t actual, int64_t expected, const std::string& what);
 
   // Frees the check will cause on purpose (a foreign record given up).
   void AllowRefusedFrees(int64_t count) noexcept { allowed_refused_frees_ += count; }
@@ -53,7 +57,16 @@ class CheckContext {
   int64_t allowed_refused_frees_ = 0;
 };
 
-// Bytes as a readable C-like literal: printable ASCII as is, the rest escaped.
+// At most this many bytes of a text are shown in a failure.
+inline constexpr std::size_t kShownBytes = 48;
+
+// Bytes as a readable C-like literal: printable ASCII as is, the rest
+// escaped; a text longer than kShownBytes cut after that many, with its
+// length said: "#EXTM3U\r\n#EXTINF:..."... (4096 bytes).
 std::string Quoted(std::string_view bytes);
+
+// "`actual` where `expected` was due" for two texts that differ; texts longer
+// than kShownBytes shown from a little before the first byte they differ in.
+std::string TextDifference(std::string_view actual, std::string_view expected);
 
 }  // namespace jek::check

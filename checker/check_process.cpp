@@ -17,6 +17,7 @@
 #include "checker/check_child.h"
 #include "checker/check_context.h"
 #include "checker/expected_exports.h"
+#include "checker/fault_export.h"
 #include "checker/pe_file.h"
 #include "checker/plugin_file.h"
 #include "checker/report_channel.h"
@@ -70,13 +71,17 @@ LONG WINAPI ReportUnhandled(EXCEPTION_POINTERS* pointers) {
   const wchar_t* module_name = std::wcsrchr(module_path, L'\\');
   module_name = module_name == nullptr ? module_path : module_name + 1;
   const char* meaning = util::ExceptionMeaning(code);
+  // Inside an export the plug-in broke [E3]; elsewhere, the check read a
+  // value the plug-in handed out, or the plug-in's fault broke the check.
+  const char* export_name = ExportUnderCall(static_cast<uint32_t>(pointers->ContextRecord->Esp));
   char line[512];
-  int length =
-      std::snprintf(line, sizeof line,
-                    "FAIL %s: the structured exception 0x%08X%s%s%s at 0x%08X (in %ls) "
-                    "reached no handler; the check's process ended there\n",
-                    g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning,
-                    *meaning ? ")" : "", static_cast<unsigned>(address), module_name);
+  int length = std::snprintf(
+      line, sizeof line,
+      "FAIL %s: [E3] the structured exception 0x%08X%s%s%s at 0x%08X (in %ls)%s%s "
+      "reached no handler; the check's process ended there\n",
+      g_check_name, static_cast<unsigned>(code), *meaning ? " (" : "", meaning, *meaning ? ")" : "",
+      static_cast<unsigned>(address), module_name, export_name != nullptr ? " inside " : "",
+      export_name != nullptr ? export_name : "");
   if (length < 0) length = 0;
   const auto size = static_cast<DWORD>(std::min<int>(length, sizeof line - 1));
   if (g_channel.valid()) {
@@ -110,22 +115,29 @@ CheckResult ResultOf(const std::string& name, const ChildOutcome& child,
                      std::chrono::milliseconds limit) {
   if (child.interrupted) return {};
   const std::string pass = "PASS " + name, fail = "FAIL " + name + ": ";
-  std::string why;
   if (child.start_error != 0) {
-    why = "its process could not be started (Windows error " + std::to_string(child.start_error) +
-          ")";
-  } else if (child.timed_out) {
-    why = "no answer within " + std::to_string(limit.count() / 1000) +
-          " s (a call that never returns?); the check's process was ended";
+    // No verdict on the plug-in: the check never ran.
+    return {"ERROR " + name + ": its process could not be started (Windows error " +
+                std::to_string(child.start_error) + ")",
+            false};
+  }
+  std::string why;
+  if (child.timed_out) {
+    // How long a call may take is the host's to choose ([H13]); one that has
+    // not returned by then is taken for one that never returns.
+    why = RuleFailure(Rule::X7, "no answer within " + std::to_string(limit.count() / 1000) +
+                                    " s (a call that never returns?); the check's process "
+                                    "was ended");
   } else if (child.report == pass) {
     if (child.exit_code == 0) return {pass, true};
-    why = "it passed, but its process then ended with status " +
-          util::ExceptionCodeText(child.exit_code);
+    why = RuleFailure(Rule::E3, "it passed, but its process then ended with status " +
+                                    util::ExceptionCodeText(child.exit_code));
   } else if (child.report && child.report->starts_with(fail)) {
     return {*child.report, false};
   } else {
-    why = "the check's process ended with status " + util::ExceptionCodeText(child.exit_code) +
-          " before it reported";
+    why =
+        RuleFailure(Rule::E3, "the check's process ended with status " +
+                                  util::ExceptionCodeText(child.exit_code) + " before it reported");
   }
   if (!child.last_output.empty()) why += "; its process last wrote: " + child.last_output;
   return {fail + why, false};
@@ -166,7 +178,7 @@ std::vector<std::string> MissingExports(const std::filesystem::path& plugin) {
 // The one line for the checks not run for want of exports.
 std::string SkippedLine(const std::vector<std::string>& missing,
                         const std::vector<std::string>& skipped) {
-  std::string line = "skipped: ";
+  std::string line = "skipped: [" + std::string(LabelOf(Rule::X1)) + "] ";
   for (std::size_t i = 0; i < missing.size(); ++i) line += (i == 0 ? "" : ", ") + missing[i];
   line += missing.size() == 1 ? " is not exported (" : " are not exported (";
   for (std::size_t i = 0; i < skipped.size(); ++i) line += (i == 0 ? "" : ", ") + skipped[i];
@@ -293,7 +305,8 @@ int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin
   } catch (const UnknownCheck&) {
     throw;
   } catch (const std::exception& error) {
-    failures.emplace_back(error.what());  // the check's manager could not be published
+    // the check's manager could not be published
+    failures.push_back(RuleFailure(Rule::H6, error.what()));
   }
   Report(CheckLine(name, failures));
   return failures.empty() ? 0 : 1;

@@ -30,8 +30,10 @@ enum class RunEnd { kAllPassed, kSomeFailed, kInterrupted };
 // children at a time: writes one PASS or FAIL line a check to `out`, in the
 // checks' order, as each ends, then the summary line. A check's line is the
 // one its child gave on its own channel, a PASS only when the child then
-// ended with status 0; a child that cannot be started, ends without its
-// line, or is ended at the limit gives a FAIL line saying so. Once the
+// ended with status 0; a child that ends without its line, or is ended at
+// the limit, gives a FAIL line saying so, and one that cannot be started an
+// ERROR line (no verdict on the plug-in). Every FAIL line names the rule of
+// docs/abi.md it found broken ("FAIL host-strings: [K4] ..."). Once the
 // event `stop` (null: none) is set, the checks running are ended and no
 // other starts; the checks that did not finish are named on one line before
 // the summary, and the run ends as kInterrupted. Throws UnknownCheck for a

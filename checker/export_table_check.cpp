@@ -21,17 +21,18 @@ bool CompareExports(CheckContext& c, const PeExports& exports,
 
   // Names that do not belong first: a decorated name says most about a fault.
   for (const auto& [name, ordinal] : found) {
-    c.Expect(listed.contains(name), "an export that does not belong: " + Quoted(name) +
-                                        " (ordinal " + std::to_string(ordinal) + ")");
+    c.Expect(Rule::X1, listed.contains(name),
+             "an export that does not belong: " + Quoted(name) + " (ordinal " +
+                 std::to_string(ordinal) + ")");
   }
   for (const auto& [name, ordinal] : listed) {
     const auto it = found.find(name);
-    if (c.Expect(it != found.end(), name + " is not exported")) {
-      c.ExpectNumber(it->second, ordinal, name + "'s ordinal");
+    if (c.Expect(Rule::X1, it != found.end(), name + " is not exported")) {
+      c.ExpectNumber(Rule::X1, it->second, ordinal, name + "'s ordinal");
     }
   }
-  c.ExpectNumber(exports.named.size(), found.size(), "names exported more than once");
-  c.ExpectNumber(exports.functions.size(), expected.size(),
+  c.ExpectNumber(Rule::X1, exports.named.size(), found.size(), "names exported more than once");
+  c.ExpectNumber(Rule::X1, exports.functions.size(), expected.size(),
                  "entries of the export address table (one without a name, or a gap)");
   return c.Failures().size() == failures_before;
 }
@@ -44,7 +45,7 @@ void CheckExportTable(CheckContext& c) {
   for (const host::ExportSlot& slot : kExpectedExports) {
     const FARPROC by_name = GetProcAddress(plugin.Module(), slot.name);
     const FARPROC by_ordinal = GetProcAddress(plugin.Module(), MAKEINTRESOURCEA(slot.ordinal));
-    c.Expect(by_name != nullptr && by_name == by_ordinal,
+    c.Expect(Rule::X1, by_name != nullptr && by_name == by_ordinal,
              std::string(slot.name) + " resolves by ordinal to another function than by name");
   }
 }
@@ -54,8 +55,9 @@ void CheckWindowsVersion(CheckContext& c) {
   const auto text = [](uint16_t major, uint16_t minor) {
     return std::to_string(major) + "." + std::to_string(minor);
   };
-  c.ExpectText(text(v.major_os, v.minor_os), "6.0", "the operating system version");
-  c.ExpectText(text(v.major_subsystem, v.minor_subsystem), "6.0", "the subsystem version");
+  c.ExpectText(Rule::F3, text(v.major_os, v.minor_os), "6.0", "the operating system version");
+  c.ExpectText(Rule::F3, text(v.major_subsystem, v.minor_subsystem), "6.0",
+               "the subsystem version");
 }
 
 }  // namespace jek::check

@@ -185,11 +185,12 @@ void CheckFailedRequests(CheckContext& c) {
     steps.load = [&] { return std::make_unique<SweptCheckSession>(c, texts, kind.run); };
     steps.clean = [&](SweptSession& swept) {
       clean = static_cast<SweptCheckSession&>(swept).run;
-      c.ExpectNumber(clean.out_of_memory, 0, std::string(kind.label) + " with memory: errors");
+      c.ExpectNumber(Rule::E3, clean.out_of_memory, 0,
+                     std::string(kind.label) + " with memory: errors");
       for (const std::string& other : clean.other_errors) {
-        c.Expect(false, std::string(kind.label) + " with memory: " + other);
+        c.Expect(Rule::E3, false, std::string(kind.label) + " with memory: " + other);
       }
-      c.ExpectNumber(clean.conversion_errors, kind.conversion_errors,
+      c.ExpectNumber(Rule::E6, clean.conversion_errors, kind.conversion_errors,
                      std::string(kind.label) + " with memory: conversion errors");
     };
     steps.failed = [&](int64_t n, int64_t total, SweptSession& swept) {
@@ -197,35 +198,37 @@ void CheckFailedRequests(CheckContext& c) {
       const auto& session = static_cast<SweptCheckSession&>(swept);
       const Run& run = session.run;
       const std::string what = label(n, total);
-      c.ExpectNumber(memory.FailedRequests() - session.failed_before, 1,
+      c.ExpectNumber(Rule::E7, memory.FailedRequests() - session.failed_before, 1,
                      what + ": requests failed");
       if (run.out_of_memory == 0) {
-        c.Expect(run.fetched == clean.fetched,
+        c.Expect(Rule::E7, run.fetched == clean.fetched,
                  what +
                      ": no \"EOutOfMemory\" error, and the session fetched other texts than "
                      "with memory");
-        c.ExpectNumber(run.conversion_errors, clean.conversion_errors,
+        c.ExpectNumber(Rule::E6, run.conversion_errors, clean.conversion_errors,
                        what + ": conversion errors");
       } else {
-        c.ExpectNumber(run.out_of_memory, 1, what + ": \"EOutOfMemory\" errors");
-        c.Expect(run.conversion_errors == clean.conversion_errors ||
+        c.ExpectNumber(Rule::E7, run.out_of_memory, 1, what + ": \"EOutOfMemory\" errors");
+        c.Expect(Rule::E12,
+                 run.conversion_errors == clean.conversion_errors ||
                      run.conversion_errors == clean.conversion_errors - 1,
                  what + ": " + std::to_string(run.conversion_errors) +
                      " conversion errors beside the \"EOutOfMemory\" error");
       }
-      for (const std::string& other : run.other_errors) c.Expect(false, what + ": " + other);
-      c.Expect(run.fetched_valid, what + ": a fetched text is no live record");
+      for (const std::string& other : run.other_errors)
+        c.Expect(Rule::E3, false, what + ": " + other);
+      c.Expect(Rule::S2, run.fetched_valid, what + ": a fetched text is no live record");
       const std::string usable = session.session.Usable();
-      c.Expect(usable.empty(), what + ": the plug-in " + usable);
+      c.Expect(Rule::E5, usable.empty(), what + ": the plug-in " + usable);
     };
     steps.unloaded = [&](int64_t n) {
       if (n == 0) failures_before = c.Failures().size();
-      c.ExpectNumber(memory.LiveBlocks() - baseline, 0,
+      c.ExpectNumber(Rule::S11, memory.LiveBlocks() - baseline, 0,
                      label(n, requests) + ": blocks left alive after unload");
       return n == 0 || c.Failures().size() == failures_before;
     };
     requests = SweepRequests(manager, steps);
-    c.Expect(requests > 0, std::string(kind.label) + " made no memory request");
+    c.Expect(Rule::M7, requests > 0, std::string(kind.label) + " made no memory request");
   }
 }
 

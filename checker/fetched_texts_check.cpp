@@ -38,8 +38,8 @@ void GrownSaveText(CheckContext& c, HeldTexts& held) {
     HostText fetched = CheckContext::Var();
     plugin.Call(&PluginExports::OutSave, fetched.Var());
     const std::string at = "the playlist text grown in place, round " + std::to_string(round);
-    c.Expect(RecordFault(fetched.Get()).empty(), at + " " + RecordFault(fetched.Get()));
-    c.ExpectText(fetched.View(), due, at);
+    c.Expect(Rule::S2, RecordFault(fetched.Get()).empty(), at + " " + RecordFault(fetched.Get()));
+    c.ExpectText(Rule::W6, fetched.View(), due, at);
   }
   // A path far longer than any room left behind the text.
   const std::string long_path = "C:\\" + std::string(70000, 'p') + ".mp3";
@@ -47,17 +47,21 @@ void GrownSaveText(CheckContext& c, HeldTexts& held) {
   const HostText title = CheckContext::Text("Long ");
   plugin.Call(&PluginExports::InSave, 0, path.Get(), title.Get(), ext.Get());
   due += "#EXTINF:0,Long \r\n" + long_path;
-  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text grown by a move"),
+  c.ExpectText(Rule::W6,
+               held.Fetch(plugin, &PluginExports::OutSave, "the playlist text grown by a move"),
                due, "the playlist text grown by a move");
   // Held by the host now: the next entry copies it once and leaves it as it was.
   HostText kept = CheckContext::Var();
   plugin.Call(&PluginExports::OutSave, kept.Var());
   const HostText more = CheckContext::Text("\r\nD:\\b.mp3");
   plugin.Call(&PluginExports::InSave, 0, more.Get(), nullptr, ext.Get());
-  c.ExpectText(kept.View(), due, "the playlist text the host held while an entry was added");
-  c.ExpectNumber(kept.RefCount(), 2, "holders of the held playlist text after the next entry");
+  c.ExpectText(Rule::S10, kept.View(), due,
+               "the playlist text the host held while an entry was added");
+  c.ExpectNumber(Rule::K10, kept.RefCount(), 2,
+                 "holders of the held playlist text after the next entry");
   due += "\r\nD:\\b.mp3";
-  c.ExpectText(held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
+  c.ExpectText(Rule::W6,
+               held.Fetch(plugin, &PluginExports::OutSave, "the playlist text after the copy"), due,
                "the playlist text after the copy");
 }
 
@@ -75,13 +79,15 @@ void SharedPathRecord(CheckContext& c) {
   const HostText second = CheckContext::Text("D:\\b.mp3");
   const HostText title = CheckContext::Text("B ");
   plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
-  c.ExpectText(shared.View(), "C:\\a.mp3\r\n", "the host's path record after the next entry");
-  c.Expect(RecordFault(shared.Get()).empty(),
+  c.ExpectText(Rule::S10, shared.View(), "C:\\a.mp3\r\n",
+               "the host's path record after the next entry");
+  c.Expect(Rule::S2, RecordFault(shared.Get()).empty(),
            "the host's path record after the next entry " + RecordFault(shared.Get()));
-  c.ExpectNumber(shared.RefCount(), 1, "holders of the host's path record after the next entry");
+  c.ExpectNumber(Rule::K9, shared.RefCount(), 1,
+                 "holders of the host's path record after the next entry");
   HostText text = CheckContext::Var();
   plugin.Call(&PluginExports::OutSave, text.Var());
-  c.ExpectText(text.View(), "C:\\a.mp3\r\n#EXTINF:-1,B \r\nD:\\b.mp3",
+  c.ExpectText(Rule::W6, text.View(), "C:\\a.mp3\r\n#EXTINF:-1,B \r\nD:\\b.mp3",
                "the playlist text after the shared path");
   // The same after a long text, with the host giving its path up at once:
   // the path record the text became is the host's block, of its own size,
@@ -97,9 +103,9 @@ void SharedPathRecord(CheckContext& c) {
   }
   plugin.Call(&PluginExports::InSave, 0, second.Get(), title.Get(), ext.Get());
   plugin.Call(&PluginExports::OutSave, text.Var());
-  c.ExpectText(text.View(), "C:\\c.mp3#EXTINF:-1,B \r\nD:\\b.mp3",
+  c.ExpectText(Rule::W6, text.View(), "C:\\c.mp3#EXTINF:-1,B \r\nD:\\b.mp3",
                "the playlist text after a path the host gave up");
-  c.Expect(RecordFault(text.Get()).empty(),
+  c.Expect(Rule::S2, RecordFault(text.Get()).empty(),
            "the playlist text after a path the host gave up " + RecordFault(text.Get()));
 }
 
@@ -132,8 +138,8 @@ void HeldTitles(CheckContext& c, HeldTexts& held) {
       const HostText passed = CheckContext::Text(line.text);
       plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
       const std::string label = "the title of " + Quoted(line.text);
-      c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
-      held.ExpectUnchanged("after " + Quoted(line.text));
+      c.ExpectText(Rule::R4, held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+      held.ExpectUnchanged(Rule::S10, "after " + Quoted(line.text));
     }
   }
   // A host's reading loop: each entry's title fetched and kept, then the
@@ -146,9 +152,9 @@ void HeldTitles(CheckContext& c, HeldTexts& held) {
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
     plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
     const std::string label = "the entry of " + Quoted(line.text) + " kept after a clear";
-    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
+    c.ExpectText(Rule::R4, held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
     plugin.Call(&PluginExports::Clear, 0);
-    held.ExpectUnchanged("after the entry of " + Quoted(line.text));
+    held.ExpectUnchanged(Rule::S10, "after the entry of " + Quoted(line.text));
   }
 }
 
@@ -196,9 +202,9 @@ void CheckFetchedTexts(CheckContext& c) {
     keeper.Fetch(plugin, &PluginExports::Info, "JEK_PL_Info's text");
     keeper.Fetch(plugin, &PluginExports::Ext, "JEK_PL_Ext's pattern", uint32_t{1});
     keeper.Fetch(plugin, &PluginExports::ExtInfo, "JEK_PL_ExtInfo's description", uint32_t{1});
-    keeper.ExpectUnchanged("after every later call");
+    keeper.ExpectUnchanged(Rule::S10, "after every later call");
   }
-  keeper.ExpectUnchanged("after unload");
+  keeper.ExpectUnchanged(Rule::S12, "after unload");
 }
 
 }  // namespace jek::check

@@ -27,18 +27,19 @@ void CheckGoldenReading(CheckContext& c) {
                            host::ReadFlags{static_cast<uint8_t>(golden.strip_ext),
                                            static_cast<uint8_t>(golden.use_ext_inf)},
                            [&](int64_t line, const std::string&message) {
-                             c.Expect(false, std::string(golden.label) + ": line " +
-                                                 std::to_string(line) + " raised " + message);
+                             c.Expect(Rule::E3, false,
+                                      std::string(golden.label) + ": line " + std::to_string(line) +
+                                          " raised " + message);
                            })) {
       read.push_back({entry.path, entry.title, entry.duration});
     }
     const std::string label = std::string(golden.label) + ": ";
-    c.ExpectNumber(static_cast<int64_t>(read.size()), static_cast<int64_t>(golden.entries.size()),
-                   label + "entries read");
+    c.ExpectNumber(Rule::R11, static_cast<int64_t>(read.size()),
+                   static_cast<int64_t>(golden.entries.size()), label + "entries read");
     for (std::size_t i = 0; i < read.size() && i < golden.entries.size(); ++i) {
-      c.Expect(read[i] == golden.entries[i], label + "entry " + std::to_string(i + 1) + " is " +
-                                                 Describe(read[i]) + " where " +
-                                                 Describe(golden.entries[i]) + " was due");
+      c.Expect(Rule::R11, read[i] == golden.entries[i],
+               label + "entry " + std::to_string(i + 1) + " is " + Describe(read[i]) + " where " +
+                   Describe(golden.entries[i]) + " was due");
     }
   }
   CheckReadingRules(c);
@@ -58,7 +59,7 @@ void CheckGoldenWriting(CheckContext& c) {
       }
     }
     for (std::size_t i = 0; i < texts.size(); ++i) {
-      c.ExpectText(texts[i], golden.playlists[i].text,
+      c.ExpectText(Rule::W3, texts[i], golden.playlists[i].text,
                    std::string(golden.label) + ": the text of playlist " + std::to_string(i + 1));
     }
   }

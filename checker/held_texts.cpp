@@ -22,17 +22,17 @@ std::string RecordFault(const char* value) {
 
 std::string HeldTexts::Hold(host::HostText text, const std::string& label) {
   const std::string fault = RecordFault(text.Get());
-  c_.Expect(fault.empty(), label + " " + fault);
+  c_.Expect(Rule::S2, fault.empty(), label + " " + fault);
   std::string bytes(text.View());
   held_.push_back({std::move(text), bytes, label});
   return bytes;
 }
 
-void HeldTexts::ExpectUnchanged(const std::string& when) const {
+void HeldTexts::ExpectUnchanged(Rule rule, const std::string& when) const {
   for (const Held& h : held_) {
-    c_.ExpectText(h.text.View(), h.bytes, h.label + ", " + when);
+    c_.ExpectText(rule, h.text.View(), h.bytes, h.label + ", " + when);
     const char* value = h.text.Get();
-    c_.Expect(value == nullptr || value[h.bytes.size()] == '\0',
+    c_.Expect(rule, value == nullptr || value[h.bytes.size()] == '\0',
               h.label + ", " + when + ": its zero byte is gone");
   }
 }

@@ -37,8 +37,8 @@ class HeldTexts {
   std::string Hold(host::HostText text, const std::string& label);
 
   // Every held text still holds the bytes it arrived with, its zero byte
-  // after them.
-  void ExpectUnchanged(const std::string& when) const;
+  // after them, as `rule` says it must `when` (a later call, an unload).
+  void ExpectUnchanged(Rule rule, const std::string& when) const;
 
  private:
   struct Held {

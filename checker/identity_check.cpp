@@ -80,51 +80,54 @@ void CheckIdentityTexts(CheckContext& c) {
   for (const TextCase& t : cases) {
     HostText out = CheckContext::Text("replaced");
     plugin.Call(t.fn, out.Var());
-    c.ExpectText(out.View(), t.expected, std::string(t.name) + "'s text" + t.configured);
-    c.ExpectNumber(out.RefCount(), 1, std::string(t.name) + ": holders of its text");
+    c.ExpectText(Rule::X12, out.View(), t.expected, std::string(t.name) + "'s text" + t.configured);
+    c.ExpectNumber(Rule::X14, out.RefCount(), 1, std::string(t.name) + ": holders of its text");
   }
   HostText out = CheckContext::Var();
   plugin.Call(&PluginExports::Ext, out.Var(), 1);
-  c.ExpectText(out.View(), "*.M3U", "JEK_PL_Ext's pattern");
+  c.ExpectText(Rule::X12, out.View(), "*.M3U", "JEK_PL_Ext's pattern");
   plugin.Call(&PluginExports::ExtInfo, out.Var(), 1);
-  c.ExpectText(out.View(), "Winamp PlayList", "JEK_PL_ExtInfo's description");
-  c.ExpectNumber(plugin.Call(&PluginExports::Count) & 0xFF, 1, "JEK_PL_Count's formats");
+  c.ExpectText(Rule::X12, out.View(), "Winamp PlayList", "JEK_PL_ExtInfo's description");
+  c.ExpectNumber(Rule::X11, plugin.Call(&PluginExports::Count) & 0xFF, 1, "JEK_PL_Count's formats");
 }
 
 void CheckVersionResource(CheckContext& c) {
   const std::wstring file = c.PluginFile().wstring();
   const host::VersionResource version = host::ReadVersionResource(file);
   const VS_FIXEDFILEINFO& f = version.fixed;
-  c.ExpectNumber(f.dwSignature, 0xFEEF04BD, "the fixed part's signature");
+  c.ExpectNumber(Rule::F7, f.dwSignature, 0xFEEF04BD, "the fixed part's signature");
   const uint32_t high = kVersion[0] << 16 | kVersion[1], low = kVersion[2] << 16 | kVersion[3];
-  c.ExpectNumber(f.dwFileVersionMS, high, "the file version, high word pair");
-  c.ExpectNumber(f.dwFileVersionLS, low, "the file version, low word pair");
-  c.ExpectNumber(f.dwProductVersionMS, high, "the product version, high word pair");
-  c.ExpectNumber(f.dwProductVersionLS, low, "the product version, low word pair");
-  c.ExpectNumber(f.dwFileFlagsMask, 0x3F, "the flags mask");
-  c.ExpectNumber(f.dwFileFlags, 0, "the flags");
-  c.ExpectNumber(f.dwFileOS, VOS__WINDOWS32, "the operating system");
-  c.ExpectNumber(f.dwFileType, VFT_DLL, "the file type");
-  if (c.ExpectNumber(static_cast<int64_t>(version.translations.size()), 1, "translations")) {
-    c.ExpectNumber(version.translations[0].first, 0x0409, "the translation's language");
-    c.ExpectNumber(version.translations[0].second, 1252, "the translation's code page");
+  c.ExpectNumber(Rule::F9, f.dwFileVersionMS, high, "the file version, high word pair");
+  c.ExpectNumber(Rule::F9, f.dwFileVersionLS, low, "the file version, low word pair");
+  c.ExpectNumber(Rule::F9, f.dwProductVersionMS, high, "the product version, high word pair");
+  c.ExpectNumber(Rule::F9, f.dwProductVersionLS, low, "the product version, low word pair");
+  c.ExpectNumber(Rule::F7, f.dwFileFlagsMask, 0x3F, "the flags mask");
+  c.ExpectNumber(Rule::F7, f.dwFileFlags, 0, "the flags");
+  c.ExpectNumber(Rule::F7, f.dwFileOS, VOS__WINDOWS32, "the operating system");
+  c.ExpectNumber(Rule::F7, f.dwFileType, VFT_DLL, "the file type");
+  if (c.ExpectNumber(Rule::F7, static_cast<int64_t>(version.translations.size()), 1,
+                     "translations")) {
+    c.ExpectNumber(Rule::F7, version.translations[0].first, 0x0409, "the translation's language");
+    c.ExpectNumber(Rule::F7, version.translations[0].second, 1252, "the translation's code page");
   }
-  c.Expect(_wcsicmp(version.table_key.c_str(), L"040904E4") == 0,
+  c.Expect(Rule::F7, _wcsicmp(version.table_key.c_str(), L"040904E4") == 0,
            "the string table is " + Narrow(version.table_key) + ", not 040904E4");
   struct Entry {
     std::wstring key, value;
     bool packager_field = false;
+    // The release's own value ([F9]): a packager's field or the version.
+    bool release_value = packager_field;
   };
   const std::vector<Entry> expected = {
       {L"CompanyName", host::Widen(JEK_AUTHOR_NAME, 1252), true},
       {L"FileDescription", L"PlayList Plugin M3U"},
-      {L"FileVersion", VersionText(kVersion[3])},
+      {L"FileVersion", VersionText(kVersion[3]), false, true},
       {L"InternalName", L"JEK_PL_M3U"},
       {L"LegalCopyright", host::Widen(kCopyright, 1252), true},
       {L"LegalTrademarks", L"\u00AE " + host::Widen(kMaker, 1252), true},
       {L"OriginalFilename", L"JEK_PL_M3U.dll"},
       {L"ProductName", host::Widen(JEK_PRODUCT_ABBREVIATION, 1252), true},
-      {L"ProductVersion", VersionText(0)},
+      {L"ProductVersion", VersionText(0), false, true},
       {L"Comments", L"Velmora PlayList Plugin"},
       {L"E-mail:", host::Widen(JEK_EMAIL, 1252), true},
       {L"Web-sait:", host::Widen(JEK_WEB_SITE, 1252), true},
@@ -133,16 +136,17 @@ void CheckVersionResource(CheckContext& c) {
   for (; i < expected.size() && i < version.strings.size(); ++i) {
     const auto& [key, value] = version.strings[i];
     const Entry& due = expected[i];
-    c.Expect(key == due.key && value == due.value,
+    c.Expect(due.release_value ? Rule::F9 : Rule::F7, key == due.key && value == due.value,
              "string entry " + std::to_string(i + 1) + " is " + Narrow(key) + " = " +
                  Narrow(value) + " where " + Narrow(due.key) + " = " + Narrow(due.value) +
                  " was due" + (due.packager_field ? kPackagerField : ""));
   }
-  c.ExpectNumber(static_cast<int64_t>(version.strings.size()),
+  c.ExpectNumber(Rule::F7, static_cast<int64_t>(version.strings.size()),
                  static_cast<int64_t>(expected.size()), "string entries");
   for (const Entry& due : expected) {
     std::wstring found;
     c.Expect(
+        Rule::F7,
         host::QueryVersionString(file, version.table_key, due.key, &found) && found == due.value,
         "VerQueryValueW does not find " + Narrow(due.key) + " = " + Narrow(due.value));
   }

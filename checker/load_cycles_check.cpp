@@ -44,25 +44,28 @@ void CheckLoadCycles(CheckContext& c) {
     }
     if (i == 0) first_about = about.View();
     const bool ok =
-        c.ExpectText(path.View(), "C:\\Music\\song.mp3", cycle + ": the fetched path") &&
-        c.ExpectText(save.View(),
+        c.ExpectText(Rule::S12, path.View(), "C:\\Music\\song.mp3", cycle + ": the fetched path") &&
+        c.ExpectText(Rule::S12, save.View(),
                      "#EXTM3U\r\n#EXTINF:215,Artist - Song \r\nC:\\Music\\song.mp3\r\n",
                      cycle + ": the fetched playlist text") &&
-        c.Expect(!first_about.empty() && about.View() == first_about,
+        c.Expect(Rule::S12, !first_about.empty() && about.View() == first_about,
                  cycle + ": the fetched about text") &&
-        c.ExpectNumber(path.RefCount(), 2, cycle + ": holders of the fetched path (host, line)") &&
-        c.ExpectNumber(save.RefCount(), 1, cycle + ": holders of the fetched playlist text") &&
-        c.ExpectNumber(about.RefCount(), 1, cycle + ": holders of the fetched about text");
+        c.ExpectNumber(Rule::K12, path.RefCount(), 2,
+                       cycle + ": holders of the fetched path (host, line)") &&
+        c.ExpectNumber(Rule::K12, save.RefCount(), 1,
+                       cycle + ": holders of the fetched playlist text") &&
+        c.ExpectNumber(Rule::K12, about.RefCount(), 1,
+                       cycle + ": holders of the fetched about text");
     path.Reset();
     save.Reset();
     about.Reset();
-    return ok && c.ExpectNumber(CheckMemory::Instance().LiveBlocks() - baseline, 0,
+    return ok && c.ExpectNumber(Rule::K12, CheckMemory::Instance().LiveBlocks() - baseline, 0,
                                 cycle + ": blocks left alive");
   });
   if (growth.cycles < kCycles) return;
-  c.Expect(GetModuleHandleW(c.PluginFile().wstring().c_str()) == nullptr,
+  c.Expect(Rule::L5, GetModuleHandleW(c.PluginFile().wstring().c_str()) == nullptr,
            "the plug-in is still loaded after its last unload");
-  for (const std::string& grown : GrowthBeyondSlack(growth)) c.Expect(false, grown);
+  for (const std::string& grown : GrowthBeyondSlack(growth)) c.Expect(Rule::L5, false, grown);
 }
 
 }  // namespace jek::check

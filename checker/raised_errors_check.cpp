@@ -42,24 +42,29 @@ bool InsideModule(const CheckContext& c, HMODULE module, uint32_t address) {
 void ExpectErrorShape(CheckContext& c, const RaisedError& e, const host::Plugin& plugin,
                       const std::vector<std::string>& classes, const std::string& message,
                       const std::string& label) {
-  c.ExpectNumber(e.exception.code, abi::kErrorExceptionCode, label + ": the exception code");
-  c.ExpectNumber(e.exception.flags, abi::kErrorExceptionFlags, label + ": the exception flags");
-  c.ExpectNumber(e.exception.parameter_count, abi::kErrorExceptionParameters,
+  c.ExpectNumber(Rule::E2, e.exception.code, abi::kErrorExceptionCode,
+                 label + ": the exception code");
+  c.ExpectNumber(Rule::E2, e.exception.flags, abi::kErrorExceptionFlags,
+                 label + ": the exception flags");
+  c.ExpectNumber(Rule::E2, e.exception.parameter_count, abi::kErrorExceptionParameters,
                  label + ": the exception's parameters");
-  c.Expect(InsideModule(c, plugin.Module(), e.exception.parameters[abi::kErrorParameterAddress]),
+  c.Expect(Rule::E2,
+           InsideModule(c, plugin.Module(), e.exception.parameters[abi::kErrorParameterAddress]),
            label + ": parameter 0 is no code address of the plug-in");
-  c.ExpectNumber(e.exception.parameters[abi::kErrorParameterObject], e.object,
+  c.ExpectNumber(Rule::E2, e.exception.parameters[abi::kErrorParameterObject], e.object,
                  label + ": parameter 1, the error object");
   std::string names;
   for (const std::string& name : e.classes) names += (names.empty() ? "" : " < ") + name;
   std::string due;
   for (const std::string& name : classes) due += (due.empty() ? "" : " < ") + name;
-  c.ExpectText(names, due, label + ": the classes");
-  c.Expect(e.class_self_matches, label + ": the class record's self word is not its place");
-  c.ExpectNumber(e.instance_size, abi::kErrorInstanceSize, label + ": the instance size");
-  c.ExpectText(e.message, message, label + ": the message");
-  c.ExpectNumber(e.help_context, 0, label + ": the help context");
-  c.ExpectText(e.destroy_failure, "", label + ": destroying the object");
+  c.ExpectText(Rule::E13, names, due, label + ": the classes");
+  c.Expect(Rule::E13, e.class_self_matches,
+           label + ": the class record's self word is not its place");
+  c.ExpectNumber(Rule::E13, e.instance_size, abi::kErrorInstanceSize,
+                 label + ": the instance size");
+  c.ExpectText(Rule::E9, e.message, message, label + ": the message");
+  c.ExpectNumber(Rule::E9, e.help_context, 0, label + ": the help context");
+  c.ExpectText(Rule::E14, e.destroy_failure, "", label + ": destroying the object");
 }
 
 struct BadLine {
@@ -85,11 +90,13 @@ void ConversionErrors(CheckContext& c) {
     const std::string label = "the line " + Quoted(bad.line);
     const auto error =
         ErrorOf([&] { plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1); });
-    if (!c.Expect(error.has_value(), label + " raised no error")) continue;
+    if (!c.Expect(Rule::E6, error.has_value(), label + " raised no error")) continue;
     ExpectErrorShape(c, *error, plugin, {"EConvertError", "Exception"}, bad.message, label);
-    c.Expect(!CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
+    c.Expect(Rule::E10,
+             !CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
              label + ": the destructor did not free the error object");
-    c.Expect(!CheckMemory::Instance().Owns(
+    c.Expect(Rule::E10,
+             !CheckMemory::Instance().Owns(
                  host::BlockOf(reinterpret_cast<char*>(uintptr_t{error->message_value}))),
              label + ": the destructor did not free the message");
   }
@@ -100,8 +107,9 @@ void ConversionErrors(CheckContext& c) {
   plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
   HostText title = CheckContext::Var();
   plugin.Call(&PluginExports::Out_2, title.Var());
-  c.ExpectText(title.View(), "Artist - Song ", "the title read after the errors");
-  c.ExpectNumber(plugin.Call(&PluginExports::Time), 215, "the duration read after the errors");
+  c.ExpectText(Rule::E5, title.View(), "Artist - Song ", "the title read after the errors");
+  c.ExpectNumber(Rule::E5, plugin.Call(&PluginExports::Time), 215,
+                 "the duration read after the errors");
 }
 
 void OutOfMemory(CheckContext& c) {
@@ -111,25 +119,27 @@ void OutOfMemory(CheckContext& c) {
   CheckMemory::Instance().FailRequest(1);
   const auto error = ErrorOf([&] { plugin.Call(&PluginExports::About, about.Var()); });
   CheckMemory::Instance().FailRequest(0);
-  if (!c.Expect(error.has_value(), "JEK_PL_About without memory raised no error")) return;
+  if (!c.Expect(Rule::E7, error.has_value(), "JEK_PL_About without memory raised no error")) return;
   ExpectErrorShape(c, *error, plugin, {"EOutOfMemory", "Exception"}, "Out of memory",
                    "out of memory");
-  c.Expect(about.Get() == old_value,
+  c.Expect(Rule::X14, about.Get() == old_value,
            "out of memory: the variable changed although nothing was made");
-  c.ExpectNumber(about.RefCount(), 1, "out of memory: holders of the variable's record");
+  c.ExpectNumber(Rule::X14, about.RefCount(), 1, "out of memory: holders of the variable's record");
   // The object was made when the plug-in loaded, not from the host's
   // manager while memory ran out, and it is the same object every time.
-  c.Expect(!CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
+  c.Expect(Rule::E11,
+           !CheckMemory::Instance().Owns(reinterpret_cast<void*>(uintptr_t{error->object})),
            "out of memory: the error object is a block of the host's manager");
   CheckMemory::Instance().FailRequest(1);
   const auto again = ErrorOf([&] { plugin.Call(&PluginExports::About, about.Var()); });
   CheckMemory::Instance().FailRequest(0);
-  if (c.Expect(again.has_value(), "JEK_PL_About without memory a second time raised no error")) {
-    c.ExpectNumber(again->object, error->object,
+  if (c.Expect(Rule::E7, again.has_value(),
+               "JEK_PL_About without memory a second time raised no error")) {
+    c.ExpectNumber(Rule::E11, again->object, error->object,
                    "out of memory a second time: the error object's address");
   }
   plugin.Call(&PluginExports::About, about.Var());
-  c.Expect(about.Get() != old_value && !about.View().empty(),
+  c.Expect(Rule::E5, about.Get() != old_value && !about.View().empty(),
            "JEK_PL_About with memory again gave no text");
 }
 
@@ -144,13 +154,14 @@ void RefusedFree(CheckContext& c) {
   plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1);
   const auto error = ErrorOf([&] { plugin.Call(&PluginExports::Out_1, &variable); });
   c.AllowRefusedFrees(1);
-  if (!c.Expect(error.has_value(), "a refused free raised no error")) return;
+  if (!c.Expect(Rule::E8, error.has_value(), "a refused free raised no error")) return;
   ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
                    "a refused free");
-  c.Expect(variable == nullptr, "a refused free: the variable was not emptied before the free");
+  c.Expect(Rule::X13, variable == nullptr,
+           "a refused free: the variable was not emptied before the free");
   HostText path = CheckContext::Var();
   plugin.Call(&PluginExports::Out_1, path.Var());
-  c.ExpectText(path.View(), "C:\\a.mp3", "the path after a refused free");
+  c.ExpectText(Rule::E5, path.View(), "C:\\a.mp3", "the path after a refused free");
 }
 
 // The line read before, a record of the host's in storage the manager never
@@ -165,21 +176,23 @@ void RefusedFreeOfTheLineBefore(CheckContext& c) {
   const HostText next = CheckContext::Text("C:\\c.mp3");
   const host::Plugin plugin = c.Load();
   plugin.Call(&PluginExports::In, 0, foreign + 8, ext.Get(), 1, 1);
-  if (!c.ExpectNumber(foreign[0], 2, "holders of a line of the host's after it was read")) return;
+  if (!c.ExpectNumber(Rule::K2, foreign[0], 2, "holders of a line of the host's after it was read"))
+    return;
   foreign[0] = 1;  // the host's own reference given up
   const auto error =
       ErrorOf([&] { plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1); });
   c.AllowRefusedFrees(1);
   const std::string what = "a path line read after a line whose free is refused";
-  if (!c.Expect(error.has_value(), what + " raised no error")) return;
+  if (!c.Expect(Rule::E8, error.has_value(), what + " raised no error")) return;
   ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
                    what);
-  if (!c.ExpectNumber(path.RefCount(), 2, what + ": holders of the path line")) return;
+  if (!c.ExpectNumber(Rule::E5, path.RefCount(), 2, what + ": holders of the path line")) return;
   plugin.Call(&PluginExports::In, 0, next.Get(), ext.Get(), 1, 1);
-  c.ExpectNumber(path.RefCount(), 1, what + ": holders of the path line after the next line");
+  c.ExpectNumber(Rule::K2, path.RefCount(), 1,
+                 what + ": holders of the path line after the next line");
   HostText out = CheckContext::Var();
   plugin.Call(&PluginExports::Out_1, out.Var());
-  c.ExpectText(out.View(), "C:\\c.mp3", what + ": the path after the next line");
+  c.ExpectText(Rule::E5, out.View(), "C:\\c.mp3", what + ": the path after the next line");
 }
 
 // The extension read before, in storage the manager never handed out and let
@@ -194,7 +207,8 @@ void RefusedFreeOfTheExtensionBefore(CheckContext& c) {
   const HostText third = CheckContext::Text("C:\\c.mp3");
   const host::Plugin plugin = c.Load();
   plugin.Call(&PluginExports::In, 0, first.Get(), foreign + 8, 1, 1);
-  if (!c.ExpectNumber(foreign[0], 2, "holders of an extension of the host's after it was read")) {
+  if (!c.ExpectNumber(Rule::K4, foreign[0], 2,
+                      "holders of an extension of the host's after it was read")) {
     return;
   }
   foreign[0] = 1;  // the host's own reference given up
@@ -202,13 +216,14 @@ void RefusedFreeOfTheExtensionBefore(CheckContext& c) {
       ErrorOf([&] { plugin.Call(&PluginExports::In, 0, second.Get(), txt.Get(), 1, 1); });
   c.AllowRefusedFrees(1);
   const std::string what = "a line read with \".txt\" after an extension whose free is refused";
-  if (!c.Expect(error.has_value(), what + " raised no error")) return;
+  if (!c.Expect(Rule::E8, error.has_value(), what + " raised no error")) return;
   ExpectErrorShape(c, *error, plugin, {"EInvalidPointer", "Exception"}, "Invalid pointer operation",
                    what);
   plugin.Call(&PluginExports::In, 0, third.Get(), txt.Get(), 1, 1);
   HostText out = CheckContext::Var();
   plugin.Call(&PluginExports::Out_1, out.Var());
-  c.ExpectText(out.View(), "C:\\a.mp3", what + ": the path after a path line read with \".txt\"");
+  c.ExpectText(Rule::E5, out.View(), "C:\\a.mp3",
+               what + ": the path after a path line read with \".txt\"");
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ struct ReadCase {
   std::string error;               // the message the last line raises; empty for none
   std::string ext = ".m3u";
   uint32_t strip = 1, use_ext_inf = 1;
+  Rule rule = Rule::R11;  // the rule the case tries, set by its group
+};
+
+// Cases that try one rule.
+struct ReadRule {
+  Rule rule;
+  std::vector<ReadCase> cases;
 };
 
 // Nothing changed: the outputs as they are right after load.
@@ -64,122 +71,162 @@ ReadCase Raises(std::string line, const std::string& field) {
 }
 
 std::vector<ReadCase> RuleCases() {
-  return {
-      // A path: ":\" at position 2, or a backslash and a full stop with
-      // ":\" nowhere after position 2.
-      Path("C:\\x", ""),
-      Path("C:\\", ""),
-      Path("a:\\x.mp3", "x"),
-      Path(":\\x.mp3", "x"),
-      Path("x\\y.mp3", "y"),
-      Path("\\.", ""),
-      Path("C:\\x:\\y", ""),
-      Path("\\\\server\\share\\a.mp3", "a"),
-      Unchanged(":\\x"),
-      Unchanged("ab:\\x.mp3"),
-      Unchanged("a.b"),
-      Unchanged("a\\b"),
-      Unchanged("ab\\cd"),
-      Unchanged("a.b:\\"),
-      Unchanged("C:x.mp3"),
-      Unchanged("C:/Music/a.mp3"),
-      Unchanged("rtsp://server/live.mp3"),
-      Unchanged("Live: D:\\a.mp3"),
-      // The title from the file name: four bytes dropped with StripExt 1
-      // (the low byte of its slot), none otherwise.
-      Path("C:\\Music\\song.mp3", "song"),
-      Path("C:\\Music\\song.mp3", "song.mp3", 0),
-      Path("C:\\Music\\song.mp3", "song.mp3", 2),
-      Path("C:\\Music\\song.mp3", "song", 0x101),
-      Path("C:\\Music\\song.mp3", "song.mp3", 0x100),
-      Path("C:\\xy", "C"),
-      Path("C:\\abcde", "a"),
-      Path("C:\\Music\\song", ""),
-      Path("C:\\a\\b:c.mp3", "c"),
-      Path("D:\\x\\odd:name.mp3", "name.mp3", 0),
-      Path("C:\\a.mp3\r\n", "a.m"),
-      Path("C:\\a.mp3\r\n", "a.mp3\r\n", 0),
-      // The extension test: the whole text, case ignored.
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3U"},
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3u"},
-      {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".m3U"},
-      Unchanged("C:\\a.mp3", "m3u"),
-      Unchanged("C:\\a.mp3", ".m3u8"),
-      Unchanged("C:\\a.mp3", "*.M3U"),
-      Unchanged("C:\\a.mp3", ".m3u "),
-      Unchanged("C:\\a.mp3", " .m3u"),
-      Unchanged("C:\\a.mp3", ".m3"),
-      Unchanged("C:\\a.mp3", ""),
-      Unchanged("#EXTINF:215,Song", ".txt"),
-      Unchanged("#EXTINF:x,Song", ".txt"),
-      // The marker, case-sensitive, anywhere in the line; UseExtInf by its low byte.
-      Info("#EXTINF:215,Song", "Song ", 215),
-      Info(" #EXTINF:215,Song", "Song ", 215),
-      Unchanged("#extinf:215,Song"),
-      Unchanged("#EXTINF215,Song"),
-      Unchanged("#EXTINF:215,Song", ".m3u", 0),
-      Unchanged("#EXTINF:215,Song", ".m3u", 2),
-      Unchanged("#EXTINF:215,Song", ".m3u", 0x100),
-      Info("#EXTINF:215,Song", "Song ", 215, 0x101),
-      {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"},
-       "C:\\Music\\song.mp3",
-       "song",
-       0,
-       "",
-       ".m3u",
-       1,
-       0},
-      // The title: after the line's first comma, one space added unless it
-      // ends in one already.
-      Info("#EXTINF:215,Last, First", "Last, First ", 215),
-      Info("#EXTINF:215,", " ", 215),
-      Info("#EXTINF:215,a", "a ", 215),
-      Info("#EXTINF:215,Song ", "Song ", 215),
-      Info("#EXTINF:215,Song  ", "Song  ", 215),
-      Info("#EXTINF:215, ", " ", 215),
-      Info("#EXTINF:215,Song\t", "Song\t ", 215),
-      Info("#EXTINF:215,Ti\0tle"s, "Ti\0tle "s, 215),
-      Info("#EXTINF:-1,Stream", "Stream ", -1),
-      Info("#EXTINF:1,C:\\a.mp3", "C:\\a.mp3 ", 1),
-      // The duration: between the line's first colon and its first comma.
-      Info("X:1,#EXTINF:2,t", "#EXTINF:2,t ", 1),
-      Raises("#EXTINF:215", ""),
-      Raises("Note, #EXTINF:215,Song", ""),
-      Raises("#EXTINF:1:2,t", "1:2"),
-      // A marker line is never a path, whatever it holds (the host guide's
-      // table of line kinds).
-      {{"#EXTINF:100,Rock\\Pop - No.1"}, "", "Rock\\Pop - No.1 ", 100},
-      Unchanged("#EXTINF:100,Rock\\Pop - No.1", ".m3u", 0),
-      // The marker at the line's very end, and after a '#' that starts none;
-      // a drive path that holds '#' or the marker.
-      Raises("#EXTINF:", ""),
-      Raises("a #EXTINF:", ""),
-      Info("##EXTINF:1,t", "t ", 1),
-      Info("#x#EXTINF:1,t", "t ", 1),
-      Path("C:\\Music\\#1 Hits\\a.mp3", "a"),
-      Path("C:\\#\\#x.mp3", "#x"),
-      Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
-      Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
-      Path("C:\\a.mp3#", "a."),
-      Unchanged("#:\\a.mp3"),
-      Unchanged("C:"),
-      Info("x #EXTINF:1,a#b", "a#b ", 1),
-      // The comma far from the marker, or none in a long line.
-      Info("#EXTINF:000000000215,t", "t ", 215),
-      Raises("#EXTINF:1234567890123", ""),
-      // Sequences.
-      {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
-       "C:\\Music\\song.mp3",
-       "Artist - Song ",
-       215},
-      {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
-      {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
-      {{"C:\\a.mp3", "#EXTINF:x,New"}, "C:\\a.mp3", "a", 0, "'x' is not a valid integer value"},
-      // A line that is no path uses up a waiting title, and its duration with it.
-      {{"#EXTINF:5,Song", "rtsp://server/live.mp3"}, "", "//server/live", -1},
-      {{"#EXTINF:5,Song", "#EXTGRP:x", "C:\\a.mp3"}, "C:\\a.mp3", "Song ", 5},
-      {{"#EXTINF:5,Song", "C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 5},
+  const ReadRule groups[] = {
+      {Rule::R3,
+       {
+           // A path: ":\" at position 2, or a backslash and a full stop with
+           // ":\" nowhere after position 2.
+           Path("C:\\x", ""),
+           Path("C:\\", ""),
+           Path("a:\\x.mp3", "x"),
+           Path(":\\x.mp3", "x"),
+           Path("x\\y.mp3", "y"),
+           Path("\\.", ""),
+           Path("C:\\x:\\y", ""),
+           Path("\\\\server\\share\\a.mp3", "a"),
+           Unchanged(":\\x"),
+           Unchanged("ab:\\x.mp3"),
+           Unchanged("a.b"),
+           Unchanged("a\\b"),
+           Unchanged("ab\\cd"),
+           Unchanged("a.b:\\"),
+           Unchanged("C:x.mp3"),
+           Unchanged("C:/Music/a.mp3"),
+           Unchanged("rtsp://server/live.mp3"),
+           Unchanged("Live: D:\\a.mp3"),
+       }},
+      {Rule::R9,
+       {
+           // The title from the file name: four bytes dropped with StripExt 1
+           // (the low byte of its slot), none otherwise.
+           Path("C:\\Music\\song.mp3", "song"),
+           Path("C:\\Music\\song.mp3", "song.mp3", 0),
+           Path("C:\\Music\\song.mp3", "song.mp3", 2),
+           Path("C:\\Music\\song.mp3", "song", 0x101),
+           Path("C:\\Music\\song.mp3", "song.mp3", 0x100),
+           Path("C:\\xy", "C"),
+           Path("C:\\abcde", "a"),
+           Path("C:\\Music\\song", ""),
+           Path("C:\\a\\b:c.mp3", "c"),
+           Path("D:\\x\\odd:name.mp3", "name.mp3", 0),
+           Path("C:\\a.mp3\r\n", "a.m"),
+           Path("C:\\a.mp3\r\n", "a.mp3\r\n", 0),
+       }},
+      {Rule::R2,
+       {
+           // The extension test: the whole text, case ignored.
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3U"},
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".M3u"},
+           {{"C:\\a.mp3"}, "C:\\a.mp3", "a", 0, "", ".m3U"},
+           Unchanged("C:\\a.mp3", "m3u"),
+           Unchanged("C:\\a.mp3", ".m3u8"),
+           Unchanged("C:\\a.mp3", "*.M3U"),
+           Unchanged("C:\\a.mp3", ".m3u "),
+           Unchanged("C:\\a.mp3", " .m3u"),
+           Unchanged("C:\\a.mp3", ".m3"),
+           Unchanged("C:\\a.mp3", ""),
+           Unchanged("#EXTINF:215,Song", ".txt"),
+           Unchanged("#EXTINF:x,Song", ".txt"),
+       }},
+      {Rule::R4,
+       {
+           // The marker, case-sensitive, anywhere in the line; UseExtInf by its low byte.
+           Info("#EXTINF:215,Song", "Song ", 215),
+           Info(" #EXTINF:215,Song", "Song ", 215),
+           Unchanged("#extinf:215,Song"),
+           Unchanged("#EXTINF215,Song"),
+           Unchanged("#EXTINF:215,Song", ".m3u", 0),
+           Unchanged("#EXTINF:215,Song", ".m3u", 2),
+           Unchanged("#EXTINF:215,Song", ".m3u", 0x100),
+           Info("#EXTINF:215,Song", "Song ", 215, 0x101),
+           {{"#EXTINF:215,Song", "C:\\Music\\song.mp3"},
+            "C:\\Music\\song.mp3",
+            "song",
+            0,
+            "",
+            ".m3u",
+            1,
+            0},
+           // The title: after the line's first comma, one space added unless it
+           // ends in one already.
+           Info("#EXTINF:215,Last, First", "Last, First ", 215),
+           Info("#EXTINF:215,", " ", 215),
+           Info("#EXTINF:215,a", "a ", 215),
+           Info("#EXTINF:215,Song ", "Song ", 215),
+           Info("#EXTINF:215,Song  ", "Song  ", 215),
+           Info("#EXTINF:215, ", " ", 215),
+           Info("#EXTINF:215,Song\t", "Song\t ", 215),
+           Info("#EXTINF:215,Ti\0tle"s, "Ti\0tle "s, 215),
+           Info("#EXTINF:-1,Stream", "Stream ", -1),
+           Info("#EXTINF:1,C:\\a.mp3", "C:\\a.mp3 ", 1),
+           // The duration: between the line's first colon and its first comma.
+           Info("X:1,#EXTINF:2,t", "#EXTINF:2,t ", 1),
+           Raises("#EXTINF:215", ""),
+           Raises("Note, #EXTINF:215,Song", ""),
+           Raises("#EXTINF:1:2,t", "1:2"),
+       }},
+      {Rule::R3,
+       {
+           // A marker line is never a path, whatever it holds (the host guide's
+           // table of line kinds).
+           {{"#EXTINF:100,Rock\\Pop - No.1"}, "", "Rock\\Pop - No.1 ", 100},
+           Unchanged("#EXTINF:100,Rock\\Pop - No.1", ".m3u", 0),
+           // The marker at the line's very end, and after a '#' that starts none;
+           // a drive path that holds '#' or the marker.
+           Raises("#EXTINF:", ""),
+           Raises("a #EXTINF:", ""),
+           Info("##EXTINF:1,t", "t ", 1),
+           Info("#x#EXTINF:1,t", "t ", 1),
+           Path("C:\\Music\\#1 Hits\\a.mp3", "a"),
+           Path("C:\\#\\#x.mp3", "#x"),
+           Raises("C:\\a#EXTINF:1,x", "\\a#EXTINF:1"),
+           Raises("C:\\##EXTINF:1,x", "\\##EXTINF:1"),
+           Path("C:\\a.mp3#", "a."),
+           Unchanged("#:\\a.mp3"),
+           Unchanged("C:"),
+           Info("x #EXTINF:1,a#b", "a#b ", 1),
+       }},
+      {Rule::R4,
+       {
+           // The comma far from the marker, or none in a long line.
+           Info("#EXTINF:000000000215,t", "t ", 215),
+           Raises("#EXTINF:1234567890123", ""),
+       }},
+      {Rule::R7,
+       {
+           // Sequences.
+           {{"#EXTINF:215,Artist - Song", "C:\\Music\\song.mp3"},
+            "C:\\Music\\song.mp3",
+            "Artist - Song ",
+            215},
+           {{"C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 0},
+       }},
+      {Rule::R6,
+       {
+           // A line that raises after a title or a path.
+           {{"#EXTINF:5,Old", "#EXTINF:x,New"}, "", "Old ", 5, "'x' is not a valid integer value"},
+           {{"C:\\a.mp3", "#EXTINF:x,New"},
+            "C:\\a.mp3",
+            "a",
+            0,
+            "'x' is not a valid integer value"},
+       }},
+      {Rule::R8,
+       {
+           // A line that is no path uses up a waiting title, and its duration with it.
+           {{"#EXTINF:5,Song", "rtsp://server/live.mp3"}, "", "//server/live", -1},
+           {{"#EXTINF:5,Song", "#EXTGRP:x", "C:\\a.mp3"}, "C:\\a.mp3", "Song ", 5},
+           {{"#EXTINF:5,Song", "C:\\a.mp3", "D:\\b.mp3"}, "D:\\b.mp3", "b", 5},
+       }},
   };
+  std::vector<ReadCase> cases;
+  for (const ReadRule& group : groups) {
+    for (ReadCase each : group.cases) {
+      each.rule = group.rule;
+      cases.push_back(std::move(each));
+    }
+  }
+  return cases;
 }
 
 struct Duration {
@@ -295,6 +342,7 @@ std::vector<ReadCase> DurationCases() {
     } else {
       cases.push_back(Raises(line, d.field));
     }
+    cases.back().rule = Rule::R5;
   }
   return cases;
 }
@@ -320,15 +368,16 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
     }
   }
   if (rule.error.empty()) {
-    c.Expect(raised.empty(), label + " raised " + Quoted(raised));
+    c.Expect(rule.rule, raised.empty(), label + " raised " + Quoted(raised));
   } else {
-    c.ExpectText(raised, rule.error, label + ": the error's message");
+    c.ExpectText(rule.rule, raised, rule.error, label + ": the error's message");
   }
-  c.ExpectText(held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), rule.path,
-               label + ": the path");
-  c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), rule.title,
-               label + ": the title");
-  c.ExpectNumber(plugin.Call(&PluginExports::Time), rule.duration, label + ": the duration");
+  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"),
+               rule.path, label + ": the path");
+  c.ExpectText(rule.rule, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+               rule.title, label + ": the title");
+  c.ExpectNumber(rule.rule, plugin.Call(&PluginExports::Time), rule.duration,
+                 label + ": the duration");
 }
 
 // Lines whose comma, marker or '#' lies at each offset of the word-sized
@@ -367,14 +416,14 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
       raised = error.Error().message;
     }
     const std::string label = "reading " + Quoted(line.text);
-    c.ExpectText(raised, line.error, label + ": the error's message");
+    c.ExpectText(Rule::R4, raised, line.error, label + ": the error's message");
     if (line.error.empty()) {
       title = line.title;
       duration = line.duration;
     }
-    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), title,
+    c.ExpectText(Rule::R4, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), title,
                  label + ": the title");
-    c.ExpectNumber(plugin.Call(&PluginExports::Time), duration, label + ": the duration");
+    c.ExpectNumber(Rule::R4, plugin.Call(&PluginExports::Time), duration, label + ": the duration");
   }
   // The same lines without a comma, each in a record of the host whose block
   // holds commas after the zero byte: nothing after the zero byte is the line.
@@ -390,7 +439,7 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
       raised = error.Error().message;
     }
     c.ExpectText(
-        raised, "'' is not a valid integer value",
+        Rule::S4, raised, "'' is not a valid integer value",
         "reading " + Quoted(text) + " with commas after its zero byte: the error's message");
   }
   // Drive paths with a '#' that starts no marker, at each offset; the first
@@ -402,9 +451,9 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
     const HostText passed = CheckContext::Text(path);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
     const std::string label = "reading " + Quoted(path);
-    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), path,
+    c.ExpectText(Rule::R3, held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), path,
                  label + ": the path");
-    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+    c.ExpectText(Rule::R3, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
                  std::string(run, 'x') + "#y", label + ": the title");
   }
 }
@@ -461,10 +510,10 @@ void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
     const HostText line = CheckContext::Text(d.path);
     plugin->Call(&PluginExports::Clear, 0);
     plugin->Call(&PluginExports::In, 0, line.Get(), ext.Get(), 0, 1);
-    c.ExpectText(held.Fetch(*plugin, &PluginExports::Out_1, label + ": the path"), d.path,
+    c.ExpectText(Rule::R9, held.Fetch(*plugin, &PluginExports::Out_1, label + ": the path"), d.path,
                  label + ": the path");
-    c.ExpectText(held.Fetch(*plugin, &PluginExports::Out_2, label + ": the title"), d.title,
-                 label + ": the title");
+    c.ExpectText(Rule::R9, held.Fetch(*plugin, &PluginExports::Out_2, label + ": the title"),
+                 d.title, label + ": the title");
   }
 }
 
@@ -494,9 +543,10 @@ void FlagsOfEachLine(CheckContext& c, HeldTexts& held) {
     const HostText passed = CheckContext::Text(line.text);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), line.strip, 1);
     label += " " + Quoted(line.text) + " with StripExt " + std::to_string(line.strip);
-    c.ExpectText(held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"), line.title,
-                 label + ": the title");
-    c.ExpectNumber(plugin.Call(&PluginExports::Time), line.duration, label + ": the duration");
+    c.ExpectText(Rule::R9, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
+                 line.title, label + ": the title");
+    c.ExpectNumber(Rule::R8, plugin.Call(&PluginExports::Time), line.duration,
+                   label + ": the duration");
   }
 }
 
@@ -509,7 +559,7 @@ void CheckReadingRules(CheckContext& c) {
   DoubleBytePaths(c, held);
   SearchedLines(c, held);
   FlagsOfEachLine(c, held);
-  held.ExpectUnchanged("after every later case");
+  held.ExpectUnchanged(Rule::S10, "after every later case");
 }
 
 }  // namespace jek::check

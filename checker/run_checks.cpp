@@ -5,9 +5,13 @@
 #include <exception>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "checker/check_runner.h"
 #include "checker/checks.h"
+#include "checker/code_location.h"
+#include "checker/fault_export.h"
+#include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
 #include "host/seh_guard.h"
@@ -86,11 +90,20 @@ void RunGuardedCheck(void* argument) noexcept {
   try {
     guarded->check->run(context);
   } catch (const host::PluginException& error) {
-    context.Expect(false, std::string("the plug-in raised ") + error.what());
-  } catch (const std::exception& error) {  // CallingConventionError, LoadError, bad_alloc
-    context.Expect(false, error.what());
+    context.Expect(Rule::E3, false,
+                   std::string("the plug-in raised ") + error.what() + " where no error was due");
+  } catch (const host::CallingConventionError& error) {
+    const bool registers = std::string_view(error.what()).find("EBX") != std::string_view::npos;
+    context.Expect(registers ? Rule::X3 : Rule::X2, false, error.what());
+  } catch (const host::LoadError& error) {
+    // A missing export, or a load the plug-in's entry point refused or
+    // failed: with memory to spare, the DLL loads.
+    context.Expect(error.missing_export() != nullptr ? Rule::X1 : Rule::F2, false, error.what());
+  } catch (const std::exception& error) {
+    // No C++ exception leaves the plug-in; none of the check's own is due.
+    context.Expect(Rule::E1, false, std::string("a C++ exception: ") + error.what());
   } catch (...) {
-    context.Expect(false, "an exception of an unknown kind");
+    context.Expect(Rule::E1, false, "a C++ exception of an unknown kind");
   }
 }
 
@@ -107,21 +120,33 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
   CheckContext context(plugin, publication);
   GuardedCheck guarded{&check, &context};
   host::CaughtException fault;
-  const bool faulted =
-      host::RunGuarded(&RunGuardedCheck, &guarded, EXCEPTION_ACCESS_VIOLATION, &fault);
+  bool faulted = false;
+  const char* fault_export = nullptr;
+  {
+    const FaultWatch watch;
+    faulted = host::RunGuarded(&RunGuardedCheck, &guarded, EXCEPTION_ACCESS_VIOLATION, &fault);
+    if (faulted) fault_export = FaultWatch::LastFaultExport(fault.address);
+  }
   memory.FailRequest(0);
   std::vector<std::string> failures;
   if (faulted) {
     const char* access = fault.parameters[0] == 1   ? "writing"
                          : fault.parameters[0] == 8 ? "executing"
                                                     : "reading";
-    failures.push_back("an access violation at " + util::HexCode(fault.address) + ", " + access +
-                       " " + util::HexCode(fault.parameters[1]) + "; the check stopped there");
+    // Inside an export, the plug-in broke [E3]; in the check itself, it
+    // read a value the plug-in handed out that is no string value.
+    const std::string where = fault_export != nullptr
+                                  ? std::string(" inside ") + fault_export
+                                  : std::string(" in the check, outside every export");
+    failures.push_back(RuleFailure(fault_export != nullptr ? Rule::E3 : Rule::S1,
+                                   "an access violation at " + CodeLocation(fault.address) + where +
+                                       ", " + access + " " + util::HexCode(fault.parameters[1]) +
+                                       "; the check stopped there"));
   } else {
-    context.ExpectNumber(memory.LiveBlocks() - live, 0, "blocks left alive");
-    context.ExpectNumber(memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
+    context.ExpectNumber(Rule::S11, memory.LiveBlocks() - live, 0, "blocks left alive");
+    context.ExpectNumber(Rule::S11, memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
                          "frees refused (blocks freed twice or never handed out)");
-    context.ExpectNumber(memory.Overruns() - overruns, 0,
+    context.ExpectNumber(Rule::S2, memory.Overruns() - overruns, 0,
                          "blocks written past their end (found when freed)");
   }
   failures.insert(failures.end(), context.Failures().begin(), context.Failures().end());
@@ -180,7 +205,8 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
   try {
     publication = host::PublishedManager::Publish(CheckMemory::Functions());
   } catch (const std::exception& error) {
-    out << "FAIL publishing the check's memory manager: " << error.what() << "\n";
+    out << "FAIL publishing the check's memory manager: " << RuleFailure(Rule::H6, error.what())
+        << "\n";
     return 1;
   }
   std::size_t failed = 0;
@@ -189,7 +215,8 @@ int RunChecks(const std::filesystem::path& plugin, std::ostream& out) {
     try {
       failures = RunOne(check, plugin, publication);
     } catch (const std::exception& error) {
-      failures.emplace_back(error.what());  // the check's own bookkeeping ran out of memory
+      // the check's own bookkeeping ran out of memory: none is due
+      failures.push_back(RuleFailure(Rule::E1, std::string("a C++ exception: ") + error.what()));
     }
     if (!failures.empty()) ++failed;
     out << CheckLine(check.name, failures) << "\n";

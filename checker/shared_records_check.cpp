@@ -84,27 +84,30 @@ void CheckSharedRecords(CheckContext& c) {
     if (host::CallStdcallGuarded(s.function, words.data(), static_cast<uint32_t>(words.size()),
                                  &outcome, &caught)) {
       const host::RaisedError error = host::TakeRaisedError(caught);
-      c.Expect(false, std::string(s.label) + " raised " + error.ClassName() + ": " + error.message);
+      c.Expect(Rule::E3, false,
+               std::string(s.label) + " raised " + error.ClassName() + ": " + error.message);
       return;
     }
   }
   for (const Step& s : cycle) {
-    const TracedExport traced = TraceExport(c, s.label, s.function, s.words, watched);
+    const TracedExport traced = TraceExport(c, Rule::S8, s.label, s.function, s.words, watched);
     if (traced.raised) {
-      c.Expect(false, std::string(s.label) + " raised " + traced.raised->ClassName() + ": " +
-                          traced.raised->message);
+      c.Expect(Rule::E3, false,
+               std::string(s.label) + " raised " + traced.raised->ClassName() + ": " +
+                   traced.raised->message);
       return;
     }
     for (const TraceEvent& e : traced.trace.events) {
       if (e.kind != TraceEvent::Kind::kCountChange || e.locked) continue;
-      c.Expect(false, std::string(s.label) + " changed the count of " + watched[e.record].name +
-                          " from " + std::to_string(e.before) + " to " + std::to_string(e.after) +
-                          " without the bus lock: the instruction " + EventPlace(e) + ", bytes " +
-                          ByteList(e.bytes, 4) + " ...");
+      c.Expect(Rule::S8, false,
+               std::string(s.label) + " changed the count of " + watched[e.record].name + " from " +
+                   std::to_string(e.before) + " to " + std::to_string(e.after) +
+                   " without the bus lock: the instruction " + EventPlace(e) + ", bytes " +
+                   ByteList(e.bytes, 4) + " ...");
     }
   }
   for (const Shared& r : records) {
-    c.ExpectNumber(r.record->RefCount(), r.holders,
+    c.ExpectNumber(Rule::K1, r.record->RefCount(), r.holders,
                    std::string("holders of ") + r.name + " after two call cycles");
   }
 }

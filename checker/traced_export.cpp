@@ -6,8 +6,8 @@
 
 namespace jek::check {
 
-TracedExport TraceExport(CheckContext& c, const std::string& label, const void* function,
-                         const std::vector<uint32_t>& words,
+TracedExport TraceExport(CheckContext& c, Rule proving, const std::string& label,
+                         const void* function, const std::vector<uint32_t>& words,
                          std::span<const WatchedRecord> records) {
   std::vector<const char*> watched;
   watched.reserve(records.size());
@@ -18,13 +18,16 @@ TracedExport TraceExport(CheckContext& c, const std::string& label, const void* 
   const CallTrace& trace = result.trace;
   if (trace.end == TraceEnd::kRaised) result.raised = host::TakeRaisedError(trace.caught);
   if (trace.end == TraceEnd::kTooLong) {
-    c.Expect(false, label + " ran more than " + std::to_string(kMaxTracedSteps) +
-                        " instructions; the trace stopped there");
+    c.Expect(proving, false,
+             label + " ran more than " + std::to_string(kMaxTracedSteps) +
+                 " instructions; the trace stopped there, short of proving the rule");
   } else if (trace.end == TraceEnd::kLeft) {
-    c.Expect(false, label + " left its frame without returning or raising its error");
+    c.Expect(Rule::E3, false, label + " left its frame without returning or raising its error");
   } else if (trace.events_lost) {
-    c.Expect(false, label + " made more than " + std::to_string(kMaxTraceEvents) +
-                        " changes of counts and calls of the manager");
+    c.Expect(proving, false,
+             label + " made more than " + std::to_string(kMaxTraceEvents) +
+                 " changes of counts and calls of the manager, more than a trace keeps to prove "
+                 "the rule");
   } else {
     result.whole = true;
   }

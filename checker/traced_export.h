@@ -30,9 +30,10 @@ struct TracedExport {
 };
 
 // Calls `function` (the export `label` names: "JEK_PL_In of a path line")
-// with `words` under the trace, watching `records`.
-TracedExport TraceExport(CheckContext& c, const std::string& label, const void* function,
-                         const std::vector<uint32_t>& words,
+// with `words` under the trace, watching `records`, to prove the rule
+// `proving`: a trace cut short leaves it unproven, and fails as a break of it.
+TracedExport TraceExport(CheckContext& c, Rule proving, const std::string& label,
+                         const void* function, const std::vector<uint32_t>& words,
                          std::span<const WatchedRecord> records);
 
 // "at 0x6BC41234 (JEK_PL_M3U.dll+0x1234)": the place of an event.

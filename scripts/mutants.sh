@@ -6,9 +6,10 @@
 # preset, and runs the plhost of this tree's own win32 build, unmodified, as
 # `plhost check` against it. With --ctest it also builds the scratch tree
 # whole and runs `ctest --preset win32` there. Prints one line a mutant: the
-# checks that failed it, or LET THROUGH. Exits 1 when plhost check let any
-# mutant through, or failed one without a FAIL line naming a check and its
-# summary line. JEK_JOBS sets the parallel jobs (default 4); the scratch copy
+# checks that failed it and the rules of docs/abi.md their FAIL lines name,
+# or LET THROUGH. Exits 1 when plhost check let any mutant through, or failed
+# one without a FAIL line naming a check, with a FAIL line that names no rule,
+# or without its summary line. JEK_JOBS sets the parallel jobs (default 4); the scratch copy
 # is build/mutants (JEK_MUTANT_DIR elsewhere) and stays for the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,8 +68,14 @@ for patch in "${patches[@]}"; do
     2>&1 || status=$?
   failing=$(sed -n 's/^FAIL \([a-z-]*\): .*/\1/p' "$logs/$name.check" | tr '\n' ' ')
   summary=$(grep -c ' checks passed on ' "$logs/$name.check" || true)
-  if [ "$status" -eq 1 ] && [ -n "$failing" ] && [ "$summary" -eq 1 ]; then
-    line="$name: plhost check fails ${failing% }"
+  rules=$(sed -n 's/^FAIL [a-z-]*: //p' "$logs/$name.check" | grep -o '\[[A-Z][0-9]*\] ' |
+            tr -d '[] ' | sort -u | sort -k1.1,1.1 -k1.2n | tr '\n' ' ' || true)
+  unnamed=$(grep '^FAIL ' "$logs/$name.check" | grep -cv '^FAIL [a-z-]*: \[[A-Z][0-9]*\] ' || true)
+  if [ "$status" -eq 1 ] && [ -n "$failing" ] && [ "$summary" -eq 1 ] && [ "$unnamed" -eq 0 ]; then
+    line="$name: plhost check fails ${failing% } (rules ${rules% })"
+  elif [ "$status" -eq 1 ] && [ "$unnamed" -ne 0 ]; then
+    line="$name: plhost check fails with $unnamed FAIL lines that name no rule (see $logs/$name.check)"
+    let_through=1
   else
     line="$name: plhost check LET THROUGH (exit status $status; see $logs/$name.check)"
     let_through=1

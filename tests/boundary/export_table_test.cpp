@@ -101,13 +101,13 @@ const Fault kFaults[] = {
      [] {
        return std::vector<host::ExportSlot>{{"JEK_PL_Time", 1, 0}, {"JEK_PL_Clear", 2, 4}};
      },
-     "an export that does not belong: \"JEK_PL_Time@0\" (ordinal"},
+     "[X1] an export that does not belong: \"JEK_PL_Time@0\" (ordinal"},
     {"wrong_ordinal", "JEK_PL_M3U.dll",
      [] { return Changed([](auto& table) { table[0].ordinal = 2; }); },
-     "JEK_PL_Time's ordinal: 1 where 2 was due"},
+     "[X1] JEK_PL_Time's ordinal: 1 where 2 was due"},
     {"extra_export", "JEK_PL_M3U.dll",
      [] { return Changed([](auto& table) { table.pop_back(); }); },
-     "an export that does not belong: \"JEK_PL_In\" (ordinal 14)"},
+     "[X1] an export that does not belong: \"JEK_PL_In\" (ordinal 14)"},
 };
 
 class ExportCheckCatches : public ::testing::TestWithParam<Fault> {};

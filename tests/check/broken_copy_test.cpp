@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checker/pe_file.h"
+#include "checker/rule.h"
 #include "checker/run_checks.h"
 #include "host/windows_api.h"
 #include "util/module_file.h"
@@ -67,12 +68,13 @@ const BrokenCopy kCopies[] = {
      },
      {},
      "export-table",
-     "an export that does not belong: \"JEK_PL_Timf\" (ordinal 1); JEK_PL_Time is not exported"},
+     "[X1] an export that does not belong: \"JEK_PL_Timf\" (ordinal 1); [X1] JEK_PL_Time is not "
+     "exported"},
     {"identity_text_changed",
      [](std::vector<uint8_t>& b) { b[OnlyOccurrence(b, "Winamp PlayList") + 14] = 'T'; },
      {"identity-texts"},
      "identity-texts",
-     "JEK_PL_ExtInfo's description: \"Winamp PlayLisT\" where \"Winamp PlayList\" was due"},
+     "[X12] JEK_PL_ExtInfo's description: \"Winamp PlayLisT\" where \"Winamp PlayList\" was due"},
     {"wrong_stack_cleanup",
      [](std::vector<uint8_t>& b) {
        // JEK_PL_Clear (one argument) made to run JEK_PL_Time's code (none).
@@ -82,24 +84,46 @@ const BrokenCopy kCopies[] = {
      },
      {},
      "calling-convention",
-     "JEK_PL_Clear: bytes of arguments left on the stack (negative: removed too many): 4 where 0 "
+     "[X2] JEK_PL_Clear: bytes of arguments left on the stack (negative: removed too many): 4 "
+     "where 0 "
      "was due"},
 };
 
 // Names the case in test output (not its bytes).
 void PrintTo(const BrokenCopy& copy, std::ostream* out) { *out << copy.label; }
 
+// Whether every failure on the FAIL line `line` names a rule of docs/abi.md
+// by its label: "FAIL name: [K4] ...; [S11] ...".
+bool NamesItsRules(const std::string& line) {
+  std::size_t open = line.find(": ");
+  if (open == std::string::npos) return false;
+  open += 2;
+  for (int shown = 0; open != std::string::npos && shown < 3; ++shown) {
+    const std::size_t close = line.find("] ", open);
+    if (line.compare(open, 1, "[") != 0 || close == std::string::npos ||
+        !RuleLabelled(line.substr(open + 1, close - open - 1))) {
+      return false;
+    }
+    open = line.find("; [", close);
+    if (open != std::string::npos) open += 2;
+  }
+  return true;
+}
+
 std::vector<std::string> FailingChecks(const std::string& report) {
   std::vector<std::string> failing;
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("FAIL ", 0) == 0) failing.push_back(line.substr(5, line.find(':') - 5));
+    if (line.rfind("FAIL ", 0) != 0) continue;
+    failing.push_back(line.substr(5, line.find(':') - 5));
+    EXPECT_TRUE(NamesItsRules(line)) << "a failure that names no rule: " << line;
   }
   return failing;
 }
 
 // The FAIL line of `check` in `report`; empty when there is none.
 std::string FailLine(const std::string& report, const std::string& check) {
+  FailingChecks(report);  // every FAIL line names its rules
   std::istringstream lines(report);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("FAIL " + check + ": ", 0) == 0) return line;
@@ -147,27 +171,30 @@ struct RuleBreaker {
 };
 
 const RuleBreaker kBreakers[] = {
-    {"changes_ebx.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
-    {"changes_esi.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
-    {"changes_edi.dll", "calling-convention", {"JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"changes_ebx.dll", "calling-convention", {"[X3] JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"changes_esi.dll", "calling-convention", {"[X3] JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
+    {"changes_edi.dll", "calling-convention", {"[X3] JEK_PL_In did not keep EBX, ESI and EDI"}, {}},
     {"count_by_load_and_store.dll",
      "shared-records",
-     {"JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus lock: "
+     {"[S8] JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus "
+      "lock: "
       "the instruction at 0x",
       " (count_by_load_and_store.dll+0x", "), bytes 89 "},
      {}},
     {"count_by_add_without_lock.dll",
      "shared-records",
-     {"JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus lock: "
+     {"[S8] JEK_PL_In of an info line changed the count of the line from 1 to 2 without the bus "
+      "lock: "
       "the instruction at 0x",
       " (count_by_add_without_lock.dll+0x", "), bytes 01 "},
      {}},
     {"unheld_arguments.dll",
      "argument-holds",
-     {"JEK_PL_In of a first line did not give up its reference on the line (argument 2) before "
+     {"[X16] JEK_PL_In of a first line did not give up its reference on the line (argument 2) "
+      "before "
       "it returned: the count last changed from 2 to 3 at 0x",
       "(unheld_arguments.dll+0x",
-      "JEK_PL_In of the next line took no reference on the extension (argument 3) before "
+      "[X16] JEK_PL_In of the next line took no reference on the extension (argument 3) before "
       "anything else: it changed the count of the line before from 3 to 2 at 0x"},
      {"argument-holds", "version-resource"}},
 };
@@ -199,8 +226,10 @@ TEST(CheckReport, AnAccessViolationInsideTheCheckIsReportedAndTheRunGoesOn) {
   std::ostringstream report;
   EXPECT_EQ(RunChecks(ProgramFolder() / "constant_writer.dll", report), 1);
   const std::string line = FailLine(report.str(), "host-strings");
-  EXPECT_EQ(line.rfind("FAIL host-strings: an access violation at 0x", 0), 0u) << report.str();
-  EXPECT_NE(line.find(", writing 0x"), std::string::npos) << line;
+  // The module and the export it fell in are named.
+  EXPECT_EQ(line.rfind("FAIL host-strings: [E3] an access violation at 0x", 0), 0u) << report.str();
+  EXPECT_NE(line.find(" (constant_writer.dll+0x"), std::string::npos) << line;
+  EXPECT_NE(line.find(" inside JEK_PL_In, writing 0x"), std::string::npos) << line;
   EXPECT_NE(report.str().find(" of " + std::to_string(CheckNames().size()) + " checks passed"),
             std::string::npos)
       << report.str();
@@ -210,10 +239,10 @@ TEST(CheckReport, DecoratedNamesBesideTheUndecoratedOnesFailTheExportTable) {
   std::ostringstream report;
   EXPECT_EQ(RunChecks(ProgramFolder() / "decorated_exports.dll", report), 1);
   const std::string line = FailLine(report.str(), "export-table");
-  EXPECT_NE(line.find("an export that does not belong: \"JEK_PL_Clear@4\" (ordinal"),
+  EXPECT_NE(line.find("[X1] an export that does not belong: \"JEK_PL_Clear@4\" (ordinal"),
             std::string::npos)
       << report.str();
-  EXPECT_NE(line.find("an export that does not belong: \"JEK_PL_Time@0\" (ordinal"),
+  EXPECT_NE(line.find("[X1] an export that does not belong: \"JEK_PL_Time@0\" (ordinal"),
             std::string::npos)
       << line;
 }
