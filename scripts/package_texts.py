@@ -21,9 +21,10 @@ package_texts.py version FOLDER VERSION
 
 package_texts.py changelog CHANGELOG VERSION STAMP
     Prints CHANGELOG (Keep a Changelog's form) as the package ships it: with
-    its section for VERSION, or else with its "## [Unreleased]" section
+    its section for VERSION and without an empty "## [Unreleased]" section
+    (nothing or "Nothing yet."), or else with its "## [Unreleased]" section
     become "## [VERSION] - DATE", DATE the day of STAMP (seconds since 1970);
-    exits 1 when it has neither.
+    exits 1 when it has neither, or both with changes under [Unreleased].
 
 package_texts.py source-archive OUT TOP COMMIT STAMP
     Writes OUT, a .tar.gz of the NUL-separated file names read from standard
@@ -244,10 +245,23 @@ def check_version(folder, version):
     return 1 if differences else 0
 
 
+EMPTY_SECTION = "Nothing yet."
+
+
 def shipped_changelog(changelog, version, stamp):
     with open(changelog, encoding="utf-8") as f:
         text = f.read()
     if re.search(r"^## \[" + re.escape(version) + r"\]", text, re.MULTILINE):
+        # The version has its section: an [Unreleased] one above it must be
+        # empty, and is left out.
+        unreleased = re.search(r"^## \[Unreleased\]\n(.*?)(?=^## )", text, re.MULTILINE | re.DOTALL)
+        if unreleased:
+            body = unreleased.group(1).strip()
+            if body not in ("", EMPTY_SECTION):
+                print(f"{changelog}: [Unreleased] holds changes beside the section for {version}",
+                      file=sys.stderr)
+                return 1
+            text = text[:unreleased.start()] + text[unreleased.end():]
         sys.stdout.write(text)
         return 0
     day = time.strftime("%Y-%m-%d", time.gmtime(int(stamp)))
