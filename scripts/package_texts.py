@@ -39,7 +39,8 @@ package_texts.py examples FOLDER
     <!-- build of the examples: WHAT --> is run with bash -e, in the guide's
     order; the program of each <!-- output of: COMMAND | COMMAND ... --> runs
     under wine, each command in turn, and must print the fenced block after
-    the marker (CR LF read as LF); the block after each
+    the marker (CR LF read as LF), and every program a build block links
+    (-o NAME.exe, /out:NAME.exe) must be one of them; the block after each
     <!-- excerpt of: FILE --> must be lines of FILE, consecutive and in order
     (indentation aside). Exits 1 on any difference.
 """
@@ -123,6 +124,14 @@ def run_examples(folder):
     if not builds or not outputs:
         print(f"{GUIDE}: expected build blocks and output blocks, found {len(builds)} and {len(outputs)}")
         return 1
+    # Every program a build block links is one that an output block runs:
+    # a command line the guide shows is one that is proven to work.
+    run = {shlex.split(c.strip())[0] for commands, _ in outputs for c in commands.split("|")}
+    for _, block in builds:
+        for program in re.findall(r"(?:\s-o\s*|/out:)(\S+\.exe)", block):
+            if program not in run:
+                failures += 1
+                print(f"{GUIDE}: {program} is built, but no output block runs it")
     for what, block in builds:
         print(f"=== build of the examples{what}")
         subprocess.run(["bash", "-e", "-x", "-c", block], cwd=folder, check=True)
