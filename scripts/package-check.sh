@@ -20,8 +20,9 @@
 #     -pedantic -Wstrict-prototypes and as C99, with MinGW's GCC, as C++17,
 #     and with clang in Microsoft's mode;
 #   - the C host library builds hosts from include/ and lib/ alone
-#     (tests/c_host/: c_host_test.c, and stale_handle_test.c, which passes a
-#     stale handle to every function that takes one): on the archives, and on
+#     (tests/c_host/: c_host_test.c, stale_handle_test.c, which passes a
+#     stale handle to every function that takes one, and load_error_test.c,
+#     whose file that is no DLL is named in the message): on the archives, and on
 #     jek_host_c.dll through each import library (libjek_host_c.dll.a with
 #     MinGW's GCC, jek_host_c.lib with clang in Microsoft's mode and
 #     lld-link, once with stdcall as the default convention, /Gz); each runs
@@ -174,7 +175,7 @@ export INCLUDE=$work/msvc-sdk/include LIB=$work/msvc-sdk/lib
 # library.
 hosts=$work/hosts
 cp "$package/JEK_PL_M3U.dll" "$package/jek_host_c.dll" "$hosts/"
-c_hosts=(c_host_test stale_handle_test)
+c_hosts=(c_host_test stale_handle_test load_error_test)
 for host in "${c_hosts[@]}"; do
   "$prefix-gcc-posix" -std=c11 -Wall -Wextra -Wwrite-strings -Werror -I"$package/include" \
     -c "tests/c_host/$host.c" -o "$hosts/$host.o"
