@@ -15,7 +15,7 @@ package_texts.py names FOLDER SOURCE_ARCHIVE
 package_texts.py version FOLDER VERSION
     Every DLL and EXE of FOLDER carries a version resource whose numeric file
     and product versions are VERSION (1.2.3.4) and whose FileVersion text is
-    VERSION too; and the version resource that docs/host-guide.md lists (the
+    VERSION too, and so is the ProductVersion text of all but the plug-in; and the version resource that docs/host-guide.md lists (the
     numeric versions and each string entry) is the one in FOLDER's
     JEK_PL_M3U.dll, read from the file's bytes.
 
@@ -219,9 +219,11 @@ def check_binary_versions(folder, version):
             binary = f.read()
         versions = fixed_versions(binary)
         text = resource_string(binary, "FileVersion")
-        if versions != (version, version) or text != version:
-            differences.append(f"{name}: version resource {versions}, FileVersion {text!r}; "
-                               f"the package's version is {version}")
+        # Only the plug-in keeps the fixed ProductVersion text of its identity.
+        product = version if name == "JEK_PL_M3U.dll" else resource_string(binary, "ProductVersion")
+        if versions != (version, version) or text != version or product != version:
+            differences.append(f"{name}: version resource {versions}, FileVersion {text!r}, "
+                               f"ProductVersion {product!r}; the package's version is {version}")
         else:
             print(f"{name}: version {version}")
     if not binaries:
