@@ -59,9 +59,9 @@ GUIDE = os.path.join("docs", "host-guide.md")
 TEXT_SUFFIXES = (".md", ".h", ".c", ".cpp", ".m3u")
 SOURCE_SUFFIXES = "h|hpp|c|cpp|cc|md|txt|cmake|def|in|rc|sh|py|json|a|debug"
 # A name behind one or more folders, or a bare name with a source extension;
-# not part of a URL, a Windows path or an #include <...>.
+# not part of a URL (nor after a URL's %XX escape), a Windows path or an #include <...>.
 NAME = re.compile(
-    r"(?<![\w\\:/.<>@-])"
+    r"(?<![\w\\:/.<>@%-])"
     r"((?:[\w.-]+/)+[\w-]+(?:\.[\w-]+)*\.\w+|[\w-]+(?:\.[\w-]+)*\.(?:" + SOURCE_SUFFIXES + r"))"
     r"(?![\w/])")
 
