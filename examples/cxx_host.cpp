@@ -5,10 +5,11 @@
 //
 //   cxx_host
 //
-// Prints the plug-in's name, each entry (duration, title in quotes, path),
-// each line the plug-in refused, and the text written, with its CR and LF
-// bytes shown as \r and \n. Exit status 0, or 1 when the plug-in does not
-// load.
+// Prints the host library's version, the plug-in's name, each entry
+// (duration, title in quotes, path), each line the plug-in refused, and the
+// text written, with its CR and LF bytes shown as \r and \n. Exit status 0,
+// or 1 when the plug-in does not load.
+
 // The plug-in is a 32-bit DLL, which a 64-bit program cannot load: stop here
 // rather than at LoadLibrary.
 #if !defined(__i386__) && !defined(_M_IX86)
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/library_version.h"
 #include "host/playlist_loops.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
@@ -28,6 +30,8 @@
 
 int main() {
   using namespace jek::host;
+  // The host library's version, for the host's log.
+  std::printf("host library: %s\n", std::string(LibraryVersion()).c_str());
   try {
     // Publish before loading; the plug-in holds the publication until it is unloaded.
     auto manager = PublishedManager::Publish(ProcessHeapMemory());

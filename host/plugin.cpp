@@ -92,7 +92,7 @@ RaisedError Plugin::TakeRaisedErrorGuarded(const void* function,
   return std::move(taking.error);
 }
 
-std::string SystemErrorText(uint32_t code) {
+std::string SystemErrorText(uint32_t code, std::string_view file) {
   char* buffer = nullptr;
   const DWORD length = FormatMessageA(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -103,6 +103,13 @@ std::string SystemErrorText(uint32_t code) {
     text.pop_back();
   }
   if (text.empty()) text = "error " + std::to_string(code);
+  // The system's text leaves its inserts as they are ("Bad EXE format for %1.").
+  if (!file.empty()) {
+    for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
+      text.replace(at, 2, file);
+      at += file.size();
+    }
+  }
   return text;
 }
 
@@ -126,7 +133,8 @@ void Plugin::Resolve(HMODULE module, const std::string& name) {
   module_ = UniqueModule(module);
   if (module_.get() == nullptr) {
     const DWORD error = GetLastError();
-    throw LoadError("cannot load the plug-in '" + name + "': " + SystemErrorText(error), error);
+    throw LoadError("cannot load the plug-in '" + name + "': " + SystemErrorText(error, name),
+                    error);
   }
   const auto fields = ExportFields(exports_);
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {

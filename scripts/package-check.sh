@@ -10,7 +10,8 @@
 #   - every DLL and EXE carries the package's version in its version
 #     resource, and the one that docs/host-guide.md lists is the DLL's;
 #   - the DLL carries no debug information and no symbol table, only the link
-#     to its debug file, which holds both;
+#     to its debug file, which holds both; the validator neither, and both
+#     and jek_host_c.dll import only system DLLs;
 #   - the PE headers carry no time stamp;
 #   - plhost.exe declares Windows 6.0 in its header (read by the project's PE
 #     reader, checker/pe_file.h);
@@ -19,8 +20,9 @@
 #     -pedantic -Wstrict-prototypes and as C99, with MinGW's GCC, as C++17,
 #     and with clang in Microsoft's mode;
 #   - the C host library builds hosts from include/ and lib/ alone
-#     (tests/c_host/: c_host_test.c, and stale_handle_test.c, which passes a
-#     stale handle to every function that takes one): on the archives, and on
+#     (tests/c_host/: c_host_test.c, stale_handle_test.c, which passes a
+#     stale handle to every function that takes one, and load_error_test.c,
+#     whose file that is no DLL is named in the message): on the archives, and on
 #     jek_host_c.dll through each import library (libjek_host_c.dll.a with
 #     MinGW's GCC, jek_host_c.lib with clang in Microsoft's mode and
 #     lld-link, once with stdcall as the default convention, /Gz); each runs
@@ -87,6 +89,8 @@ grep -qx 'Copyright (c) 2026 the JEK_PL_M3U contributors' "$package/LICENSE" && 
   { echo "package-check: LICENSE is not the MIT license of the contributors" >&2; exit 1; }
 grep -q "^## \[$version\] - [0-9]\{4\}-[0-9][0-9]-[0-9][0-9]$" "$package/CHANGELOG.md" ||
   { echo "package-check: CHANGELOG.md has no dated section for $version" >&2; exit 1; }
+[ "$(grep -m 1 '^## ' "$package/CHANGELOG.md")" = "$(grep -m 1 "^## \[$version\]" "$package/CHANGELOG.md")" ] ||
+  { echo "package-check: CHANGELOG.md does not open with the section for $version" >&2; exit 1; }
 commit=$(sed -n 's/^commit=//p' < <(tar -xzOf "$source_archive" "JEK_PL_M3U-$version/RELEASE_SOURCE"))
 grep -qF "$version" "$package/README.md" && grep -qF "commit $commit" "$package/README.md" ||
   { echo "package-check: README.md does not name version $version and commit $commit" >&2; exit 1; }
@@ -111,9 +115,22 @@ grep -qx 'no symbols' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll") ||
 grep -q ' _JEK_PL_In@20$' < <("$prefix-objdump" -t "$package/JEK_PL_M3U.dll.debug") ||
   { echo "package-check: JEK_PL_M3U.dll.debug holds no symbols" >&2; exit 1; }
 
-# No link time stamps: both PE headers are dated at 0 (1970), whatever the day
+# The validator is stripped as the plug-in is, and needs the system DLLs alone.
+grep -qx 'no symbols' < <("$prefix-objdump" -t "$package/JEK_PL_M3U_validator.dll") ||
+  { echo "package-check: JEK_PL_M3U_validator.dll still has a symbol table" >&2; exit 1; }
+if grep -q ' \.debug_' < <("$prefix-objdump" -h "$package/JEK_PL_M3U_validator.dll"); then
+  echo "package-check: JEK_PL_M3U_validator.dll still holds debug sections" >&2
+  exit 1
+fi
+for pe in JEK_PL_M3U.dll JEK_PL_M3U_validator.dll jek_host_c.dll; do
+  foreign=$("$prefix-objdump" -p "$package/$pe" | sed -n 's/^\tDLL Name: //p' |
+              grep -viE '^(kernel32|user32|msvcrt|advapi32|ntdll)\.dll$' || true)
+  [ -z "$foreign" ] || { echo "package-check: $pe needs $foreign" >&2; exit 1; }
+done
+
+# No link time stamps: the PE headers are dated at 0 (1970), whatever the day
 # of the build.
-for pe in JEK_PL_M3U.dll jek_host_c.dll plhost.exe; do
+for pe in JEK_PL_M3U.dll JEK_PL_M3U_validator.dll jek_host_c.dll plhost.exe; do
   grep -q '^Time/Date.*Jan  1 00:00:00 1970$' < <("$prefix-objdump" -p "$package/$pe") ||
     { echo "package-check: $pe carries a link time stamp" >&2; exit 1; }
 done
@@ -158,7 +175,7 @@ export INCLUDE=$work/msvc-sdk/include LIB=$work/msvc-sdk/lib
 # library.
 hosts=$work/hosts
 cp "$package/JEK_PL_M3U.dll" "$package/jek_host_c.dll" "$hosts/"
-c_hosts=(c_host_test stale_handle_test)
+c_hosts=(c_host_test stale_handle_test load_error_test)
 for host in "${c_hosts[@]}"; do
   "$prefix-gcc-posix" -std=c11 -Wall -Wextra -Wwrite-strings -Werror -I"$package/include" \
     -c "tests/c_host/$host.c" -o "$hosts/$host.o"

@@ -15,6 +15,8 @@
 # The zip holds one folder, JEK_PL_M3U-<version>-win32/:
 #   JEK_PL_M3U.dll        the plug-in, without debug information
 #   JEK_PL_M3U.dll.debug  its debug information, named by .gnu_debuglink
+#   JEK_PL_M3U_validator.dll  the validating stand-in for the plug-in, which
+#                         checks each call of a host (stripped)
 #   jek_host_c.dll        the host library's C interface as a DLL (stripped)
 #   plhost.exe            the reference host (debug information stripped)
 #   include/              a copy of the repository's include/: host/c_api/jek_host.h
@@ -33,7 +35,8 @@
 #   README.md             where to start (docs/package-readme.md, with the
 #                         version and the commit filled in)
 #   LICENSE, CHANGELOG.md the license, and the changes of every version
-#                         (an [Unreleased] section ships as this version's)
+#                         (an [Unreleased] section ships as this version's
+#                         when it has none, and is left out when empty)
 #   SHA256SUMS            a checksum for every other file
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -85,7 +88,7 @@ done
 rm -rf "$build"
 cmake --preset win32-release >/dev/null
 cmake --build --preset win32-release -j "$jobs" --target JEK_PL_M3U plhost jek_host jek_host_c \
-  jek_host_dll >/dev/null
+  jek_host_dll jek_validator >/dev/null
 
 stage=$build/package
 top=$stage/$name
@@ -105,6 +108,8 @@ cp "$build/plugin/boundary/JEK_PL_M3U.dll" "$top/JEK_PL_M3U.dll"
 )
 SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/tools/plhost/plhost.exe" "$top/plhost.exe"
 SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/host/jek_host_c.dll" "$top/jek_host_c.dll"
+SOURCE_DATE_EPOCH=0 "$prefix-objcopy" --strip-all "$build/validator/JEK_PL_M3U_validator.dll" \
+  "$top/JEK_PL_M3U_validator.dll"
 
 # The public headers are one folder, copied whole, with the version header
 # the build writes.

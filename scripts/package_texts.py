@@ -15,15 +15,16 @@ package_texts.py names FOLDER SOURCE_ARCHIVE
 package_texts.py version FOLDER VERSION
     Every DLL and EXE of FOLDER carries a version resource whose numeric file
     and product versions are VERSION (1.2.3.4) and whose FileVersion text is
-    VERSION too; and the version resource that docs/host-guide.md lists (the
+    VERSION too, and so is the ProductVersion text of all but the plug-in; and the version resource that docs/host-guide.md lists (the
     numeric versions and each string entry) is the one in FOLDER's
     JEK_PL_M3U.dll, read from the file's bytes.
 
 package_texts.py changelog CHANGELOG VERSION STAMP
     Prints CHANGELOG (Keep a Changelog's form) as the package ships it: with
-    its section for VERSION, or else with its "## [Unreleased]" section
+    its section for VERSION and without an empty "## [Unreleased]" section
+    (nothing or "Nothing yet."), or else with its "## [Unreleased]" section
     become "## [VERSION] - DATE", DATE the day of STAMP (seconds since 1970);
-    exits 1 when it has neither.
+    exits 1 when it has neither, or both with changes under [Unreleased].
 
 package_texts.py source-archive OUT TOP COMMIT STAMP
     Writes OUT, a .tar.gz of the NUL-separated file names read from standard
@@ -38,7 +39,8 @@ package_texts.py examples FOLDER
     <!-- build of the examples: WHAT --> is run with bash -e, in the guide's
     order; the program of each <!-- output of: COMMAND | COMMAND ... --> runs
     under wine, each command in turn, and must print the fenced block after
-    the marker (CR LF read as LF); the block after each
+    the marker (CR LF read as LF), and every program a build block links
+    (-o NAME.exe, /out:NAME.exe) must be one of them; the block after each
     <!-- excerpt of: FILE --> must be lines of FILE, consecutive and in order
     (indentation aside). Exits 1 on any difference.
 """
@@ -57,9 +59,9 @@ GUIDE = os.path.join("docs", "host-guide.md")
 TEXT_SUFFIXES = (".md", ".h", ".c", ".cpp", ".m3u")
 SOURCE_SUFFIXES = "h|hpp|c|cpp|cc|md|txt|cmake|def|in|rc|sh|py|json|a|debug"
 # A name behind one or more folders, or a bare name with a source extension;
-# not part of a URL, a Windows path or an #include <...>.
+# not part of a URL (nor after a URL's %XX escape), a Windows path or an #include <...>.
 NAME = re.compile(
-    r"(?<![\w\\:/.<>@-])"
+    r"(?<![\w\\:/.<>@%-])"
     r"((?:[\w.-]+/)+[\w-]+(?:\.[\w-]+)*\.\w+|[\w-]+(?:\.[\w-]+)*\.(?:" + SOURCE_SUFFIXES + r"))"
     r"(?![\w/])")
 
@@ -122,6 +124,14 @@ def run_examples(folder):
     if not builds or not outputs:
         print(f"{GUIDE}: expected build blocks and output blocks, found {len(builds)} and {len(outputs)}")
         return 1
+    # Every program a build block links is one that an output block runs:
+    # a command line the guide shows is one that is proven to work.
+    run = {shlex.split(c.strip())[0] for commands, _ in outputs for c in commands.split("|")}
+    for _, block in builds:
+        for program in re.findall(r"(?:\s-o\s*|/out:)(\S+\.exe)", block):
+            if program not in run:
+                failures += 1
+                print(f"{GUIDE}: {program} is built, but no output block runs it")
     for what, block in builds:
         print(f"=== build of the examples{what}")
         subprocess.run(["bash", "-e", "-x", "-c", block], cwd=folder, check=True)
@@ -209,9 +219,11 @@ def check_binary_versions(folder, version):
             binary = f.read()
         versions = fixed_versions(binary)
         text = resource_string(binary, "FileVersion")
-        if versions != (version, version) or text != version:
-            differences.append(f"{name}: version resource {versions}, FileVersion {text!r}; "
-                               f"the package's version is {version}")
+        # Only the plug-in keeps the fixed ProductVersion text of its identity.
+        product = version if name == "JEK_PL_M3U.dll" else resource_string(binary, "ProductVersion")
+        if versions != (version, version) or text != version or product != version:
+            differences.append(f"{name}: version resource {versions}, FileVersion {text!r}, "
+                               f"ProductVersion {product!r}; the package's version is {version}")
         else:
             print(f"{name}: version {version}")
     if not binaries:
@@ -244,10 +256,23 @@ def check_version(folder, version):
     return 1 if differences else 0
 
 
+EMPTY_SECTION = "Nothing yet."
+
+
 def shipped_changelog(changelog, version, stamp):
     with open(changelog, encoding="utf-8") as f:
         text = f.read()
     if re.search(r"^## \[" + re.escape(version) + r"\]", text, re.MULTILINE):
+        # The version has its section: an [Unreleased] one above it must be
+        # empty, and is left out.
+        unreleased = re.search(r"^## \[Unreleased\]\n(.*?)(?=^## )", text, re.MULTILINE | re.DOTALL)
+        if unreleased:
+            body = unreleased.group(1).strip()
+            if body not in ("", EMPTY_SECTION):
+                print(f"{changelog}: [Unreleased] holds changes beside the section for {version}",
+                      file=sys.stderr)
+                return 1
+            text = text[:unreleased.start()] + text[unreleased.end():]
         sys.stdout.write(text)
         return 0
     day = time.strftime("%Y-%m-%d", time.gmtime(int(stamp)))

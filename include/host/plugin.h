@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -81,8 +82,10 @@ class PluginFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The Windows text of an error code, without the trailing line break.
-std::string SystemErrorText(uint32_t code);
+// The Windows text of an error code, without the trailing line break; each
+// of its inserts ("%1") is `file`, the name of the file the error is about,
+// when one is given.
+std::string SystemErrorText(uint32_t code, std::string_view file = {});
 
 // Throws CallingConventionError naming `export_name` when `outcome` shows
 // that the call left bytes on the stack or changed EBX, ESI or EDI.

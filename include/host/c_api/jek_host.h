@@ -85,7 +85,8 @@ typedef enum JekHostErrorKind {
   /* The plug-in raised an error: class_name and message. */
   JEK_HOST_ERROR_RAISED = 1,
   /* LoadLibrary failed; windows_error says why: 126 no such file, 193 no
-     32-bit DLL, 1114 its entry point refused (no manager published). */
+     32-bit DLL, 1114 its entry point refused (no manager published), 5 the
+     name is a folder's (access denied). The message names the file. */
   JEK_HOST_ERROR_LOAD_LIBRARY = 2,
   /* The library lacks an export, which the message names. */
   JEK_HOST_ERROR_MISSING_EXPORT = 3,

@@ -32,5 +32,6 @@ __declspec(dllimport) FILE* __cdecl fopen(const char* name, const char* mode);
 __declspec(dllimport) char* __cdecl fgets(char* buffer, int size, FILE* stream);
 __declspec(dllimport) int __cdecl feof(FILE* stream);
 __declspec(dllimport) int __cdecl fclose(FILE* stream);
+__declspec(dllimport) int __cdecl remove(const char* name);
 
 #endif

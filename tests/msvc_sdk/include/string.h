@@ -12,5 +12,6 @@ __declspec(dllimport) size_t __cdecl strlen(const char* text);
 __declspec(dllimport) int __cdecl strcmp(const char* a, const char* b);
 __declspec(dllimport) char* __cdecl strrchr(const char* text, int c);
 __declspec(dllimport) size_t __cdecl strcspn(const char* text, const char* reject);
+__declspec(dllimport) char* __cdecl strstr(const char* text, const char* part);
 
 #endif
