@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the reader and writer benchmarks, then prints each against its floor.
 //
 // The C heap is put in one of two fixed modes first, since glibc's default

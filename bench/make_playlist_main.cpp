@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jek_make_playlist ENTRIES FILE: writes the generated extended playlist that
 // the reader benchmark reads (bench/support/generated_playlist.h), byte for
 // byte, so that another host can be timed on the same input. Prints the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The npm parser's end-to-end JSON job, the peer of `plhost read --json`:
 // read the playlist file, parse it, print its entries as JSON.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times an npm M3U parser on the playlist file that jek_make_playlist wrote
 // and sets it beside the native reader's time on the same entries.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # plhost over a collection under Wine: one `plhost convert --into` run for a
 # generated collection against one `plhost convert IN OUT` run a playlist,
 # and `plhost read --json` of the collection against the npm parser's JSON

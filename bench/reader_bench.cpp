@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/reader_bench.h"
 
 #include <benchmark/benchmark.h>

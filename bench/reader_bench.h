@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The reader fed a generated playlist as a host feeds it, beside a bare
 // memchr line split of the same bytes.
 #pragma once

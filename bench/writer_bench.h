@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The writer producing generated entries as a host passes them, on a manager
 // that grows blocks in place and on one that always moves them, beside
 // std::string appends of the same output.

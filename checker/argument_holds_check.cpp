@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The references an export takes on its text arguments for the length of
 // the call, proven instruction by instruction (traced_export.h): before it
 // does anything else, each text argument's count goes up by one, in the order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Each export called through the checking stub with exactly the arguments it
 // takes, outside the typed calls of the host library, so that what it left on
 // the stack can be told in bytes.

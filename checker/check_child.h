@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A check's process as plhost check starts and ends it: in a job object of
 // its own, so that the processes the plug-in starts are ended with it, at
 // the time limit, at Ctrl-C, or when the check is done; its line on a

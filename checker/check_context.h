@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What every check of a plug-in's interface is given: the plug-in's file,
 // the check's manager (published for the whole run), a way to load the
 // plug-in under it, and the list of what differed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/check_memory.h"
 
 namespace jek::check {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The memory manager the interface check publishes to the plug-in: every
 // block recorded in a ledger (checker/ledger/block_ledger.h), so that the check
 // can tell what leaked, what was freed twice and what the plug-in freed that

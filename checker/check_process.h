@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The interface check as `plhost check` runs it: every check in a child
 // process of its own, so that whatever the plug-in does to a process (a
 // structured exception no handler takes, a corrupted heap, a call that never

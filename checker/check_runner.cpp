@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/check_runner.h"
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Who ran a check, for its summary line, so that a report is a record of
 // where it was made: the program (its file's name and the build's version)
 // and the Windows it ran on, as Windows itself tells it ("plhost 1.0.0.15,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The checks that RunChecks runs, one function each; what each proves is
 // written once, in the table of run_checks.cpp that names them (and that
 // `plhost check --list` prints). A check records what differed in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/code_location.h"
 
 #include "host/windows_api.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // An address of code as a FAIL line names it: the address, and the module it
 // lies in with its offset there, so that a maintainer can find the
 // instruction in the plug-in's own disassembly.

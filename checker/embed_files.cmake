@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # With EMBED_OUTPUT (a header), EMBED_NAMES (a|b) and EMBED_FILES (x|y) set, include()d:
 # writes a header with one `inline constexpr std::string_view NAME` for each
 # file, holding its bytes exactly (every byte escaped), so that the check's

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the interface check expects the plug-in to export, written out here
 // on purpose: it is the check's own statement of the interface, independent
 // of the list the DLL and the host library are built from, so that a fault in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export directory and the header, read from the file as it lies on disk.
 #include "checker/export_table_check.h"
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The comparison behind the export-table check, for any expected table: the
 // check gives it its own table (expected_exports.h), the tests theirs.
 #pragma once

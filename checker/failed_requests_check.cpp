@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every memory request of a host's reading session and of its writing
 // session failed in turn, each on a freshly loaded plug-in: exactly one call
 // raises "EOutOfMemory" and every other goes through (the session's line with

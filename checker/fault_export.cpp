@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/fault_export.h"
 
 #include "checker/expected_exports.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Which export of the plug-in a fault fell in: the function that the host
 // library's calling stub (host/stdcall_call.cpp) called last on the faulting
 // thread, found on that thread's stack from where it faulted. Every call a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text the plug-in hands out, kept by the host: the path and title
 // after each line of the golden playlists, the playlist text after each
 // written entry, and the identity texts. Each must be a whole record when it

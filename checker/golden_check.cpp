@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader and the writer on the golden playlists, driven the way a host
 // drives them: a line at a time, the entry taken and cleared as soon as a
 // path arrives; an entry at a time, the text fetched at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/golden_playlists.h"
 
 #include "checker/golden_mixtape.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The golden playlists of the check: playlist texts with the entries a host
 // reads from them, and entries with the playlist text a host writes of them,
 // byte for byte. They are part of the interface: every build must give these.

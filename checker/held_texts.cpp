@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/held_texts.h"
 
 namespace jek::check {

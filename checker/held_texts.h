@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Texts the plug-in hands out, held by the check as a host holds them: each
 // must arrive as a whole record (a live block of the host's manager with room
 // for its header, its bytes and the zero byte after them, which is in place)

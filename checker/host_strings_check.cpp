@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ownership rules of the string records that cross the boundary, watched
 // through the check's manager: after every call, how many holders each of the
 // host's records has and that none of them was freed under the host.

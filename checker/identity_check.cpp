@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixed texts that name the plug-in and its format, and the version
 // resource of the file. What they must say is written here, byte for byte;
 // only two kinds of value come from elsewhere, on purpose: the version

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/instruction_trace.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One call of an export run instruction by instruction, so that what it does
 // to the counts of the host's records is seen in order, each change with the
 // instruction that made it, whatever the threads and cores of the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/load_cycles.h"
 
 #include <algorithm>

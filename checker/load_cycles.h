@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A run of cycles (loading and unloading the plug-in, threads that call it
 // and end) measured for growth: the process is measured after each of the
 // first and of the last cycles, and the highest reading of each probe at the

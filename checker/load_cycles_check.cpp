@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load/unload cycles in this process. Each cycle loads the plug-in, reads and
 // writes an entry, fetches texts, unloads, and only then reads the fetched
 // texts. Neither the check's live blocks nor the process's heap, committed

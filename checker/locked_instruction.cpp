@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/locked_instruction.h"
 
 #include "util/hex.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Telling from its bytes whether a 32-bit x86 instruction changes memory in
 // one bus-locked step, so that no other processor's change of the same word
 // can fall between its read and its write.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/pe_file.h"
 
 #include <algorithm>

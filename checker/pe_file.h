@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The parts of a 32-bit PE file that are read from the file itself, not from
 // a loaded image: the export directory and the header fields that say which
 // Windows the file needs. The one reader of PE files in the project; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/plugin_file.h"
 
 #include <optional>

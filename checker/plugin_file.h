@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether a file can be loaded as a plug-in at all, told before any check
 // runs: a missing file, a folder, an empty file or one that is no 32-bit
 // Windows DLL is one short message, not a failure of every check.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/process_memory.h"
 
 #include "host/windows_api.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a process holds: its memory, measured as the committed private
 // regions summed from the address space and as the bytes in use in every heap
 // of the process; and two probes of per-process tables that a leak fills up,

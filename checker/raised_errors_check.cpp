@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three errors a host meets, each caught as the structured exception,
 // its error object read through the class record and destroyed by the host.
 #include <optional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader's rules, each at its boundaries: the path test around its
 // positions, the four bytes StripExt drops, the 8-bit flags, the extension
 // test, the marker and the first comma and colon, and the duration field over

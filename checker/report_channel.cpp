@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/report_channel.h"
 
 #include <algorithm>

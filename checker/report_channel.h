@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The channel on which a check's process gives plhost check its line: a
 // block of shared memory that the parent makes for that one process, which
 // inherits its handle and learns its number from its environment. Nothing a

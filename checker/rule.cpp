@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/rule.h"
 
 #include <array>

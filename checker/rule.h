@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The rules of docs/abi.md, by their labels: Rule::K4 is **[K4]** there. The
 // list is read from the document when the build is configured
 // (rule_labels.cmake), so a check that names a rule the document does not

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The labels of the rules of docs/abi.md (each written there as **[X16]**),
 # read when the build is configured: RULE_DOC names the document, RULE_OUTPUT
 # the list it becomes, one JEK_RULE(X16) a rule in the order of the document.

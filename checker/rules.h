@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The reader's and the writer's rules, each tried at its boundaries on a
 // freshly loaded plug-in; golden-reading and golden-writing run them after
 // the golden playlists.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/run_checks.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The interface check of a playlist plug-in: proves on the Windows it runs
 // on that a DLL keeps the interface hosts rely on. Everything here runs the
 // checks in the calling process; check_process.h runs each in a child of its

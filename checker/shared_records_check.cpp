@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records the plug-in and host threads hold at once. The host keeps a line E
 // and a path P that the plug-in stores as LineText and OutPath, a text S that
 // it takes as SaveText and hands back through JEK_PL_OutSave, and the

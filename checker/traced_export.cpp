@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/traced_export.h"
 
 #include <vector>

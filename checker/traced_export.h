@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One export called under the instruction trace (instruction_trace.h) by a
 // check: the host's records it watches named for messages, and what no
 // check can prove from (a trace cut short, events lost) recorded as such.

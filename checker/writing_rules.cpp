@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer's rules, each at its boundaries: the header once per load
 // (not after a clear, not for a refused extension), the info line exactly
 // for titles that end in a space, the duration as decimal text around each

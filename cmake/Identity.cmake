@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The names that identify the plug-in and its maker: a packager changes them
 # here. The plug-in's identity texts and version resource are made from them
 # (plugin/identity/identity_config.h.in), and the interface checker expects

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Link-time optimisation for the optimised builds of a linked program and the
 # static libraries it is made of, so that calls between them can be inlined
 # across translation units. Debug and sanitizer builds stay as they are.

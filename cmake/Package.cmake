@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The package's files that the build writes from templates, at configure
 # time, into build/<preset>/package_files/ (scripts/package.sh copies them):
 #   lib/cmake/JEK_PL_M3U/  the CMake package configuration, for

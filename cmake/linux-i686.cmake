@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Linux with the system's GCC (g++-multilib): the portable code and
 # its tests with 32-bit pointers and size_t, as the Windows DLL has them, but
 # natively, so that the sanitizers can watch them (preset native-asan32).

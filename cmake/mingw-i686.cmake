@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build of the 32-bit Windows DLL and its tests with MinGW-w64 (i686).
 # The -posix variant is needed: GoogleTest's sources only cross-build with it.
 set(CMAKE_SYSTEM_NAME Windows)

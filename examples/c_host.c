@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A complete host on the C interface (include/host/c_api/jek_host.h): it
    loads JEK_PL_M3U.dll, reads a playlist file through it line by line,
    then writes the entries back to M3U text, entry by entry.
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
     char* bytes = malloc((size_t)path_length + 2);
     if (bytes == NULL) break;
     memcpy(bytes, entries[i].path, (size_t)path_length);
-    memcpy(bytes + path_length, "\r\n", 2);
+    /* Two bytes of a line, no C string. */
+    memcpy(bytes + path_length, "\r\n", 2); /* NOLINT(bugprone-not-null-terminated-result) */
     char* path = jek_host_string(bytes, path_length + 2);
     free(bytes);
     char* text = NULL;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete host on the C++ interface (include/host/*.h, C++17): it
 // publishes the process heap, loads JEK_PL_M3U.dll, reads five lines through
 // a PlaylistReader (JEK_PL_In, then path, title, duration and a clear for
@@ -51,7 +52,7 @@ int main() {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       Entry entry;
       try {
-        if (!reader.Feed(lines[i], static_cast<int64_t>(i + 1), entry)) continue;
+        if (!reader.Feed(lines[i], static_cast<int64_t>(i) + 1, entry)) continue;
       } catch (const PluginException& e) {
         std::printf("  line %zu: %s\n", i + 1, e.what());
         continue;

@@ -1,9 +1,11 @@
+/* SPDX-License-Identifier: MIT */
 /* What the example hosts share: printing a text with its line breaks shown. */
 #ifndef JEK_EXAMPLES_PRINT_VISIBLE_H
 #define JEK_EXAMPLES_PRINT_VISIBLE_H
 
-#include <stdint.h>
-#include <stdio.h>
+/* A C header, which the C++ hosts include too. */
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers) */
+#include <stdio.h>  /* NOLINT(modernize-deprecated-headers) */
 
 /* Prints the `length` bytes at `bytes` to standard output, each CR as \r and
    each LF as \n followed by a line break, so that the line breaks a host

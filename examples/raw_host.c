@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A complete host on the raw exports, with nothing of the host library: it
    publishes its own memory manager, makes its own string records, resolves
    the exports with GetProcAddress and catches the plug-in's errors itself.
@@ -282,7 +283,8 @@ int main(void) {
     char bytes[512];
     const int32_t n = length_of(paths[i]);
     memcpy(bytes, paths[i], (size_t)n);
-    memcpy(bytes + n, "\r\n", 2); /* the line break is the host's */
+    /* The line break is the host's: two bytes of a line, no C string. */
+    memcpy(bytes + n, "\r\n", 2); /* NOLINT(bugprone-not-null-terminated-result) */
     char* path = make_record(bytes, n + 2);
     pl.PlayLitsInfo(0, durations[i], 0, 0, NULL);
     pl.InSave(0, path, titles[i], M3U_EXT);

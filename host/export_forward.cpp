@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/export_forward.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The forwarder of a loaded module's export: the export table entry that
 // names a function of another DLL ("OTHER.Function") instead of code of its
 // own. GetProcAddress gives no address for a forwarded export whose DLL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/library_version.h"
 
 #include "host/c_api/jek_host_version.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/playlist_loops.h"
 
 #include <stdexcept>

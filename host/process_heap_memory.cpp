@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/memory_functions.h"
 #include "host/windows_api.h"
 

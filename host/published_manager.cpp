@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/published_manager.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/seh_guard.h"
 
 #include "host/windows_api.h"

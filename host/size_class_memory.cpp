@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/heap/size_class_heap.h"
 #include "host/memory_functions.h"
 

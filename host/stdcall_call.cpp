@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/stdcall_call.h"
 
 // jek_host_call_stdcall(function, args, count, &stack_left, &changed) -> EAX

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long mode of plhost's adversarial suites (tests/adversarial/): many
 # more generated playlists, of up to 400 lines, through adapt and convert,
 # and every way of misbehaving for each export of the misbehaving plug-in.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # plhost end to end under Wine, as a user runs it, beside the npm parser's
 # end-to-end JSON job and an I/O floor, in interleaved rounds.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The host loops through the real DLL under Wine beside the same loops run
 # natively, on the same generated playlist, with the ratios.
 #

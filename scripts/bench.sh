@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the optimised native preset and runs the benchmarks: the reader and
 # the writer beside their floors, then the ratios and the growth from one size
 # to the next, all from the same run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/check-coverage.sh [PLHOST_EXE]
 # What `plhost check` alone reaches of the plug-in: builds the DLL with gcov
 # counts (MinGW's, unoptimised, in build/win32-coverage), runs every check of

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Replays corpora through the real DLL under Wine and through the portable
 # reader natively, and compares the two readings: every file of each folder
 # is read line by line with each setting of the two flags and written back,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # coverage.sh
 # Builds the native tests with gcov counts (the native-coverage preset, in
 # build/native-coverage), runs every one of them, and writes a map of what

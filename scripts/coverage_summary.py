@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """coverage_summary.py COVERAGE_JSON: gcovr's JSON as a table per folder and per
 file (lines reached, branches taken), then for each file the lines not reached
 and the lines with a branch never taken. scripts/coverage.sh and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # format-check.sh [FILE...]
 # Checks the C and C++ sources against .clang-format without changing them:
 # every source the repository tracks, and new ones not yet added (ignored
@@ -31,4 +32,14 @@ if [ ${#bad[@]} -gt 0 ]; then
   printf '  %s\n' "${bad[@]}" >&2
   exit 1
 fi
-echo "format: ${#files[@]} files in format"
+
+# Every C and C++ source names its license in its first lines.
+mapfile -t unlicensed < <(for file in "${files[@]}"; do
+  [ ! -f "$file" ] || head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || echo "$file"
+done)
+if [ ${#unlicensed[@]} -gt 0 ]; then
+  echo "No 'SPDX-License-Identifier: MIT' line in the first three lines of:" >&2
+  printf '  %s\n' "${unlicensed[@]}" >&2
+  exit 1
+fi
+echo "format: ${#files[@]} files in format, each naming its license"

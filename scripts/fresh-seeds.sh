@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the generated suites with fresh seeds, round after round: where ./test
 # runs the same seeds every time, each round here draws a new seed (printed)
 # and runs, from it,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (preset native-fuzz), runs each one, then
 # replays what they read through the real DLL under Wine and compares its
 # reading with the native one (scripts/corpus-replay.sh).

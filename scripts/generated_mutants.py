@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Generated mutants of the plug-in's source, each built and put to `plhost check`.
 
     scripts/generated_mutants.py list [--files GLOB...] [--operators OP,...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what the builds and tests need, when it is missing (Debian, as root).
 set -euo pipefail
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # scripts/mutants.sh [--ctest] [NAME...]
 # Tests the tests: applies each mutant of tests/mutants (every one when no
 # NAME is given; a NAME is a patch's file name without .patch, or its number)

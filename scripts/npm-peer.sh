@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the benchmark scripts: the npm parser they set beside ours, and
 # where it is installed (into the build tree, never into the sources).

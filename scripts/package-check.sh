@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release package (scripts/package.sh), unpacks it and proves the
 # unpacked folder is what it says, so that the package cannot rot:
 #   - the zip, the source archive and the checksum file lie side by side in
@@ -274,7 +275,7 @@ report=$(cd "$package" && check "$hosts/renamed.dll")
 status=$?
 set -e
 echo "$report"
-if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: an export that does not belong: "JEK_PL_Timf"' <<<"$report"; then
+if [ $status -ne 1 ] || ! grep -q '^FAIL export-table: \[X1\] an export that does not belong: "JEK_PL_Timf"' <<<"$report"; then
   echo "package-check: the check did not fail in export-table on the renamed export" >&2
   exit 1
 fi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the release package from a fresh build folder (build/win32-release)
 # and writes into dist/, beside one another:
 #   JEK_PL_M3U-<version>-win32.zip    the package

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks of the unpacked package's texts, for scripts/package-check.sh.
 
 package_texts.py names FOLDER

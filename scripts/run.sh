@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # ./run PLAYLIST: reads an M3U playlist through the plug-in under Wine, prints
 # its entries, then the M3U text that the plug-in writes back for them and
 # what that text leaves out. Exits 0 when both were shown.

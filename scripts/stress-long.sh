@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The long versions of the Wine stress suite, each printing its figures:
 #   load/unload   10,000 cycles in one process, and 10,000 threads that end
 #                 after an error raised inside the plug-in

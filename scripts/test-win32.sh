@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the 32-bit Windows preset and runs every one of its tests under Wine,
 # as `cmake --preset win32 && cmake --build --preset win32 &&
 # ctest --preset win32` does: the preset's toolchain sets the emulator, which

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole test run: installs what is missing, builds every preset, runs every
 # test (native, with sanitizers in 64 and 32 bits, and the 32-bit Windows
 # build under Wine).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # tidy.sh [FILE...]
 # Runs clang-tidy (checks in .clang-tidy) over the project's sources and exits
 # non-zero on any finding, printing each one once.

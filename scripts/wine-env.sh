@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run Windows programs under Wine, and by
 # scripts/wine-run.sh, which runs each test program: plain sh, no bash.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 # Runs a Windows program under Wine in the prefix PREFIX, quietly: no debug
 # output, no Mono or Gecko installers, no debugger on a crash (jek_wine_env of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block ledger under the interface check's manager and the tests' one:
 // the bytes it fills and keeps, the guard behind each block and the overruns
 // it counts, the planned failure, the refusal of blocks not live in it, and

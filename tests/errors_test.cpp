@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class names and fixed messages that the error objects carry to the host,
 // which tells the kinds apart by the class name alone.
 #include "core/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "identity/identity_texts.h"
 
 #include <gtest/gtest.h>

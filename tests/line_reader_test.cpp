@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "reader/line_reader.h"
 
 #include <gtest/gtest.h>

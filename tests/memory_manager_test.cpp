@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The block operations at the edges of their contract (sizes of 0 and below,
 // sizes beyond the 32-bit range, a null block, a manager that fails) and the
 // C heap manager that serves the plug-in before it joins the host's.

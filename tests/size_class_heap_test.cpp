@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The size-class heap that plhost publishes as a host's fast manager:
 // the published protocol (obtain, free, resize, resize of null, resize to 0),
 // the refusal of blocks that are not live ones, bytes kept across resizes,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/text_model.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The wait of the Windows test programs for their threads to have started.
 #include "tests/support/thread_starts.h"
 

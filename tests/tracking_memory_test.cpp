@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tracking manager itself: every test's leak and failure checks rest on it.
 #include "tests/support/tracking_memory.h"
 

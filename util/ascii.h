@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // ASCII tests and case folding, the same in every ANSI code page: bytes from
 // 0x80 on are left as they are.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/byte_scan.h"
 
 #include <emmintrin.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Scans of byte spans for the host side's text loops: a playlist's line
 // breaks and NUL bytes, the bytes JSON must escape, the first byte that is
 // not ASCII; the escaping of JSON text; and copies. Each scan has two ways, which give the same

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether a standard handle is a console, which takes UTF-16 text of its own
 // (WriteConsoleW) where a file or a pipe takes bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/exception_codes.h"
 
 #include "abi/shared_abi.h"

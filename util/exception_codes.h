@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Structured exception codes in words, for messages about code that faulted.
 #pragma once
 

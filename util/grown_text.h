@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The Windows calls that write a text into a caller's buffer and say when it
 // is too small, each with its own way of saying so, behind one loop.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Numbers in hexadecimal as messages show them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/long_path.h"
 
 #include "host/windows_api.h"

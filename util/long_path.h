@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // File names of any length for the wide-character file API. Windows limits
 // a plain path to MAX_PATH (260) characters; the "\\?\" form of a full path
 // reaches 32767.

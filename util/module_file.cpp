@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/module_file.h"
 
 #include "util/grown_text.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The file name of a loaded module, whatever its length, and files beside
 // the program.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/text_codes.h"
 
 #include "host/windows_api.h"

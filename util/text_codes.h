@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Conversions between the texts a host meets: UTF-8 (messages, file names of
 // a command line), UTF-16 (the Windows API) and 8-bit code pages (the
 // plug-in's texts are in the ANSI code page).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/whole_file.h"
 
 #include "host/unique_resource.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A file read whole into memory, its name in UTF-8 (any characters): for the
 // programs that take a playlist at once rather than a block at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The validator's entry point: the publication is checked at load, which
 // is refused when the plug-in would refuse it; unload by the host unloads
 // the plug-in checked. At the end of the process nothing is done: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fourteen exports, made from abi/export_list.h: each passes its
 // argument slots, read from its own stack frame, and its return address to
 // ValidatedCall. The parameters are named only for the list's sake.

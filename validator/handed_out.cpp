@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/handed_out.h"
 
 #include "host/host_text.h"

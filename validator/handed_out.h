@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The records the plug-in stored in the host's output variables, so that a
 // broken record the host passes back can be told as one it gave up more
 // often than it held (docs/abi.md [H5]) and so that unload can say what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/manager_checks.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's published manager: the record at the shared place (docs/abi.md
 // [H6], [M2], [M6]) and the answers of its three functions ([M3] to [M5]).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/one_call.h"
 
 #include <atomic>

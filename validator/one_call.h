@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One call at a time (docs/abi.md [H12]): an atomic word holds the thread of
 // the call in progress. A call that begins while it is taken is reported and
 // then waits for the running call to end, so that the plug-in's unguarded

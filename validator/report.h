@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The validator's report: one line per broken rule, on standard error and
 // appended to the log file (JEK_VALIDATOR_LOG, or JEK_PL_M3U.validator.log
 // in the folder of TEMP).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/string_value.h"
 
 #include <cstring>

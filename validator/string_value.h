@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a string value (docs/abi.md [S1]) in a host's slot or variable looks
 // like, read under a structured-exception guard: null, a constant in
 // read-only memory, a whole record with a sane count, or what is wrong.

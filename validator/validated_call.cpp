@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/validated_call.h"
 
 #include <optional>

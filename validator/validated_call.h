@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One validated call: the call claimed as the only one running, each
 // argument checked, then passed on to the real plug-in word for word, and
 // the records it stored in the host's variables noted.

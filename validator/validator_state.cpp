@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "validator/validator_state.h"
 
 #include <vector>

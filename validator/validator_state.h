@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The validator's one state: the real plug-in it passes the calls on to, and
 // the texts handed out to the host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/support/bench_memory.h"
 
 namespace jek::bench {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The tracking manager as the native benchmarks use it: routed to for a
 // scope, blocks not recorded, only the calls counted.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/support/counting_scope.h"
 
 namespace jek::bench {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The tracking manager made to count only, for a scope: the native
 // benchmarks and the Windows benchmark's counting pass share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/support/generated_playlist.h"
 
 #include "tests/support/line_views.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Deterministic playlists of any size for the benchmarks.
 //
 // Entry i has a Windows path (a drive path, every sixteenth a UNC path), a

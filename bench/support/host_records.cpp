@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/support/host_records.h"
 
 #include <utility>

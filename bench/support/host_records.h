@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Texts held the way a host holds them: records made once, up front, each
 // owning one reference until the set is destroyed.
 #pragma once

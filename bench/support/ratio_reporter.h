@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A console reporter that also sets each benchmark beside its floor.
 //
 // Benchmarks are named "<group>/<variant>/entries:<n>"; the variant whose name

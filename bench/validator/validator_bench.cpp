@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The validator's cost per call: the reading loop's three calls a line
 // (JEK_PL_In of a path line, JEK_PL_Out_1, JEK_PL_Out_2) made straight on
 // the exports of the DLL named, timed by the performance counter. Run once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Elapsed wall time by the performance counter, for the Windows benchmark.
 #pragma once
 

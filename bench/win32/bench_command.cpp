@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/win32/bench_command.h"
 
 #include <algorithm>

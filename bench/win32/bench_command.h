@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The Windows benchmark: the host's reading loop (or with `write` its
 // writing loop) timed through the real plug-in, with the blocks it obtains
 // counted.

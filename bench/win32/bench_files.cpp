@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/win32/bench_files.h"
 
 #include "host/windows_api.h"

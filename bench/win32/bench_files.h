@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What jek_wine_bench needs of the plug-in and the console, on the host
 // library and util/ alone: the plug-in next to the program, and the report
 // written out. The playlist is read whole with util::ReadWholeFile.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host loops that jek_wine_bench times, through a loaded plug-in: the
 // host library's own PlaylistReader and PlaylistWriter, as every host runs
 // them, and beside them the same calls made straight through the exports'

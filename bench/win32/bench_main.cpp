@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jek_wine_bench: times the host's loops through the real plug-in DLL, run
 // under Wine by scripts/bench-wine.sh beside the native benchmarks.
 #include <CLI/CLI.hpp>

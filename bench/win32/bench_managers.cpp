@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/win32/bench_managers.h"
 
 namespace jek::wine_bench {

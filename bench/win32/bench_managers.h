@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The memory managers jek_wine_bench publishes to the plug-in: the process
 // heap, the default of every host built on our host library, or a size-class
 // heap as fast as a host application's own.

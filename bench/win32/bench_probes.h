@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Probes for the parts of an entry's cost that jek_wine_bench reports beside
 // the loops: a manager's obtain-and-free pair and one locked increment, each
 // timed over many repetitions in the benchmark's own process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jek_io_floor: the least that plhost read --json can cost under Wine, the
 // floor beside it in scripts/bench-plhost.sh: read FILE in blocks of 1 MiB
 // and write BYTES bytes to standard output in blocks of 1 MiB, through the

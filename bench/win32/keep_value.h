@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Keeps a benchmark's result alive: the compiler would otherwise drop the
 // computation of a value that nothing reads.
 #pragma once

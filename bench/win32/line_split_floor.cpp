@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench/win32/line_split_floor.h"
 
 #include <emmintrin.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The least any line-by-line reader does with a playlist, as the floor that
 // jek_wine_bench sets the reader beside: the work of the native benchmark's
 // memchr floor, with the byte searches done 16 bytes at a time by SSE2.

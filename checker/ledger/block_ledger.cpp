@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/ledger/block_ledger.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The record a counting memory manager keeps of its blocks: every block it
 // hands out, with the size asked for, so that it can tell what leaked, what
 // was freed twice and what was never its own. New bytes are filled with

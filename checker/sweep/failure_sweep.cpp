@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "checker/sweep/failure_sweep.h"
 
 namespace jek::check {

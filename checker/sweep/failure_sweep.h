@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The failure sweep: a host session run once with memory, counting the
 // memory requests it makes, then once for each of those requests, on a
 // freshly loaded plug-in each time, with that one request failed. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C host interface over the C++ host library.
 #include "host/c_api/jek_host.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/c_api/plugin_handles.h"
 
 #include <stdexcept>

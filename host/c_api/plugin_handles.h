@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The plug-ins loaded through the C interface, reached by handle. A handle
 // names a slot of the table and the generation of the load that filled it,
 // so a handle kept from an unloaded plug-in, or a value that jek_host_load

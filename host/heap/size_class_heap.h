@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A fast memory manager of the kind a host application brings: blocks of up
 // to kLargestSmall bytes come from per-size-class free lists carved out of
 // 64 KiB chunks, larger ones from the C heap. Portable; SizeClassMemory()

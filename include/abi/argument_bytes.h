@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The bytes of arguments a stdcall function removes from the stack, told from
 // its type, so that a static_assert can hold a function to the argument bytes
 // of abi/export_list.h.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The fourteen functions of a playlist plug-in, the one list of them that the
    build expands: into the DLL's .def file (a template run through the
    preprocessor when the DLL is built), into the host's typed pointers and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The ordinal of each export as a name, made from abi/export_list.h:
    JEK_PL_ORDINAL_In is 14. C89, C99 and C++. */
 #ifndef JEK_EXPORT_ORDINALS_H

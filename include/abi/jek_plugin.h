@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The playlist plug-in's interface in C, for a host that loads the DLL and
    calls its exports itself: a typed pointer for each of the fourteen exports
    (made from abi/export_list.h), the string record, the record through which

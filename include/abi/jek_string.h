@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The layout of a host string record in C, the one definition that the
    plug-in, the host library, the checker and C hosts read (C89, C99 and C++,
    any compiler; abi/string_record.h gives the same to C++ by name).

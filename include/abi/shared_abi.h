@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What crosses between a host and the plug-in besides host strings (whose
 // record layout is abi/string_record.h): the record through which the host
 // publishes its memory manager, and the structured exception and error object

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The layout of a host string record for C++, by name: the numbers of the C
 // header abi/jek_string.h, held to its JekStringHeader. The plug-in's host
 // string, the host library's texts and the checker read the layout here.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One call of a plug-in's export with 32-bit argument slots, through the
 // checking stub and inside the structured-exception guard: the call under
 // Plugin::Call, open to a host that judges the outcome itself.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's side of the shared string records: making them, reading the
 // plug-in's results in place, and owning references.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The version of the host library a program runs with, for the host's log.
 #pragma once
 

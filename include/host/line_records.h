@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The records in which a PlaylistReader passes its lines to JEK_PL_In, and
 // a PlaylistWriter its paths and titles to JEK_PL_InSave.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The three block operations of a memory manager as the plug-in reaches them
 // through the published record: plain stdcall functions, so that a host in any
 // language can supply them.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reading and writing playlists through a loaded plug-in, as a host does: the
 // one home of the host's loops, which plhost, the interface check, the
 // benchmarks and the tests all drive.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A loaded playlist plug-in: the library (LoadLibrary / FreeLibrary), its
 // fourteen exports resolved by name, and guarded calls.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The error a plug-in raised, as the host sees it: the structured exception's
 // record and what its error object said through its class record.
 #pragma once

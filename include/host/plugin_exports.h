@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The functions a playlist plug-in exports (abi/export_list.h), as typed
 // stdcall pointers, and the names and ordinals they are exported under.
 //

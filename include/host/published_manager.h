@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Publishing the host's memory manager at the shared place, so that a plug-in
 // joins it at load (the record and protocol of docs/abi.md).
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A structured-exception guard for MinGW g++, which has no __try.
 //
 // The guard pushes a registration frame on the thread's exception list

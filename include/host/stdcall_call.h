@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Calling a stdcall function with a list of 32-bit argument slots and
 // checking that it kept the convention: that it removed exactly its
 // arguments from the stack and preserved EBX, ESI and EDI.

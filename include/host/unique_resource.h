@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One owner for every kind of Windows resource the host holds: modules, file
 // and kernel handles, pages. A kind is a traits class that names the value,
 // the value that means "nothing owned" and how to give the resource back:

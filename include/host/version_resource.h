@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A module's version resource as Windows' version API reads it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/class_records.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Class records for the error objects, in the form of the host's run-time
 // object model, so that a host written for that run-time can read an error's
 // class name and destroy it the way it destroys its own exceptions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/code_page_services.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The code-page services of the core (core/text_services.h) as Windows
 // provides them: CharLowerBuffA for lower-casing, and the lead bytes of the
 // ANSI code page of the thread's locale at load.

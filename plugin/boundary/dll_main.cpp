@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's entry point.
 #include "boundary/library_lifecycle.h"
 #include "boundary/runtime_threads.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/error_boundary.h"
 
 #include <cstdint>

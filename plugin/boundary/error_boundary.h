@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one error path of the exported functions.
 //
 // Inside, errors are C++ exceptions. An exported function runs its body through

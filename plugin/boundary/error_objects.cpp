@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/error_objects.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The error objects that travel to the host inside the structured exception:
 // three words (class reference, message, help context 0).
 #pragma once

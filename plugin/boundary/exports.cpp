@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's main source: the fourteen exported functions, each a thin
 // wrapper over the portable operation on the library's one state record.
 #include "boundary/exports.h"

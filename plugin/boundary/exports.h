@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The fourteen functions that the host calls by name.
 //
 // Exported through the .def file made from abi/export_list.h alone, by undecorated name with

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The references an exported function holds on its text arguments.
 #pragma once
 

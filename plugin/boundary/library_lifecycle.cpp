@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/library_lifecycle.h"
 
 #include "boundary/code_page_services.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the library does when it is loaded and unloaded, in order.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the resource statements of the library's icon "MAINICON": a 16x16
 # two-colour image (two beamed notes) drawn below, as an icon group and one icon image, both
 # as inline resource data so that no binary file lives in the repository.

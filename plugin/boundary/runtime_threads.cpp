@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/runtime_threads.h"
 
 #include <cstdint>

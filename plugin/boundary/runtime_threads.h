@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The thread functions of the C++ runtime linked into the library.
 //
 // libgcc's unwinder and emulated thread-local storage and libstdc++'s

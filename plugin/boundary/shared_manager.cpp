@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "boundary/shared_manager.h"
 
 #include <cstdint>

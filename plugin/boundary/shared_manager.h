@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The plug-in's side of FastShareMem, the shared memory manager: joining the
 // manager that the host has published at a fixed place of the process, and
 // leaving it again. The protocol is in docs/abi.md and abi/shared_abi.h.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one way the plug-in's Windows layer sees the platform API.
 //
 // Only the files of boundary/ include this header; the portable core never

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Copying bytes between spans that do not overlap, the copy under every title
 // and path record the reader makes. Two ways, as for the byte search
 // (core/byte_search.h): the C library's memcpy, and a portable copy a machine

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Searching a byte span for one byte value, the search under every scan of a
 // line. Two ways: the C library's memchr, and a portable search a machine
 // word at a time for C libraries whose memchr looks at one byte per step.

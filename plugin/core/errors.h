@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The error kinds that can leave the plug-in, as one C++ exception type.
 //
 // Inside the plug-in errors are ordinary C++ exceptions; only the outermost

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The host's reference-counted 8-bit string and the operations on it.
 //
 // A value is one pointer-sized word: null for the empty text, otherwise the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The three block operations that every host-string record goes through, and
 // the routing that decides which manager serves them.
 //

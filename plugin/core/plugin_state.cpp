@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/plugin_state.h"
 
 #include "core/text_ops.h"

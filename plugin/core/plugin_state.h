@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The one state record of a loaded library and the small operations that only
 // move values in or out of it.
 //

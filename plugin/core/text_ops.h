@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The text operations that reading and writing share, over byte spans.
 //
 // Positions are 1-based and count bytes; 0 means "not found". Every byte value

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The two code-page services that the text operations need from the platform:
 // ANSI lower-casing and the set of lead bytes of double-byte characters.
 //

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The identification functions: fixed texts and the number of formats.
 //
 // Each text function stores a fresh copy of its constant in the caller's

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The M3U line reader: one call per playlist line, in file order.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the reader needs to know of a line, found in one forward pass over its
 // bytes instead of one search per question.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "writer/playlist_writer.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The M3U playlist writer: one call per entry, appending to SaveText.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/adversarial/adversary.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the adversarial suites of plhost share: plhost run as a child in a
 // folder of its own with a time limit, the files it leaves there, and the
 // options of a run (--seed=N, --cases=N, --size=N, --every-way after

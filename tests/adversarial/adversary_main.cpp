@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The suites' entry: GoogleTest's flags, then --seed=N, --cases=N, --size=N
 // and --every-way.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost adapt and convert on generated playlists (playlist_generator.h),
 // each run checked against one invariant:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A text that a plug-in hands out and that cannot be read, met by the host
 // library under PluginFaults::kThrow: the read loop, which probes the path
 // and the title inside the guard of the line's calls, reports it as a single

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in that passes every call on to the real one (JEK_PL_M3U.dll in its
 // own folder) but for one export, which misbehaves in one way. Both are
 // chosen by the name it is loaded under, "misbehaving-EXPORT-WAY.dll":

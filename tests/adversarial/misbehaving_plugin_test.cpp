@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost on a plug-in that misbehaves in one export (misbehaving_plugin.cpp):
 // every command that calls that export stops with one line on standard
 // error that names it, exit status 2, and leaves no file behind; every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/adversarial/playlist_generator.h"
 
 #include <algorithm>

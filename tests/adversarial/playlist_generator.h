@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Playlists of other players, generated from a seed, each line with what
 // adapt must make of it: the facts the content suite checks plhost against.
 // Texts are UTF-8 until Encode gives the file's bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Requests that host-string operations make of the manager where nothing
 // needs a block, and AppendPartsGrowing on the texts that make it tricky: its
 // own text as a part, a constant, a shared record.

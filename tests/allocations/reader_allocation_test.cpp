@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks the reader obtains per entry, read the way a host reads: texts are
 // passed in by reference, and in the steady state an entry asks for no more
 // blocks than its bound (tests/support/block_bounds.h) and gives back what it

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Counts the requests that reach the tracking manager while it lives, by kind:
 // every call, whatever its outcome. The tests route the tracking manager
 // (whose resize always moves the block and gives exactly the size asked for)

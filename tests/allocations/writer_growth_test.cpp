@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer's SaveText in a block larger than its text: the text stays what
 // a plain std::string model builds, the record stays what the host expects,
 // and the manager is asked O(log n) times for n entries even when every

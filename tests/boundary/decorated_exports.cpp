@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A DLL with the fault that the export check must catch: functions exported
 // through a .def and marked dllexport as well, which adds the decorated
 // stdcall names to the export table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export table of the built DLL, read from the file, against the table
 // written out below: the independent statement of what the DLL exports. And
 // the comparison shown to catch the faults it is there for, each for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // windows_version FILE VERSION
 // Prints the Windows versions the header of the PE file FILE declares, the
 // operating system's and the subsystem's, and exits 0 when both are VERSION

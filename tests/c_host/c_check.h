@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C hosts' one assertion: a failed condition is printed with its file
    and line and counted in `failures`, which the test's main returns. */
 #ifndef JEK_TESTS_C_CHECK_H

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C host: loads the plug-in through the C interface, reads and writes a
    short playlist, and checks an error and the reference counts it sees. */
 #include <stdio.h>

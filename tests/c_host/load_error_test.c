@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A file that is no DLL, loaded through the C interface: jek_host_load
    fails with JEK_HOST_ERROR_LOAD_LIBRARY and Windows' error 193, and its
    message names the file where the system's text has an insert ("%1"),

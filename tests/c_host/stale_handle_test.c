@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Handles that name no loaded plug-in, passed to every function of the C
    interface that takes one: a handle unloaded before the plug-in was loaded
    again, the same handle unloaded a second time, null, and values that

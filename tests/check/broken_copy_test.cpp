@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interface check on deliberately broken copies of the built plug-in:
 // each copy must fail, and the line of the check that should catch the fault
 // must say what differed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in whose JEK_PL_In changes JEK_CHANGED_REGISTER (ebx, esi or edi),
 // which every export must keep, and otherwise removes its arguments and
 // returns; the other exports are quiet_exports.cpp's. The calling-convention

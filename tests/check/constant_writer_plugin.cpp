@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in with a fault the interface check must survive and report: its
 // fourteen exports keep the calling convention (the others are
 // quiet_exports.cpp's), but JEK_PL_In writes into the line it is given, which

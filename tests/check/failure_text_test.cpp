@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failure shows the values it compares: its rule's label first, short
 // texts whole, long ones cut to a readable length with their length said,
 // and two long texts from a little before the first byte they differ in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in whose JEK_PL_In does to the host's process what no guard can
 // catch, chosen by the name it is loaded under:
 //   fault_raise.dll  raises a structured exception of a code no host expects;

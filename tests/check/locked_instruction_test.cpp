@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which instructions the shared-records check takes for one bus-locked change
 // of a count: those with the LOCK prefix after any other prefixes, and xchg
 // with memory; a mov, or an add, inc or xadd without the prefix, is not.

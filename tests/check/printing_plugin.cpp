@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in that writes the lines of passed checks and of a passed run to
 // its standard output and error when it is loaded, and then fails in
 // JEK_PL_In, chosen by the name it is loaded under:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exports of the test plug-ins other than JEK_PL_In, which each of them
 // defines with its fault: they keep the calling convention and do nothing.
 #include <cstdint>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # docs/rules-and-checks.md against docs/abi.md: every rule of the plug-in
 # that the document defines (each written there as **[X16]**; the H rules
 # bind the host) has a row of the table ("| X16 | ..."), and every row names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the interface check on the plug-in named on the command line and exits
 // with its status: what `plhost check --plugin PATH` does, for the tests.
 #include <filesystem>

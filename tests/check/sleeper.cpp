@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process spawning_plugin.cpp starts: it never ends by itself.
 #include "host/windows_api.h"
 

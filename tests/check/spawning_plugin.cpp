@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in whose JEK_PL_In starts, at its first call in a process (a check
 // loads it many times), sleeper.exe from its own folder, a process that
 // never ends, and lets it inherit every handle it can (the host's standard

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in whose JEK_PL_In takes and gives up a reference on each of its
 // texts without the bus lock: with a load and a store (built with
 // JEK_COUNT_BY_LOAD_AND_STORE) or with an add that has no LOCK prefix. Another

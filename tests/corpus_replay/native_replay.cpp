@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every file named in a list through the portable reader, as a host
 // reads a playlist line by line, writes what it read back through the
 // portable writer, and prints both in the replay's text form (replay_format.h).

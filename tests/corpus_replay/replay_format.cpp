@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/corpus_replay/replay_format.h"
 
 #include <fstream>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the two corpus replays share: how a file is cut into lines, which read
 // settings each file is read with, and the one text form in which both print
 // what they read and wrote, so that the two outputs can be compared byte for

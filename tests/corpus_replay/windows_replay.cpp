@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads every file named in a list through JEK_PL_M3U.dll, with the host
 // library's reading loop (ReadEntries), writes what it read back with its
 // writing loop (WriteEntries), and prints both in the replay's text form

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks FileNamePart, IsTrailByte, TextCopy and TextPos with random lead-byte
 // sets against plain references (tests/reliability/model/reference_text.h): the
 // file name found by reading the path forwards one character at a time, the

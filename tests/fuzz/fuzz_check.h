@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How a fuzzer reports a broken rule: the description on stderr, then abort,
 // which libFuzzer records as a finding together with the input.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Splits a fuzzer's input in two streams: text lines taken from the front and
 // control bytes taken from the back, so that a plain playlist makes a useful
 // seed and every mutation still steers both the texts and the calls.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The entry of the fuzzers that drive a session over a FuzzInput: the
 // plug-in's memory routed to the tracking manager for the one input.
 #pragma once

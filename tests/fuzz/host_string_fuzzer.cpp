@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the host-string operations on a few variables that share records with
 // each other in every way (a text appended to itself, a part taken from the
 // variable's own text, a record held by several variables, constants), and

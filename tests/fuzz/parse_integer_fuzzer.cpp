@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks ParseInteger and TryParseInteger against the reference reading of the
 // integer syntax (tests/reliability/model/reference_integer.h): the same texts
 // accepted, the same values, and for every other text the conversion error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary lines, extensions and flag values through the reader and the
 // writer, interleaved with the small operations of the state, the way a host
 // might call them: fetched texts are held for a while and released later,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* What Microsoft's msvcrt.lib links into a console program besides the
    imports of msvcrt.dll, for the stand-in msvcrt.lib: the entry point (the
    arguments from __getmainargs, then main, then exit with its status), the

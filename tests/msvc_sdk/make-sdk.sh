@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the stand-in SDK in FOLDER: FOLDER/include (the headers of this
 # folder) and FOLDER/lib with kernel32.lib and msvcrt.lib (import libraries
 # made by llvm-dlltool, msvcrt.lib with the entry point of crt_startup.c),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/failure_sweep.h"
 
 #include "checker/sweep/failure_sweep.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Fails the block requests of one operation in turn: the first attempt makes
 // the operation's 1st request fail, the next attempt its 2nd, and so on, until
 // an attempt asks for fewer blocks than the number it was to fail. That last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/host_texts.h"
 
 namespace jek::reliability {

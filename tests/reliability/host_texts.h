@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The texts a host passes to the plug-in and the variables it keeps, for one
 // scenario of a test: either records that the host holds itself (RefCount 1
 // before a call) or constants of its image (RefCount -1, copied when stored).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile input for the reader and the writer: lines of 64 MiB, lines made of
 // every byte value (NUL and lone CR included), and "#EXTINF:" durations at
 // every edge of the signed 32-bit range and one past it. Nothing may crash,

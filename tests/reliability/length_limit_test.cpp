@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lengths near the 32-bit limit handed to the length arithmetic. A text, a sum
 // of texts or a block size (n + 9) beyond the signed 32-bit range must raise
 // "Out of memory" without asking the manager at all, and a size that just fits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/reserved_space.h"
 
 #include <sys/mman.h>

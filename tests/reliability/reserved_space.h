@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Records near the 32-bit length limit without the memory they would need:
 // they lie in reserved address space that reads as zeros and costs memory
 // only for the pages that are written. POSIX only.

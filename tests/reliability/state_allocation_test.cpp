@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every block request of the reader's, the writer's and the state's operations
 // failed in turn. Each failed call must raise "Out of memory", leave the state
 // at one of the steps the rules pass through (what was assigned before the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/state_checks.h"
 
 #include <gtest/gtest.h>

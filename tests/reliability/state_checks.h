@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Checks shared by the reliability tests: the records that a state and a host
 // hold, and the outcome of a call against the model of the rules.
 #pragma once

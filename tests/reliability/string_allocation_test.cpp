@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every block request of the host-string operations, the identity texts and
 // the conversion error failed in turn: a failed operation raises "Out of
 // memory" and leaves its variable exactly as it was (same record, same bytes);

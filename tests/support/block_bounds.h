@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The most requests for a block that the plug-in may make of the host's
 // manager, as its performance promises state them. Every check of these counts
 // takes its bound from here (jek_allocation_tests, the Wine tests, and the

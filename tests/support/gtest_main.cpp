@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of the GoogleTest programs: GoogleTest's own, and on Windows a
 // wait before the process ends until every thread of it has started (see
 // tests/support/thread_starts.h).

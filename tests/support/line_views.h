@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Cutting a playlist text the tests, fuzzers and benchmarks hold into lines:
 // one line at a time, or the lines of a whole text at once, the oracle that
 // the block by block splitting of plhost is compared with.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A fixture that routes the plug-in's memory to the tracking manager and, at
 // the end of each test, gives up the state's texts and checks that every block
 // the test obtained was freed exactly once and no foreign block was freed.

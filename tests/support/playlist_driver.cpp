@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/playlist_driver.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Drives the reader and the writer the way a host does, for tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/plugin_beside.h"
 
 #include <cstring>

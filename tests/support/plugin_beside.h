@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The real plug-in for the test plug-ins that pass calls on to it (the gate,
 // the misbehaving plug-in): JEK_PL_M3U.dll in the test plug-in's own folder.
 #pragma once

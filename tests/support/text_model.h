@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Text operations of the reading and writing rules that the plug-in itself
 // does not need in this form: its reader finds what it needs of a line in one
 // pass (reader/line_scan.h), its extension test lower-cases four bytes on the

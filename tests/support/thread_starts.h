@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Waiting until every thread of the test program has finished starting.
 //
 // GoogleTest on Windows starts a thread of its own to watch each thread that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/thread_starts.h"
 
 #include <algorithm>

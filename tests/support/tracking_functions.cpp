@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/tracking_functions.h"
 
 #include "tests/support/tracking_memory.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The tracking manager as the stdcall functions that a host publishes to the
 // plug-in (Windows only): the Wine tests publish these, and so does
 // jek_wine_bench for its counting pass (without recording); the DLL calls them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/tracking_memory.h"
 
 #include <malloc.h>

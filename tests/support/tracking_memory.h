@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The memory manager of every test, fuzzer and benchmark: routed to natively,
 // published to the DLL under Wine (tracking_functions.h).
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Runs one case of validator_host under the emulator in a fresh folder and
 # holds the validator's report to it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Runs a host twice under the emulator, from the current folder: once with
 # the plug-in itself, once through the validator put in its place, and holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How plhost reads the #EXTINF: lines of other players, rewrites their media
 // lines for adapt, and tells what a conversion loses, line by line.
 #include <gtest/gtest.h>

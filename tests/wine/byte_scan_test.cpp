@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // util's byte scans: the SSE2 way gives what the plain way gives, on the
 // same spans, wherever the byte sought stands against the 16-byte steps,
 // with bytes of 0x80 and above that a signed comparison would take for

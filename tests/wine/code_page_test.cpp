@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LeadByteSet and the extension test's lower-casing under the ANSI code page
 // Wine takes from LC_ALL.
 // ctest runs this suite once with ja_JP.UTF-8 (932) and once with

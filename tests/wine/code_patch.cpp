@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine/code_patch.h"
 
 #include <cstring>

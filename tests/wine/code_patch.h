@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Redirecting a function of this process to a replacement for a scope, by
 // writing a jump over its first five bytes. Used to observe or steer what a
 // plug-in calls (MessageBoxA, VirtualAlloc) while it loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost's command line: each refusal in plhost's own words (never the
 // option parser's), the values an option takes, and the help of a command.
 #include <gtest/gtest.h>

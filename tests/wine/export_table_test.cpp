@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in's export table and calling convention, through the interface
 // check that `plhost check` runs; and the host stub's own stack check.
 #include <string>

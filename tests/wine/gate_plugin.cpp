@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plug-in that passes every call on to the real one (JEK_PL_M3U.dll in its
 // own folder) and holds its host at one call, so that a test can act at a
 // known point of a run (change IN, press Ctrl-C, kill the process) instead

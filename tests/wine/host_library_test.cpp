@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host library's own pieces, without a plug-in: the guard, the stdcall
 // check, publishing, the tracking manager and host records.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identity texts through the exports, and the version resource as
 // Windows' version API reads it from the DLL file: the interface check that
 // `plhost check` runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // read --json of a long line in flat memory: the JSON writer escapes a text
 // in pieces straight into the output's block, so that a line of many
 // megabytes needs no buffer of its escaped size (six times the line). Every

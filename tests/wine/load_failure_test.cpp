@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plug-in refuses to load when it cannot join a published manager, and
 // says why in a message box. The box is observed by redirecting
 // user32!MessageBoxA in this process before the plug-in loads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line splitting of the tests' oracle and plhost's extension, the parts
 // of a host's reading that decide what the plug-in is given.
 #include <gtest/gtest.h>

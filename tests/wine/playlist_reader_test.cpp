@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host library's reading loop: the entries are the plug-in's whatever
 // record a line travels in, the line records are written over only while
 // the reader alone holds them, and with one guard a line every call is

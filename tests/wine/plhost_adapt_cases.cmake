@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # plhost adapt: playlists of other players into playlists the plug-in reads.
 # Each case adapts IN into out.m3u and compares it byte for byte with
 # adapt/expected/IN.m3u; a second case reads that file back through the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Runs a program (plhost) once under the emulator and checks what it did.
 #   EMULATOR, ARGS: lists joined with '|'; {scratch} in ARGS is a fresh folder

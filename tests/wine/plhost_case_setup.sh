@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the shell cases of plhost (plhost_files_test.sh,
 # plhost_check_interrupted.sh): the Wine runner as the array emulator (from
 # EMULATOR, its words joined with '|'), SCRATCH made afresh and the working

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # plhost_check_interrupted.sh: Ctrl-C (SIGINT, which Wine turns into the
 # console's Ctrl-C event) while plhost check runs a check. The gate plug-in
 # (plhost_gate.sh) holds that check's process at its first JEK_PL_In, so

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # plhost_collection_test.sh CASE: plhost over a collection, many playlists in
 # one run (convert/adapt --into FOLDER IN..., read of several files or a
 # folder), each run by a worker process of its own. The environment gives

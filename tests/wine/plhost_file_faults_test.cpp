@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost's promise about files when a file operation fails: each call of
 // each kind that convert and adapt make (open, read, write, flush, close,
 // replace, rename, delete) is made to fail in turn, the way the allocation

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """plhost_file_invariant.py [--seed S] [--cases N] [--fixed NAMES]: plhost's
 promise about files, checked on generated cases rather than on a list.
 

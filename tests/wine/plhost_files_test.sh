@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # plhost_files_test.sh CASE: what plhost does with the files and streams that
 # a plhost_case cannot set up: long folder paths, outputs that fail (a full
 # device, a closed pipe, a file size limit standing in for a full disk),

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by plhost_files_test.sh: plhost held at a call of the plug-in by
 # the gate plug-in (GATE, gate_plugin.cpp tells how), so that a case changes
 # IN, presses Ctrl-C or kills plhost at a known point of the run, whatever

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # convert and write lose nothing unsaid. Included by CMakeLists.txt after
 # plhost_case.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which names plhost takes for one file: the spellings of one name (an 8.3
 // short name among them) are that name, a link's name is not, and a colon
 // past the drive (a data stream on Windows) names no file. Wine makes no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine/plhost_oracles.h"
 
 #include <unordered_set>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Test oracles for plhost's streaming parts: a whole file decoded at once
 // and its lines tallied at once, against which the block-by-block decoder
 // and the line-by-line tally are compared.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # read --json, entries, write, read: the same entries come back. Reads
 # PLAYLIST with plhost, turns the JSON entries into write's input (duration

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost's streaming parts: a file decoded block by block gives what the
 // whole file gives, whatever the block size and wherever a break, a byte
 // order mark or a UTF-16 unit is cut; the JSON and table texts; the names

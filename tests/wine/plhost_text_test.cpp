@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What plhost makes of a playlist file's bytes before the plug-in sees them,
 // how it words a bad entry line for write, and how it tells the kinds of
 // lines that are no entries apart.

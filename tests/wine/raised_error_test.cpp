@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Errors as the host sees them: the structured exception, the error object
 // read and destroyed through its class record, and the plug-in's state and
 // usability afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IsReadableText, which a host runs on each text a plug-in hands out before
 // it reads it: true for null and for a record that lies whole in readable
 // memory, false for any value whose words or characters do not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference counts and blocks of the string records that cross the boundary:
 // the interface check, and a whole session watched through the tracking
 // manager.

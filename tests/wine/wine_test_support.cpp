@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine/wine_test_support.h"
 
 #include "host/windows_api.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the tests under Wine share: where the plug-in lies, and a fixture that
 // loads it under the tracking manager and checks at the end that every block
 // went back exactly once.

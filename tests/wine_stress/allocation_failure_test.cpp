@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation of an exported call failed in turn, through the tracking
 // manager under which the DLL is loaded.
 //

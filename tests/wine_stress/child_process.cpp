@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine_stress/child_process.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Running a Windows program as a child process and taking what it printed,
 // and a folder of files for it that goes away afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that ends its process with the plug-in still loaded and texts held on
 // both sides: it reads and writes a short playlist, keeps what it fetched, and
 // leaves the plug-in loaded. Its manager is the process heap behind a check

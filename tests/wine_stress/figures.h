@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The figures a stress run measured, one line each on standard output, so
 // that scripts/stress-long.sh and the docs can quote them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile input through the DLL: lines of 64 MiB, every byte value in paths
 // and titles, "#EXTINF:" durations at the edges of the signed 32-bit range,
 // and records whose lengths reach the 32-bit limit. Nothing may crash, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load/unload cycles in one host process. Each cycle loads the library, reads
 // and writes an entry, fetches texts (Out_1, OutSave, About), unloads, and only
 // then reads and releases the fetched texts. Neither the tracking manager's

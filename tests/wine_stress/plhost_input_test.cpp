@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost read given hostile files: mixed line endings, no final line break,
 // an empty file, lines that raise, a binary file and a missing file. Nothing
 // may crash, no entry may be lost, each error is reported as FILE:LINE:

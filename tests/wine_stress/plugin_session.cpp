@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine_stress/plugin_session.h"
 
 #include <cstring>

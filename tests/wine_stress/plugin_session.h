@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The plug-in as the stress tests drive it: loaded by the host library under
 // the tracking manager, called through the structured-exception guard, and
 // observed only through what a host can see (the fetch exports, Time, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host process that ends with the plug-in still loaded and texts held on
 // both sides, run again and again as a child process: every run must reach
 // its end and exit with status 0, and the plug-in must never call the host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reference counts of records that the plug-in and host threads hold at once.
 //
 // The host keeps four records: a line E and a path P that the plug-in stores

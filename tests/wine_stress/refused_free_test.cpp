@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A free that the manager refuses: the plug-in gives up the last reference to
 // a record that the tracking manager never handed out, and the host must see
 // "EInvalidPointer" / "Invalid pointer operation", with the library usable

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every allocation of a whole host session failed in turn: a playlist of
 // --session-entries entries read line by line (fetching each entry and
 // clearing, as a host does), then written back entry by entry and fetched.

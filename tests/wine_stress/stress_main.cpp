@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test program's entry: GoogleTest's flags first, then the stress sizes;
 // it ends once every thread of the process has started (thread_starts.h).
 #include <gtest/gtest.h>

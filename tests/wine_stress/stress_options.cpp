@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/wine_stress/stress_options.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The sizes of the stress runs. The defaults are the short versions that run
 // under ctest; scripts/stress-long.sh passes the long ones on the command line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/activity.h"
 
 namespace jek::plhost {

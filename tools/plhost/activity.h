@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What plhost is doing, so that a failure without words of its own (memory
 // running out) can still say when it happened.
 #pragma once

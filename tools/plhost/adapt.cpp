@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/adapt.h"
 
 #include <algorithm>

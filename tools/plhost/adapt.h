@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Rewriting the lines of a playlist that another player wrote into entries
 // that the plug-in reads: the pure part of `plhost adapt`, on UTF-8 text,
 // one line at a time. Which lines the plug-in then takes, and the code page,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // `plhost adapt IN OUT`: a playlist that the plug-in reads, written through
 // its own writer, from one that another player wrote (adapt.h says how each
 // line is rewritten).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/adapt_report.h"
 
 #include "tools/plhost/console_output.h"

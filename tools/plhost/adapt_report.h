@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What `plhost adapt` says of IN when it has read it: how many lines of each
 // kind it met, rewrote and left out (the tally of LineAdapter). It makes no
 // claim about OUT, which may yet be left as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/ansi_line.h"
 
 #include "host/windows_api.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A line of UTF-8 text turned into the ANSI code page, which the plug-in
 // reads and writes, exactly or not at all: for the texts that plhost hands
 // to the plug-in to keep (write's entries, adapt's lines), a replaced

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/buffered_output.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Output in large writes, every one of them checked: standard output, OUT
 // and the temporary file all go through it, so that a full disk, a closed
 // pipe or a failing device is told, never lost.

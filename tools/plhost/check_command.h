@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost check: the interface check on a plug-in file.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // read, convert and adapt over a collection: many playlists in one run.
 // Each playlist is run by a worker process of plhost of its own (the
 // plug-in keeps one state a process and takes one call at a time), at most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/collection_plan.h"
 
 #include <algorithm>

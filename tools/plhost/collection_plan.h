@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The files of a collection (collection_command.h): each IN of the command
 // line, a playlist or a folder taken recursively, and the OUT it is written
 // to under --into, mirroring the folders below each folder IN.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost's command line: one subcommand, its files, and options that may
 // stand before or after it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/command_table.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost's commands in one table: for each, its name and description, its
 // file operands and what it does with each, and the function that runs it.
 // The command line, the usage text and RunPlhost read it; a new command is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost's commands on a loaded plug-in. Each returns the exit status:
 // kExitOk when everything went through, kExitSomeFailed when some lines or
 // entries failed (each reported on standard error as FILE:LINE: message) or

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writing plhost's output: UTF-8 text shown correctly on a console, and
 // written as it is where the output is a file or a pipe.
 #pragma once

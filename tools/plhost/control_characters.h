@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Control characters in the texts plhost writes into a playlist: no file
 // name holds one, and a line that holds one would be cut, added to or
 // garbled on its way back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/control_escapes.h"
 
 namespace jek::plhost {

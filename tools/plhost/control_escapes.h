@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Text from files and names made safe to show on a terminal: control
 // characters, which could move the cursor, retitle the window or break a
 // message in two, shown as escapes.

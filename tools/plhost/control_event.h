@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Ctrl-C and Ctrl-Break as an event to wait on, for work that waits on
 // processes rather than looking at a flag between its steps (plhost check;
 // interruption.h is the flag of the commands that read and write).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/conversion_audit.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether converting a playlist keeps what it holds. The plug-in's writer
 // writes the header "#EXTM3U", one path line an entry and an "#EXTINF:" line
 // for each title read from one; everything else of the input is lost. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/entry_format.h"
 
 #include <algorithm>

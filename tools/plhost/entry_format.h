@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The entries that plhost read, as a table for people or as JSON, written
 // entry by entry as they come. Texts are the plug-in's bytes in the ANSI code
 // page; both forms are UTF-8.

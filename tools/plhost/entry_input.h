@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The lines of `plhost write`'s standard input, as UTF-8: its bytes as they
 // are (what `read` prints), or, when it starts with a UTF-16 byte order
 // mark (what a Windows shell's redirection writes), its text converted line

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The entries that `plhost write` takes on standard input: one a line,
 // "duration TAB title TAB path", in UTF-8 (what `read` prints).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/entry_writer.h"
 
 #include "host/plugin_error.h"

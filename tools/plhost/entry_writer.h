@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The step that `write` and `adapt` take for each entry they write: ask the
 // plug-in whether it takes the path as a path, give the title what the
 // writer needs for the entry to read back with it, and write the entry's

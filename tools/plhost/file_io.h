@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reading files for plhost, and the error every file and output failure
 // throws. File names are UTF-8 and reach Windows through its wide-character
 // API in their long-path form, so that any name of any length works whatever

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether a file name on plhost's command line names one file, and which:
 // names that Windows keeps for devices, names that were changed on their
 // way to Windows, names that Windows itself would change, and names that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/file_replacement.h"
 
 #include "host/plugin.h"

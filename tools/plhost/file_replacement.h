@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Replacing a file so that it holds either its old bytes or all the new
 // ones: the new text goes to a temporary file beside it, which takes its
 // place in one rename (keeping its attributes) only once it is complete and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/file_system.h"
 
 #include "tools/plhost/interruption.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The file operations that plhost's files go through: opening, reading,
 // writing, flushing, closing, putting a new file in place of an old one,
 // giving a new file its name and removing a file. The system's calls by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/held_info_probe.h"
 
 namespace jek::plhost {

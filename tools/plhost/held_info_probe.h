@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the plug-in holds for the next entry between two lines that gave
 // none: the audit of a conversion follows the plug-in's own reading by it
 // (conversion_audit.h) instead of reading the lines by rules of its own.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The "#EXTINF:" lines of playlists as other players write them, read
 // leniently: the marker in any case, attributes such as tvg-id="..." between
 // the duration and the comma, a duration with a fraction, no comma at all.

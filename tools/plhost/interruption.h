@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Ctrl-C and Ctrl-Break: plhost stops its work where it is, lets every
 // temporary file go the way an error does and ends with one line, exit
 // status 130.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/line_tally.h"
 
 #include "tools/plhost/console_output.h"

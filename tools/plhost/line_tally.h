@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why a playlist read as few or no entries: the lines that the plug-in did
 // not take as entries, counted by what they look like. The plug-in takes a
 // line as a path only with a drive ("C:\") or with a backslash and a full

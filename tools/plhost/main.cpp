@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plhost: a reference host for playlist plug-ins. It publishes a size-class
 // heap as the shared memory manager, loads the plug-in and reads, writes or
 // converts playlists through it the way a media host does (run_plhost.h).

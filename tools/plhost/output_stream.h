@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A std::ostream's buffer onto a BufferedOutput, for code that reports to a
 // stream (the checker): its text goes through the output's checked writes,
 // so that a full disk or a closed pipe is told, not lost.

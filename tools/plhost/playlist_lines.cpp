@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/playlist_lines.h"
 
 #include "util/byte_scan.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Splitting a playlist file into lines the way a host hands them over.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/playlist_stream.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost's reading loop: a playlist file read block by block, decoded, and
 // passed to the plug-in line by line, each line and entry handed on as it
 // comes, so that memory does not grow with the playlist.

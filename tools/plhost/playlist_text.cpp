@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/playlist_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A playlist file's bytes turned into the lines a host passes to the
 // plug-in, which reads the ANSI code page only. A file that starts with a
 // byte order mark is UTF-8 or UTF-16 (little or big endian); its text is

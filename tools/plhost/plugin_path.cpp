@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/plugin_path.h"
 
 #include <filesystem>

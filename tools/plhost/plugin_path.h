@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Finding and loading the plug-in for plhost, with messages a user can act on.
 #pragma once
 

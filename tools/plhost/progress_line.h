@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Progress on long work, for people at a console: one line that says how
 // far a job got, rewritten in place and cleared at the end, when standard
 // error is a console. When it shows is the ProgressMode's choice; nothing

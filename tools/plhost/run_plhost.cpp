@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/plhost/run_plhost.h"
 
 #include <new>

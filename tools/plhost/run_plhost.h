@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // plhost as a whole: a command line in, an exit status out, every error
 // told on standard error in one line. main passes its arguments here; the
 // tests drive commands the same way in their own process.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A collection's worker process (collection_command.h) and its parent.
 // The parent starts plhost with --worker STOP,RECORD and the command's
 // options; the worker runs one playlist after another, each as a run of

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The host library for C hosts: publish the process heap as the shared memory
    manager, load a playlist plug-in, call its fourteen exports inside the
    structured-exception guard, and own the returned string values.

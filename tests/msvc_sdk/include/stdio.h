@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A stand-in for the C runtime's stdio.h (msvcrt.dll's), for building the
    example hosts with clang in Microsoft's mode where no SDK is installed:
    the functions the examples use, declared from the C standard, and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A stand-in for the C runtime's string.h (msvcrt.dll's): the functions the
    example hosts use, declared from the C standard. */
 #ifndef JEK_MSVC_SDK_STRING_H

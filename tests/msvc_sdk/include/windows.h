@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A stand-in for the Windows SDK's windows.h, for building the example hosts
    with clang in Microsoft's mode where no SDK is installed: the few types,
    constants and kernel32 functions the examples use, declared from the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A constant record as a host's image holds it (RefCount -1), made at run time
 // in storage of the test's own, never a block of the memory manager.
 #pragma once

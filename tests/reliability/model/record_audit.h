@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Checks the texts that a set of holders owns: each one must be a sound record
 // of the memory manager, and each record's RefCount must be exactly the number
 // of holders that hold it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/model/reference_integer.h"
 
 namespace jek::model {

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A second, independent reading of the integer syntax that ParseInteger
 // accepts, for checking it. It follows the grammar
 //

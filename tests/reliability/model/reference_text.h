@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Plain reference versions of the text operations that the reader and the
 // writer are built on, written for clarity rather than speed, to check the
 // real ones against. Positions are 1-based as in the real operations; results

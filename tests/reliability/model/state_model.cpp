@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/reliability/model/state_model.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A model of the plug-in state as plain byte strings, and of what ReadLine,
 // AppendEntry and ClearOutputs do to it by the rules of reading and writing, step by step. Tests
 // and fuzzers compare the real state with it: after a call that completes, the

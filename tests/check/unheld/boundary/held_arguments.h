@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // In place of plugin/boundary/held_arguments.h for the plug-in built as
 // unheld_arguments.dll (tests/check/CMakeLists.txt): CallHolding runs the
 // body without a reference on the texts, a plug-in that takes no argument
