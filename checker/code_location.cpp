@@ -3,6 +3,8 @@
 
 #include "host/windows_api.h"
 #include "util/hex.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
 
 namespace jek::check {
 
@@ -14,10 +16,9 @@ std::string CodeLocation(uint32_t address) {
           reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(address)), &module) == 0) {
     return text;
   }
-  char path[MAX_PATH];
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-  if (length == 0 || length == MAX_PATH) return text;
-  std::string name(path, length);
+  // The module's name whatever the length of its path, in UTF-8.
+  std::string name = host::WideToUtf8(host::ModuleFileName(module));
+  if (name.empty()) return text;
   name = name.substr(name.find_last_of("\\/") + 1);
   const auto offset = address - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));
   return text + " (" + name + "+0x" + util::Hex(offset, 1) + ")";

@@ -51,7 +51,7 @@ std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::
 std::string CheckLine(std::string_view name, const std::vector<std::string>& failures);
 
 // The line after the checks' lines, "P of N checks passed on 'FILE' in S s
-// (plhost 1.0.0.15, Windows 10.0.19045)": the file's full name in UTF-8,
+// (plhost VERSION, Windows 10.0.19045)": the file's full name in UTF-8,
 // and who ran the checks where (check_runner.h).
 std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesystem::path& plugin,
                         double seconds);

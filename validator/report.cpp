@@ -5,22 +5,13 @@
 
 #include "checker/code_location.h"
 #include "host/windows_api.h"
+#include "util/environment.h"
 
 namespace jek::validator {
 namespace {
 
-// The variable `name`, empty when it is unset.
-std::wstring Environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
 std::wstring LogPath() {
-  std::wstring path = Environment(L"JEK_VALIDATOR_LOG");
+  std::wstring path = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_LOG");
   if (!path.empty()) return path;
   wchar_t folder[MAX_PATH + 1];
   const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
@@ -71,7 +62,7 @@ void Note(const std::string& text) noexcept {
 
 void NoteWhenAsked(const std::string& text) noexcept {
   try {
-    if (Environment(L"JEK_VALIDATOR_NOTES") != L"1") return;
+    if (jek::util::EnvironmentVariable(L"JEK_VALIDATOR_NOTES") != L"1") return;
     WriteLine("note: " + text);
   } catch (...) {
   }

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "util/environment.h"
 #include "validator/manager_checks.h"
 #include "validator/one_call.h"
 #include "validator/report.h"
@@ -13,18 +14,9 @@ namespace {
 // The texts listed by the note at unload; the rest are counted.
 constexpr std::size_t kHeldTextsListed = 8;
 
-std::wstring Environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
 // JEK_VALIDATOR_PLUGIN, or JEK_PL_M3U.real.dll in the validator's folder.
 std::wstring RealPluginPath(HMODULE self) {
-  std::wstring path = Environment(L"JEK_VALIDATOR_PLUGIN");
+  std::wstring path = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_PLUGIN");
   if (!path.empty()) return path;
   std::vector<wchar_t> own(32768);
   const DWORD length = GetModuleFileNameW(self, own.data(), static_cast<DWORD>(own.size()));

@@ -20,6 +20,7 @@
 #include "abi/shared_abi.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
+#include "util/environment.h"
 
 namespace {
 
@@ -135,9 +136,9 @@ bool FileExists(const std::wstring& path) {
 
 // Whether the validator's log (JEK_VALIDATOR_LOG) holds `text`.
 bool LogHolds(const char* text) {
-  wchar_t path[MAX_PATH];
-  if (GetEnvironmentVariableW(L"JEK_VALIDATOR_LOG", path, MAX_PATH) == 0) return false;
-  FILE* file = _wfopen(path, L"rb");
+  const std::wstring path = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_LOG");
+  if (path.empty()) return false;
+  FILE* file = _wfopen(path.c_str(), L"rb");
   if (file == nullptr) return false;
   std::string content;
   char buffer[4096];
@@ -216,9 +217,7 @@ const std::map<std::string, std::function<void()>> kCases = {
      [] {
        Publish(kHeap);
        const Loaded plugin = Load();
-       wchar_t folder[MAX_PATH];
-       GetEnvironmentVariableW(L"JEK_GATE_DIR", folder, MAX_PATH);
-       const std::wstring gate(folder);
+       const std::wstring gate = jek::util::EnvironmentVariable(L"JEK_GATE_DIR");
        char* line = Record("C:\\Music\\a.mp3");
        char* ext = Record(".m3u");
        std::thread reader([&] { plugin.exports.In(0, line, ext, 0, 1); });

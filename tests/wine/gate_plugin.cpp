@@ -27,6 +27,7 @@
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
 #include "tests/support/plugin_beside.h"
+#include "util/environment.h"
 
 namespace {
 
@@ -57,29 +58,19 @@ GatePlace g_place;
 long g_calls = 0;  // of the export held; its host calls from one thread
 std::atomic<HANDLE> g_control_thread{nullptr};
 
-// The variable `name`, empty when it is unset.
-std::wstring Environment(const wchar_t* name) {
-  const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
-  if (size == 0) return {};
-  std::wstring value(size, L'\0');
-  const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
-  value.resize(length < size ? length : 0);
-  return value;
-}
-
 GatePlace PlaceFromEnvironment() {
   GatePlace place;
-  const std::wstring call = Environment(L"JEK_GATE_CALL");
+  const std::wstring call = jek::util::EnvironmentVariable(L"JEK_GATE_CALL");
   if (call.empty()) return place;
   place.call = std::wcstol(call.c_str(), nullptr, 10);
-  std::wstring name = Environment(L"JEK_GATE_EXPORT");
+  std::wstring name = jek::util::EnvironmentVariable(L"JEK_GATE_EXPORT");
   if (name.empty()) name = L"In";
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     const std::string full = kExportTable[i].name;
     if (std::wstring(full.begin() + 7, full.end()) == name) place.export_index = i;
   }
-  place.folder = Environment(L"JEK_GATE_DIR");
-  place.deaf = !Environment(L"JEK_GATE_DEAF").empty();
+  place.folder = jek::util::EnvironmentVariable(L"JEK_GATE_DIR");
+  place.deaf = !jek::util::EnvironmentVariable(L"JEK_GATE_DEAF").empty();
   if (place.call < 1 || place.export_index == kExportTable.size() || place.folder.empty()) {
     Broken();
   }

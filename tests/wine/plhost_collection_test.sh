@@ -13,22 +13,13 @@
 # something else.
 set -uo pipefail
 case_name=$1
-IFS='|' read -r -a emulator <<<"$EMULATOR"
 golden=$SOURCE/tests/wine/golden
 mixtape=$SOURCE/examples/mixtape.m3u
 # The mixtape as the plug-in writes it: it converts losing nothing.
 lossless=$golden/mixtape.converted.m3u
 adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
 adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
-rm -rf "$SCRATCH"
-mkdir -p "$SCRATCH"
-cd "$SCRATCH" || exit 2
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/plhost_case_setup.sh"
 plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
 . "$SOURCE/tests/wine/plhost_gate.sh"
 
