@@ -181,6 +181,14 @@ PY
     expect_status 2 $? "two INs into one OUT"
     expect_line same.txt "plhost: 'a/x.m3u' and 'b/x.m3u' would both be written to 'same\\x.m3u'; give them in two runs" "two INs into one OUT"
     expect_no_file same "two INs into one OUT"
+    # --into the INs' own folder: the collection would rewrite its playlists
+    # in place; refused, the playlist as it was.
+    mkdir self && cp "$mixtape" self/m.m3u
+    plhost convert --into self self 2>self.txt
+    expect_status 2 $? "--into the INs' own folder"
+    expect_line self.txt "plhost: 'self\\m.m3u' would be written over itself; a collection never rewrites its playlists: give --into another folder" \
+      "--into the INs' own folder"
+    cmp -s self/m.m3u "$mixtape" || fail "--into the INs' own folder: self/m.m3u changed"
     ;;
 
   ordered)

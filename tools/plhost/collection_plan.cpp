@@ -98,6 +98,27 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        " would both be written to " + Quoted(file.out) + "; give them in two runs");
     }
   }
+  // A collection never rewrites its INs (a single convert of IN onto its
+  // own name does): an OUT that is an IN, --into being an IN's folder, is
+  // refused before anything is written.
+  std::map<std::wstring, const CollectionFile*> ins;
+  for (const CollectionFile& file : files) {
+    std::error_code error;
+    const fs::path full = fs::absolute(host::Utf8ToWide(file.in), error).lexically_normal();
+    if (!error) ins.emplace(Lower(full.wstring()), &file);
+  }
+  for (const CollectionFile& file : files) {
+    if (!writes) break;
+    std::error_code error;
+    const fs::path full = fs::absolute(host::Utf8ToWide(file.out), error).lexically_normal();
+    if (error) continue;
+    if (const auto in = ins.find(Lower(full.wstring())); in != ins.end()) {
+      const std::string over =
+          in->second == &file ? std::string("itself") : Quoted(in->second->in) + ", which it reads";
+      throw UsageError(Quoted(file.in) + " would be written over " + over +
+                       "; a collection never rewrites its playlists: give --into another folder");
+    }
+  }
   return files;
 }
 
