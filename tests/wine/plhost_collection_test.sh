@@ -236,8 +236,16 @@ PY
       expect_no_file out/a.m3u "interrupted"
       for name in b c d; do expect_same out/$name.m3u "$lossless" "interrupted: $name.m3u"; done
       expect_line interrupted.txt "[held\\a.m3u] plhost: interrupted; 'out\\a.m3u' not written" "interrupted"
-      expect_line interrupted.txt "plhost: interrupted; not done: 'held\\a.m3u'" "interrupted"
-      expect_line interrupted.txt "plhost: 4 files: 3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries, 0 lines that gave no entry or were left out" "interrupted"
+      # d.m3u's OUT is in place once its worker put it there, which may come
+      # before that worker's report of it reaches plhost: the Ctrl-C can fall
+      # between the two, so d is counted done or not done, by the order of
+      # events alone; a and only a, or a and d, are not done.
+      grep -qxF -e "plhost: interrupted; not done: 'held\\a.m3u'" \
+        -e "plhost: interrupted; not done: 'held\\a.m3u', 'held\\d.m3u'" interrupted.txt ||
+        fail "interrupted: the files not done: $(cat interrupted.txt)"
+      grep -qxF -e "plhost: 4 files: 3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries, 0 lines that gave no entry or were left out" \
+        -e "plhost: 4 files: 2 done, 0 with lines lost, 0 refused, 2 not done; 10 entries, 0 lines that gave no entry or were left out" interrupted.txt ||
+        fail "interrupted: the report: $(cat interrupted.txt)"
     fi
     ;;
 
