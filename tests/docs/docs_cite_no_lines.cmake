@@ -1,8 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Fails, naming each place, when a document cites a source line number.
-# Run with -DDOCS="README.md;docs/abi.md;..." (the files to read).
+# Run with -DROOT=<the source tree> to read its README.md and docs/*.md, as
+# they are when the test runs, or with -DDOCS="a.md;b.md" for other files.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/line_citations.cmake)
+
+if(NOT DEFINED DOCS)
+  file(GLOB DOCS "${ROOT}/docs/*.md")
+  list(PREPEND DOCS "${ROOT}/README.md")
+endif()
 
 set(problems)
 foreach(doc IN LISTS DOCS)
