@@ -15,12 +15,12 @@ struct JekUnwindBases {
   void* function;
 };
 // The frame description record that covers `pc`, or null.
-const void* _Unwind_Find_FDE(void* pc,
-                             JekUnwindBases* bases);  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+const void* _Unwind_Find_FDE(void* pc, JekUnwindBases* bases);
 // Adds the records from `begin` up to their zero terminator; `object` is the
 // unwinder's bookkeeping, which it keeps until deregistration.
-void __register_frame_info(const void* begin,
-                           void* object);  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
+void __register_frame_info(const void* begin, void* object);
 // Takes back what `begin` registered (and frees what the unwinder sorted of
 // it); ends the process for a `begin` that is not registered.
 void* __deregister_frame_info(const void* begin);  // NOLINT(bugprone-reserved-identifier)

@@ -213,7 +213,7 @@ class HostDll {
   HMODULE module_;
 };
 
-#define JEK_FUNCTION(dll, name) (dll).Function(&name, #name)
+#define JEK_FUNCTION(dll, name) (dll).Function(&(name), #name)
 
 TEST(HostDllAfterTheSharedRuntime, ReportsLoadAndPluginErrorsAsCodes) {
   const SharedRuntime runtime;
