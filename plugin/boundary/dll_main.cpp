@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library's entry point.
 #include "boundary/library_lifecycle.h"
+#include "boundary/own_unwind_tables.h"
 #include "boundary/runtime_threads.h"
 #include "boundary/windows_api.h"
 
@@ -14,12 +15,15 @@ void __freeres() noexcept;  // NOLINT(bugprone-reserved-identifier)
 // Called by the loader with the reason: process attach loads, process detach
 // unloads, thread attach and detach touch no plug-in state (a detaching thread
 // only gives back the runtime's thread-local values). Gives TRUE, or FALSE when
-// loading failed (the loader then refuses the library).
+// loading failed (the loader then refuses the library). The library's own
+// unwinder knows its frames before anything of it can throw.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)instance;
   switch (reason) {
     case DLL_PROCESS_ATTACH:
-      return jek::boundary::LoadLibrarySteps() ? TRUE : FALSE;
+      // A refused load is followed by the process detach, which undoes both.
+      return jek::boundary::KnowOwnUnwindTables(instance) && jek::boundary::LoadLibrarySteps()
+                 ? TRUE
+                 : FALSE;
     case DLL_PROCESS_DETACH:
       jek::boundary::UnloadLibrarySteps();
       // The runtime's own per-load state, which would otherwise stay behind in
@@ -29,6 +33,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
       if (reserved == nullptr) {
         jek::boundary::ReleaseRuntimeThreads();
         __gnu_cxx::__freeres();
+        jek::boundary::ForgetOwnUnwindTables();
       }
       return TRUE;
     case DLL_THREAD_DETACH:
