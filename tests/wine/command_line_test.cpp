@@ -122,7 +122,8 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"--use-extinf", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not 'read'"},
       {{"--strip-ext", "-", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '-'"},
       {{"--strip-ext", "--", "read", "x.m3u"}, "--strip-ext takes 0 or 1, and none follows it"},
-      {{"--plugin", "-x", "info"}, "--plugin takes the path of the plug-in DLL, and none follows it"},
+      {{"--plugin", "-x", "info"},
+       "--plugin takes the path of the plug-in DLL, and none follows it"},
       {{"--plugin", "info"}, "a command is required"},
       // The first fault in this order, wherever each stands: a value option's
       // missing, empty or second value; a flag's value; a value out of range;
@@ -258,7 +259,8 @@ TEST(CommandLineTest, PlhostsHelpListsEachOptionWithWhatItTakes) {
       "plhost: a reference host that loads the playlist plug-in and calls it\n"
       "Usage: plhost [OPTIONS] [SUBCOMMAND]\n\nOptions:\n"
       "  -h,--help                   Print this help message and exit\n"
-      "  --plugin TEXT               the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)\n",
+      "  --plugin TEXT               the plug-in DLL (default: JEK_PL_M3U.dll next to "
+      "plhost.exe)\n",
       // A long left column puts the text on a line of its own.
       "\n  --progress TEXT:auto|always|never\n                              read, write, convert, "
       "adapt: the progress line on a console,",
