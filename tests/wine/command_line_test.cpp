@@ -64,6 +64,18 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"write", "--progress"}, "--progress takes auto, always or never, and none follows it"},
       {{"--progress", "never", "adapt", "a.m3u", "b.m3u", "--progress=never"},
        "--progress is given more than once; it takes one value"},
+      // A flag given twice, as two words or run together; told when
+      // nothing else is wrong.
+      {{"--json", "read", "x.m3u", "--json"},
+       "--json is given more than once; it is given once or not at all"},
+      {{"--force", "--force", "convert", "a.m3u", "b.m3u"},
+       "--force is given more than once; it is given once or not at all"},
+      {{"check", "--list", "--list"},
+       "--list is given more than once; it is given once or not at all"},
+      {{"--version", "--version"},
+       "--version is given more than once; it is given once or not at all"},
+      {{"--json", "--json", "write"}, "--json does not apply to write; it is an option of read"},
+      {{"--json", "--json", "--json=0", "read", "x.m3u"}, "--json takes no value, not '0'"},
       // A command without its files.
       {{"read"}, "read needs PLAYLIST"},
       {{"convert", "a.m3u"}, "convert needs IN and OUT"},
@@ -157,6 +169,11 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
        "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
        "files: plhost convert --into FOLDER IN..."},
       {{"read", "x.m3u", "--", "--"}, "unexpected argument '--'"},
+      // "--" where the command belongs: no word after it is one.
+      {{"--", "read", "x.m3u"}, "unknown command '--'"},
+      {{"--"}, "a command is required"},
+      // Short options run together: -h is the only one.
+      {{"-xh"}, "unknown option '-xh'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -205,6 +222,10 @@ TEST(CommandLineTest, EachAcceptedFormGivesItsWords) {
       // A command's name where a file belongs is a file; "/x" is a file too.
       {{"convert", "read", "info"}, {"read", "info"}, ""},
       {{"read", "/x.m3u"}, {"/x.m3u"}, ""},
+      // Words that are no option's form: files.
+      {{"read", "---json", "-!"}, {"---json", "-!"}, ""},
+      // Files on both sides of "--".
+      {{"convert", "a.m3u", "--", "-b.m3u"}, {"a.m3u", "-b.m3u"}, ""},
       // Options after the command, and after the files.
       {{"read", "x.m3u", "--plugin", "p.dll"}, {"x.m3u"}, "p.dll"},
       // check's names, also after "--" and after --list.
@@ -235,6 +256,8 @@ TEST(CommandLineTest, HelpWinsOverAllButAValuesFault) {
   const Case cases[] = {
       {{"--help"}, "plhost: a reference host"},
       {{"-h", "--help"}, "plhost: a reference host"},
+      {{"-hh"}, "plhost: a reference host"},
+      {{"read", "-hx"}, "plhost read: "},
       {{"frobnicate", "--help"}, "plhost: a reference host"},
       {{"--help", "--bogus"}, "plhost: a reference host"},
       {{"--version", "--help"}, "plhost: a reference host"},
