@@ -64,6 +64,18 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"write", "--progress"}, "--progress takes auto, always or never, and none follows it"},
       {{"--progress", "never", "adapt", "a.m3u", "b.m3u", "--progress=never"},
        "--progress is given more than once; it takes one value"},
+      // A flag given twice, as two words or run together; told when
+      // nothing else is wrong.
+      {{"--json", "read", "x.m3u", "--json"},
+       "--json is given more than once; it is given once or not at all"},
+      {{"--force", "--force", "convert", "a.m3u", "b.m3u"},
+       "--force is given more than once; it is given once or not at all"},
+      {{"check", "--list", "--list"},
+       "--list is given more than once; it is given once or not at all"},
+      {{"--version", "--version"},
+       "--version is given more than once; it is given once or not at all"},
+      {{"--json", "--json", "write"}, "--json does not apply to write; it is an option of read"},
+      {{"--json", "--json", "--json=0", "read", "x.m3u"}, "--json takes no value, not '0'"},
       // A command without its files.
       {{"read"}, "read needs PLAYLIST"},
       {{"convert", "a.m3u"}, "convert needs IN and OUT"},
@@ -116,6 +128,52 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"check", "--list", "bogus"}, "no check is called 'bogus'; plhost check --list names them"},
       {{"check", "golden-reading", "bogus"},
        "no check is called 'bogus'; plhost check --list names them"},
+      // The word after a value option is its value, even a command's name
+      // or a lone "-"; never "--" nor an option.
+      {{"read", "--strip-ext", "x.m3u"}, "--strip-ext takes 0 or 1, not 'x.m3u'"},
+      {{"--use-extinf", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not 'read'"},
+      {{"--strip-ext", "-", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '-'"},
+      {{"--strip-ext", "--", "read", "x.m3u"}, "--strip-ext takes 0 or 1, and none follows it"},
+      {{"--plugin", "-x", "info"},
+       "--plugin takes the path of the plug-in DLL, and none follows it"},
+      {{"--plugin", "info"}, "a command is required"},
+      // The first fault in this order, wherever each stands: a value option's
+      // missing, empty or second value; a flag's value; a value out of range;
+      // an option that is none; a word where a command belongs; a word no
+      // operand takes.
+      {{"--json=0", "--strip-ext="}, "--strip-ext takes 0 or 1, not an empty value"},
+      {{"--bogus", "--force=1", "read"}, "--force takes no value, not '1'"},
+      {{"--bogus", "check", "--time-limit", "0"},
+       "--time-limit takes a number of seconds from 1 to 3600, not '0'"},
+      {{"--strip-ext", "2", "--help"}, "--strip-ext takes 0 or 1, not '2'"},
+      {{"frobnicate", "--bogus"}, "unknown option '--bogus'"},
+      {{"x.m3u", "info", "--bogus"}, "unknown option '--bogus'"},
+      {{"frobnicate", "x.m3u"}, "unknown command 'frobnicate'"},
+      {{"x.m3u", "write", "y.m3u"}, "unexpected argument 'x.m3u'"},
+      {{"write", "x.m3u", "--json"}, "unexpected argument 'x.m3u'"},
+      // A word like a negative number is an operand where one fits.
+      {{"-5"}, "unknown option '-5'"},
+      {{"info", "-5"}, "unknown option '-5'"},
+      // Each check in turn once the words are taken: the version alone, a
+      // command, the options of the command, its files, the check names.
+      {{"--version", "--force", "read", "x.m3u"},
+       "--version is given alone or with --plugin, not with read"},
+      // (the options in the order plhost --help lists them)
+      {{"--list", "--force", "read", "--", ""},
+       "--force does not apply to read; it is an option of convert and adapt"},
+      {{"check", "--json", "bogus"}, "--json does not apply to check; it is an option of read"},
+      {{"convert", "a.m3u", "b.m3u", "c.m3u", "--jobs", "2"},
+       "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
+       "files: plhost convert --into FOLDER IN..."},
+      {{"convert", "", "b.m3u", "c.m3u"},
+       "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
+       "files: plhost convert --into FOLDER IN..."},
+      {{"read", "x.m3u", "--", "--"}, "unexpected argument '--'"},
+      // "--" where the command belongs: no word after it is one.
+      {{"--", "read", "x.m3u"}, "unknown command '--'"},
+      {{"--"}, "a command is required"},
+      // Short options run together: -h is the only one.
+      {{"-xh"}, "unknown option '-xh'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -146,6 +204,102 @@ TEST(CommandLineTest, TheValuesAnOptionTakesAreTaken) {
   EXPECT_FALSE(IsCollection(ParseCommandLine({"convert", "a.m3u", "b.m3u"}).options));
   // After "--", a word that looks like an option is an operand.
   EXPECT_EQ(ParseCommandLine({"read", "--", "--plugin"}).options.files, Args{"--plugin"});
+}
+
+TEST(CommandLineTest, EachAcceptedFormGivesItsWords) {
+  struct Case {
+    Args args;
+    Args files;  // the command's operands: files, or check's names
+    std::string plugin;
+  };
+  const Case cases[] = {
+      // A value that looks like an option, after '='; a lone "-" and a
+      // negative number as values and as files.
+      {{"--plugin=--json", "info"}, {}, "--json"},
+      {{"--plugin=--", "info"}, {}, "--"},
+      {{"--plugin", "-", "read", "-"}, {"-"}, "-"},
+      {{"--plugin", "-5", "read", "-5"}, {"-5"}, "-5"},
+      // A command's name where a file belongs is a file; "/x" is a file too.
+      {{"convert", "read", "info"}, {"read", "info"}, ""},
+      {{"read", "/x.m3u"}, {"/x.m3u"}, ""},
+      // Words that are no option's form: files.
+      {{"read", "---json", "-!"}, {"---json", "-!"}, ""},
+      // Files on both sides of "--".
+      {{"convert", "a.m3u", "--", "-b.m3u"}, {"a.m3u", "-b.m3u"}, ""},
+      // Options after the command, and after the files.
+      {{"read", "x.m3u", "--plugin", "p.dll"}, {"x.m3u"}, "p.dll"},
+      // check's names, also after "--" and after --list.
+      {{"check", "--", "golden-reading"}, {"golden-reading"}, ""},
+      {{"check", "golden-reading", "--list"}, {"golden-reading"}, ""},
+      // A check's own process may be given a name that is no check.
+      {{"check", "--in-process", "bogus"}, {"bogus"}, ""},
+      // A collection's worker takes its files on its standard input.
+      {{"--worker", "1,2", "convert"}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    const CommandLine line = ParseCommandLine(c.args);
+    const Options& options = line.options;
+    EXPECT_EQ(options.command == Command::kCheck ? options.check.names : options.files, c.files)
+        << shown;
+    EXPECT_EQ(options.plugin, c.plugin) << shown;
+    EXPECT_FALSE(line.help || line.version) << shown;
+  }
+}
+
+TEST(CommandLineTest, HelpWinsOverAllButAValuesFault) {
+  struct Case {
+    Args args;
+    const char* starts;  // how the help text starts
+  };
+  const Case cases[] = {
+      {{"--help"}, "plhost: a reference host"},
+      {{"-h", "--help"}, "plhost: a reference host"},
+      {{"-hh"}, "plhost: a reference host"},
+      {{"read", "-hx"}, "plhost read: "},
+      {{"frobnicate", "--help"}, "plhost: a reference host"},
+      {{"--help", "--bogus"}, "plhost: a reference host"},
+      {{"--version", "--help"}, "plhost: a reference host"},
+      {{"--help", "read"}, "plhost read: "},
+      {{"read", "x.m3u", "--help"}, "plhost read: "},
+      {{"read", "--bogus", "--help"}, "plhost read: "},
+      {{"convert", "a.m3u", "--help", "--list"}, "plhost convert: "},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string& arg : c.args) shown += "[" + arg + "]";
+    const CommandLine line = ParseCommandLine(c.args);
+    EXPECT_TRUE(line.help) << shown;
+    EXPECT_TRUE(line.help_text.starts_with(c.starts)) << shown << line.help_text;
+  }
+  EXPECT_TRUE(ParseCommandLine({"--plugin", "p.dll", "--version"}).version);
+}
+
+TEST(CommandLineTest, PlhostsHelpListsEachOptionWithWhatItTakes) {
+  const std::string help = ParseCommandLine({"--help"}).help_text;
+  const char* lines[] = {
+      "plhost: a reference host that loads the playlist plug-in and calls it\n"
+      "Usage: plhost [OPTIONS] [SUBCOMMAND]\n\nOptions:\n"
+      "  -h,--help                   Print this help message and exit\n"
+      "  --plugin TEXT               the plug-in DLL (default: JEK_PL_M3U.dll next to "
+      "plhost.exe)\n",
+      // A long left column puts the text on a line of its own.
+      "\n  --progress TEXT:auto|always|never\n                              read, write, convert, "
+      "adapt: the progress line on a console,",
+      "\n  --time-limit INT:1 to 3600  check: seconds a check may take",
+      "\n  --jobs INT:1 to 32          read, convert, adapt of a collection:",
+      "\n  --list                      check: name the checks,",
+      "(default: as many as cores)\n\n\nSubcommands:\n"
+      "  info                        identity texts, formats and version resource of the plug-in\n",
+      " one PASS or FAIL line a check\n\nusage: plhost [options] info\n",
+      "\nexit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n\n",
+  };
+  for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line;
+  EXPECT_TRUE(help.ends_with("nothing could be done\n\n"));
+  // The hidden options are named nowhere.
+  EXPECT_EQ(help.find("--worker"), std::string::npos);
+  EXPECT_EQ(help.find("--in-process"), std::string::npos);
 }
 
 TEST(CommandLineTest, ProgressTakesEachOfItsWords) {

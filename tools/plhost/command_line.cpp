@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plhost/command_line.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,351 +49,338 @@ std::string Synopsis() {
   return out;
 }
 
-// "a, b and c": the `count` words that word(i) gives, as a sentence names
-// them, `last` before the last ("a, b or c").
-template <class Word>
-std::string Enumeration(std::size_t count, Word&& word, const char* last = " and ") {
-  std::string out;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out += i + 1 == count ? last : ", ";
-    out += word(i);
+// One line of plhost --help: `name`, then `text` from the column after it,
+// or on a line of its own when the name reaches that column.
+std::string HelpLine(const std::string& name, const std::string& text) {
+  constexpr std::size_t kTextColumn = 30;
+  std::string out = "  " + name;
+  out += out.size() >= kTextColumn ? "\n" + std::string(kTextColumn, ' ')
+                                   : std::string(kTextColumn - out.size(), ' ');
+  return out + text + "\n";
+}
+
+// How plhost --help names `row` and what it takes: "--strip-ext INT:0 or 1".
+std::string HelpName(const OptionRow& row) {
+  std::string out = row.short_name != nullptr ? std::string(row.short_name) + "," : "";
+  out += row.name;
+  switch (row.kind) {
+    case ValueKind::kFlag:
+      return out;
+    case ValueKind::kPath:
+      return out + " TEXT";
+    case ValueKind::kNumber:
+      return out + " INT:" + row.Range();
+    case ValueKind::kWord:
+      return out + " TEXT:" + row.Word();
   }
   return out;
 }
 
-// The words --progress takes and what each asks for.
-struct ProgressWord {
-  const char* word;
-  ProgressMode mode;
-};
-constexpr ProgressWord kProgressWords[] = {
-    {"auto", ProgressMode::kAuto},
-    {"always", ProgressMode::kAlways},
-    {"never", ProgressMode::kNever},
-};
-
-std::vector<std::string> ProgressChoices() {
-  std::vector<std::string> out;
-  for (const ProgressWord& word : kProgressWords) out.emplace_back(word.word);
-  return out;
-}
-
-// The mode of `word`, one of kProgressWords (the parser took no other).
-ProgressMode ProgressModeOf(const std::string& word) {
-  for (const ProgressWord& progress : kProgressWords) {
-    if (word == progress.word) return progress.mode;
+// What `plhost --help` prints: every option that is not hidden, every
+// command, the usage lines and the exit statuses.
+std::string PlhostHelp() {
+  std::string out =
+      "plhost: a reference host that loads the playlist plug-in and calls it\n"
+      "Usage: plhost [OPTIONS] [SUBCOMMAND]\n\nOptions:\n";
+  for (const OptionRow& row : OptionTable()) {
+    if (row.help != nullptr) out += HelpLine(HelpName(row), row.help);
   }
-  throw std::logic_error("a --progress word without a row of kProgressWords");
-}
-
-// A value option: what it takes, as its refusals say ("--strip-ext takes 0
-// or 1"): a whole number from `low` to `high`, one of the words `choices`,
-// or, with neither, a path. The parser checks a number (WholeNumber) and a
-// word (OneOfChoices); a value that is missing, empty or given twice is
-// refused before the parser sees it, by RequireOneValueEach.
-struct ValueOption {
-  const char* option;
-  const char* word = "";  // what the usage shows after it: "0|1"; choices show themselves
-  const char* what = "";  // before the range ("a number of seconds from "), or the path's kind
-  int low = 0;
-  int high = 0;
-  std::vector<std::string> choices{};
-
-  bool IsPath() const { return high == 0 && choices.empty(); }
-  std::string Range() const {
-    return std::to_string(low) + (high == low + 1 ? " or " : " to ") + std::to_string(high);
-  }
-  // "0 or 1", "auto, always or never".
-  std::string Takes() const {
-    if (!choices.empty()) {
-      return Enumeration(
-          choices.size(), [&](std::size_t i) { return choices[i]; }, " or ");
-    }
-    return IsPath() ? std::string(what) : what + Range();
-  }
-  // "0|1", "auto|always|never".
-  std::string Word() const {
-    if (choices.empty()) return word;
-    std::string out;
-    for (const std::string& choice : choices) out += (out.empty() ? "" : "|") + choice;
-    return out;
-  }
-  const char* Empty() const { return IsPath() ? "an empty path" : "an empty value"; }
-};
-
-const std::vector<ValueOption>& ValueOptions() {
-  static const std::vector<ValueOption> kOptions{
-      {"--plugin", "PATH", "the path of the plug-in DLL"},
-      {"--strip-ext", "0|1", "", 0, 1},
-      {"--use-extinf", "0|1", "", 0, 1},
-      {"--time-limit", "SECONDS", "a number of seconds from ", 1, 3600},
-      {.option = "--progress", .choices = ProgressChoices()},
-      {"--into", "FOLDER", "the folder that the OUT files go into"},
-      {"--jobs", "N", "a number of worker processes from ", 1, 32},
-  };
-  return kOptions;
-}
-
-const ValueOption& ValueOptionOf(std::string_view option) {
-  for (const ValueOption& value : ValueOptions()) {
-    if (option == value.option) return value;
-  }
-  throw std::logic_error("an option without a row of ValueOptions");
-}
-
-// "--strip-ext takes 0 or 1, not '01'".
-[[noreturn]] void RefuseValue(const ValueOption& option, const std::string& value) {
-  throw UsageError(std::string(option.option) + " takes " + option.Takes() + ", not " +
-                   (value.empty() ? std::string(option.Empty()) : "'" + value + "'"));
-}
-
-// Whether `word` is the argument after a value option that CLI11 takes for
-// an option rather than a value: "--json", "-x", but not "-" nor "-5" (a
-// number, which the option's check refuses in its own words).
-bool IsOptionWord(std::string_view word) {
-  if (word.size() < 2 || word[0] != '-') return false;
-  return word.find_first_not_of("0123456789", 1) != std::string_view::npos;
-}
-
-// Throws UsageError for a value option given more than once, with nothing
-// after it, or with an empty value ("--strip-ext=", "--plugin ''"), which
-// CLI11 would take the next argument for or pass on as "no value". Words
-// after "--" are operands.
-void RequireOneValueEach(const std::vector<std::string>& args) {
-  std::vector<int> given(ValueOptions().size(), 0);
-  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
-    for (std::size_t o = 0; o < ValueOptions().size(); ++o) {
-      const ValueOption& option = ValueOptions()[o];
-      const std::string_view name = option.option;
-      const std::string_view word = args[i];
-      std::optional<std::string> value;
-      if (word == name) {
-        if (i + 1 == args.size() || IsOptionWord(args[i + 1])) {
-          throw UsageError(std::string(name) + " takes " + option.Takes() +
-                           ", and none follows it");
-        }
-        value = args[++i];
-      } else if (word.starts_with(name) && word.size() > name.size() && word[name.size()] == '=') {
-        value = std::string(word.substr(name.size() + 1));
-      } else {
-        continue;
-      }
-      if (value->empty()) RefuseValue(option, *value);
-      if (++given[o] > 1) {
-        throw UsageError(std::string(name) + " is given more than once; it takes one value");
-      }
-      break;
-    }
-  }
-}
-
-// Throws UsageError for a flag of `app` given a value ("--json=0",
-// "--force=", "--help=x"), which CLI11 would take to turn it off, ignore or
-// refuse in its own words. Words after "--" are operands.
-void RequireFlagsWithoutValue(const CLI::App& app, const std::vector<std::string>& args) {
-  for (std::size_t i = 0; i < args.size() && args[i] != kOperandMark; ++i) {
-    const std::string_view word = args[i];
-    const std::size_t equals = word.find('=');
-    if (!word.starts_with("--") || equals == std::string_view::npos) continue;
-    const std::string name(word.substr(0, equals));
-    const CLI::Option* option = app.get_option_no_throw(name);
-    if (option == nullptr || option->get_expected_max() != 0) continue;
-    const std::string_view value = word.substr(equals + 1);
-    throw UsageError(
-        name + " takes no value, not " +
-        (value.empty() ? std::string("an empty value") : "'" + std::string(value) + "'"));
-  }
-}
-
-// The check of a number option (a row of ValueOptions), which refuses in
-// plhost's words (UsageError, which CLI11 lets through) any value but a
-// number of the option's range written as plhost writes it: no sign, no
-// leading zero.
-CLI::Validator WholeNumber(const char* name) {
-  const ValueOption& option = ValueOptionOf(name);
-  return {[&option](const std::string& value) -> std::string {
-            const bool digits = !value.empty() && value.size() <= 9 &&
-                                std::all_of(value.begin(), value.end(),
-                                            [](char c) { return c >= '0' && c <= '9'; });
-            if (!digits || std::to_string(std::stoi(value)) != value ||
-                std::stoi(value) < option.low || std::stoi(value) > option.high) {
-              RefuseValue(option, value);
-            }
-            return {};
-          },
-          option.Range()};
-}
-
-// The check of a word option (a row of ValueOptions with choices), which
-// refuses in plhost's words any value but one of its words, as written.
-CLI::Validator OneOfChoices(const char* name) {
-  const ValueOption& option = ValueOptionOf(name);
-  return {[&option](const std::string& value) -> std::string {
-            if (std::find(option.choices.begin(), option.choices.end(), value) ==
-                option.choices.end()) {
-              RefuseValue(option, value);
-            }
-            return {};
-          },
-          option.Word()};
-}
-
-// The parser, filling `options` and `files` (one slot a file operand of each
-// command) when it parses.
-struct Parser {
-  CLI::App app{"plhost: a reference host that loads the playlist plug-in and calls it", "plhost"};
-  int strip_ext = 1;
-  int use_ext_inf = 1;
-  std::string progress;  // empty: not given
-  bool version = false;
-  std::vector<std::vector<std::string>> files;
-
-  explicit Parser(Options& options) {
-    app.footer(Synopsis() + kExitStatuses);
-    // At most one command; none only with --version (checked after parsing).
-    app.require_subcommand(0, 1);
-    // Under Windows CLI11 would take "/name" for an option; here it is a
-    // root-relative file name (Wine maps Unix paths that way).
-    app.allow_windows_style_options(false);
-    app.add_option("--plugin", options.plugin,
-                   "the plug-in DLL (default: JEK_PL_M3U.dll next to plhost.exe)");
-    app.add_option("--strip-ext", strip_ext,
-                   "drop a four-character extension from derived titles (default 1)")
-        ->check(WholeNumber("--strip-ext"));
-    app.add_option("--use-extinf", use_ext_inf,
-                   "take titles and durations from #EXTINF: lines (default 1)")
-        ->check(WholeNumber("--use-extinf"));
-    app.add_flag("--json", options.json,
-                 "read: print the entries as JSON; a collection: its report too");
-    app.add_flag("--force", options.force,
-                 "convert, adapt: replace an existing OUT even when the conversion drops or "
-                 "changes something");
-    app.add_option("--progress", progress,
-                   "read, write, convert, adapt: the progress line on a console, once the job "
-                   "has run for a second (auto, the default), from its start (always) or never; "
-                   "none when standard error is a file or a pipe")
-        ->check(OneOfChoices("--progress"));
-    app.add_flag("--version", version, "print the versions of plhost and of the plug-in");
-    app.add_flag("--list", options.check.list,
-                 "check: name the checks, one a line, with what each proves");
-    app.add_option("--time-limit", options.check.time_limit_seconds,
-                   "check: seconds a check may take before it fails (default 30)")
-        ->check(WholeNumber("--time-limit"));
-    app.add_option("--into", options.into,
-                   "convert, adapt: write the OUT files of many playlists into FOLDER, which "
-                   "mirrors their folders (convert --into FOLDER IN...)");
-    app.add_option("--jobs", options.jobs,
-                   "read, convert, adapt of a collection: how many worker processes (default: "
-                   "as many as cores)")
-        ->check(WholeNumber("--jobs"));
-    // Hidden: how each check's own process is started.
-    app.add_flag("--in-process", options.check.in_process)->group("");
-    // Hidden: how a collection's worker process is started.
-    app.add_option("--worker", options.worker)->group("");
-    files.resize(CommandTable().size());
-    for (std::size_t i = 0; i < CommandTable().size(); ++i) {
-      const CommandRow& row = CommandTable()[i];
-      CLI::App* sub = app.add_subcommand(row.name, row.description);
-      // Options given after the command are the top level's.
-      sub->fallthrough();
-      if (row.collects) {
-        // As many as given: their number is checked after parsing, with
-        // --into (CheckFileCount).
-        sub->add_option("FILES", files[i]);
-      } else {
-        files[i].resize(row.files.size());
-        for (std::size_t f = 0; f < row.files.size(); ++f) {
-          sub->add_option(row.files[f].name, files[i][f])->required();
-        }
-      }
-      if (row.command == Command::kCheck) {
-        sub->add_option("NAME", options.check.names, "run only these checks (--list names them)");
-      }
-    }
-  }
-};
-
-uint8_t Flag(int value) { return value == 0 ? 0 : 1; }
-
-// The options that only some commands take, in the order a command's help
-// names them, and those commands (in the order messages name them); an
-// option given to any other command is an error.
-struct OptionScope {
-  const char* option;
-  std::vector<Command> commands;
-  bool shown = true;  // false: no help names it
-};
-
-const std::vector<OptionScope>& OptionScopes() {
-  static const std::vector<OptionScope> kScopes{
-      {"--strip-ext", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
-      {"--use-extinf", {Command::kRead, Command::kConvert}},
-      {"--json", {Command::kRead}},
-      {"--force", {Command::kConvert, Command::kAdapt}},
-      {"--progress", {Command::kRead, Command::kConvert, Command::kWrite, Command::kAdapt}},
-      {"--list", {Command::kCheck}},
-      {"--time-limit", {Command::kCheck}},
-      {"--into", {Command::kConvert, Command::kAdapt}},
-      {"--jobs", {Command::kRead, Command::kConvert, Command::kAdapt}},
-      {"--in-process", {Command::kCheck}, false},
-      {"--worker", {Command::kRead, Command::kConvert, Command::kAdapt}, false},
-  };
-  return kScopes;
-}
-
-// "read, convert and adapt": the commands of `scope`.
-std::string CommandsOf(const OptionScope& scope) {
-  return Enumeration(scope.commands.size(),
-                     [&](std::size_t i) { return RowOf(scope.commands[i]).name; });
-}
-
-void CheckOptionScopes(const CLI::App& app, Command command) {
-  for (const OptionScope& scope : OptionScopes()) {
-    if (app.count(scope.option) == 0) continue;
-    // A collection's report is JSON with --json, for every command.
-    if (std::string_view(scope.option) == "--json" && app.count("--into") > 0) continue;
-    if (std::find(scope.commands.begin(), scope.commands.end(), command) != scope.commands.end()) {
-      continue;
-    }
-    throw UsageError(std::string(scope.option) + " does not apply to " + RowOf(command).name +
-                     "; it is an option of " + CommandsOf(scope));
-  }
-}
-
-// The row of the command that `app` parsed; none when no command was given.
-const CommandRow* GivenCommand(const CLI::App& app) {
-  for (const CommandRow& row : CommandTable()) {
-    if (app.got_subcommand(row.name)) return &row;
-  }
-  return nullptr;
+  out += "\n\nSubcommands:\n";
+  for (const CommandRow& row : CommandTable()) out += HelpLine(row.name, row.description);
+  return out + "\n" + Synopsis() + kExitStatuses + "\n";
 }
 
 // What `plhost COMMAND --help` prints: what the command does, its usage
 // line, the options it takes and the exit statuses.
 std::string CommandHelp(const CommandRow& row) {
-  const ValueOption& plugin = ValueOptionOf("--plugin");
-  std::string options = std::string(plugin.option) + " " + plugin.word;
-  for (const OptionScope& scope : OptionScopes()) {
-    if (!scope.shown || std::find(scope.commands.begin(), scope.commands.end(), row.command) ==
-                            scope.commands.end()) {
-      continue;
-    }
-    options += std::string(", ") + scope.option;
-    for (const ValueOption& value : ValueOptions()) {
-      if (std::string_view(value.option) == scope.option) options += " " + value.Word();
-    }
+  std::vector<std::string> options;
+  for (const OptionRow& option : OptionTable()) {
+    if (option.help == nullptr || !option.AppliesTo(row.command)) continue;
+    const std::string word = option.Word();
+    options.push_back(option.name + (word.empty() ? "" : " " + word));
   }
   const std::string collection = row.collects ? "\n       " + CollectionUsageLine(row) : "";
   return std::string("plhost ") + row.name + ": " + row.description + "\nusage: " + UsageLine(row) +
-         collection + "\noptions: " + options + " (plhost --help says what each does)\n" +
+         collection + "\noptions: " + Enumeration(options, ", ") +
+         " (plhost --help says what each does)\n" +
          (row.command == Command::kCheck ? kCheckExitStatuses : kExitStatuses);
+}
+
+// How a refusal shows a value: "'01'", "an empty value".
+std::string Shown(const std::string& value, const char* empty = "an empty value") {
+  return value.empty() ? std::string(empty) : "'" + value + "'";
+}
+
+// "--strip-ext takes 0 or 1, not '01'".
+std::string Refusal(const OptionRow& option, const std::string& value) {
+  return option.name + (" takes " + option.Takes()) + ", not " +
+         Shown(value, option.kind == ValueKind::kPath ? "an empty path" : "an empty value");
+}
+
+// Whether `word` stands where an option may: "--json", "-x", but not "-"
+// nor "-5" (a negative number is an operand, or a value that the option's
+// check refuses in its own words).
+bool IsOptionWord(std::string_view word) {
+  if (word.size() < 2 || word[0] != '-') return false;
+  return word.find_first_not_of("0123456789", 1) != std::string_view::npos;
+}
+
+// Whether `word` is read as an option where it stands, not as an operand:
+// "--json", "--bogus=1", "-x", "--", but not "-", "-5", "---x" nor "-!".
+bool ReadsAsOption(std::string_view word) {
+  if (word == kOperandMark) return true;
+  if (word.size() < 2 || word[0] != '-') return false;
+  const bool is_long = word[1] == '-';
+  if (!is_long && word[1] >= '0' && word[1] <= '9') return false;
+  const char first = is_long ? word[2] : word[1];
+  return first != '-' && first != '!' && first != ' ' && first != '\n';
+}
+
+// Whether `value` is a number of `option`'s range as plhost writes it: no
+// sign, no leading zero.
+bool IsInRange(const OptionRow& option, const std::string& value) {
+  const bool digits =
+      !value.empty() && value.size() <= 9 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || std::to_string(std::stoi(value)) != value) return false;
+  return std::stoi(value) >= option.low && std::stoi(value) <= option.high;
+}
+
+bool IsValid(const OptionRow& option, const std::string& value) {
+  switch (option.kind) {
+    case ValueKind::kNumber:
+      return IsInRange(option, value);
+    case ValueKind::kWord:
+      return std::find(option.words.begin(), option.words.end(), value) != option.words.end();
+    case ValueKind::kFlag:
+    case ValueKind::kPath:
+      return true;
+  }
+  return true;
+}
+
+// Where `option` stands in OptionTable().
+std::size_t IndexOf(const OptionRow& option) {
+  return static_cast<std::size_t>(&option - OptionTable().data());
+}
+
+const CommandRow* FindCommand(std::string_view word) {
+  for (const CommandRow& row : CommandTable()) {
+    if (word == row.name) return &row;
+  }
+  return nullptr;
+}
+
+// The faults of a command line, in the order they are told: only the first
+// of the first kind found is.
+enum Fault : std::size_t {
+  kValueForm,      // a value option's value missing, empty or given again; a flag given again
+  kFlagValue,      // a flag given a value
+  kUnknownOption,  // "--bogus", also where a file belongs
+  kFaultKinds,
+};
+
+// The words of a command line sorted out, before any is checked against the
+// command: each option's value, the command and its operands, the words
+// that none of them takes, and the first fault of each kind.
+struct Words {
+  std::vector<std::optional<std::string>> values =
+      std::vector<std::optional<std::string>>(OptionTable().size());  // a flag's: ""
+  const CommandRow* command = nullptr;
+  std::vector<std::string> operands;
+  std::vector<std::string> strays;
+  std::optional<std::string> faults[kFaultKinds];
+  // The first flag given again, which is told when nothing else is.
+  std::optional<std::string> repeated_flag;
+
+  const std::optional<std::string>& ValueOf(const OptionRow& option) const {
+    return values[IndexOf(option)];
+  }
+  bool Given(const char* option) const { return ValueOf(*FindOption(option)).has_value(); }
+};
+
+// Sorts the arguments into Words, left to right. Options may stand before
+// or after the command; after "--" every word is an operand.
+class Scanner {
+ public:
+  explicit Scanner(const std::vector<std::string>& args) : args_(args) {}
+
+  Words Run() {
+    while (next_ < args_.size()) Take(args_[next_++]);
+    return std::move(words_);
+  }
+
+ private:
+  void Take(const std::string& word) {
+    if (marked_ || !ReadsAsOption(word)) return Operand(word);
+    if (word == kOperandMark) return Mark();
+    // "--name=value"
+    const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
+    const OptionRow* option = FindOption(std::string_view(word).substr(0, equals));
+    // Short options may be run together ("-hh"); -h is the only one, and
+    // help wins over the letters after it.
+    if (option == nullptr && word[1] != '-') {
+      option = FindOption(std::string_view(word).substr(0, 2));
+    }
+    if (option == nullptr) return Note(kUnknownOption, "unknown option '" + word + "'");
+    if (equals == std::string::npos) return Option(*option, std::nullopt);
+    Option(*option, word.substr(equals + 1));
+  }
+
+  // "--": the words after it are operands; with no command before it, they
+  // are no command's, and the mark stands where the command belongs.
+  void Mark() {
+    marked_ = true;
+    if (words_.command == nullptr && next_ < args_.size()) {
+      words_.strays.emplace_back(kOperandMark);
+    }
+  }
+
+  void Option(const OptionRow& option, std::optional<std::string> value) {
+    std::optional<std::string>& slot = words_.values[IndexOf(option)];
+    if (option.kind == ValueKind::kFlag) return Flag(option, value, slot);
+    const std::string takes = option.name + (" takes " + option.Takes());
+    if (!value) {
+      if (next_ == args_.size() || IsOptionWord(args_[next_])) {
+        return Note(kValueForm, takes + ", and none follows it");
+      }
+      value = args_[next_++];
+    }
+    if (value->empty()) return Note(kValueForm, Refusal(option, *value));
+    if (slot) {
+      Note(kValueForm, option.name + std::string(" is given more than once; it takes one value"));
+    } else {
+      slot = value;
+    }
+  }
+
+  void Flag(const OptionRow& option, const std::optional<std::string>& value,
+            std::optional<std::string>& slot) {
+    if (value) Note(kFlagValue, option.name + (" takes no value, not " + Shown(*value)));
+    // Help is help however often asked for.
+    if (slot && std::string_view(option.name) != "--help" && !words_.repeated_flag) {
+      words_.repeated_flag =
+          option.name + std::string(" is given more than once; it is given once or not at all");
+    }
+    slot = "";
+  }
+
+  void Operand(const std::string& word) {
+    if (words_.command == nullptr) {
+      words_.command = marked_ ? nullptr : FindCommand(word);
+      if (words_.command == nullptr) Stray(word);
+      return;
+    }
+    const CommandRow& row = *words_.command;
+    const bool unlimited = row.collects || row.command == Command::kCheck;
+    // A second "--" is none.
+    if ((marked_ && word == kOperandMark) ||
+        (!unlimited && words_.operands.size() >= row.files.size())) {
+      return Stray(word);
+    }
+    words_.operands.push_back(word);
+  }
+
+  // A word that neither a command nor an operand takes: an option that is
+  // none when it looks like one ("-5" where no operand fits).
+  void Stray(const std::string& word) {
+    if (!marked_ && word.size() >= 2 && word[0] == '-') {
+      return Note(kUnknownOption, "unknown option '" + word + "'");
+    }
+    words_.strays.push_back(word);
+  }
+
+  void Note(Fault fault, std::string message) {
+    if (!words_.faults[fault]) words_.faults[fault] = std::move(message);
+  }
+
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;
+  bool marked_ = false;
+  Words words_;
+};
+
+// Throws UsageError for the first fault of `words` that comes before help:
+// a value or a flag's form, then a value that the option does not take.
+void RequireValues(const Words& words) {
+  for (Fault fault : {kValueForm, kFlagValue}) {
+    if (words.faults[fault]) throw UsageError(*words.faults[fault]);
+  }
+  for (const OptionRow& option : OptionTable()) {
+    const std::optional<std::string>& value = words.ValueOf(option);
+    if (value && !IsValid(option, *value)) throw UsageError(Refusal(option, *value));
+  }
+}
+
+// Throws UsageError for an option that is none, then a word that no
+// command or operand takes.
+void RequireEachWordTaken(const Words& words) {
+  if (words.faults[kUnknownOption]) throw UsageError(*words.faults[kUnknownOption]);
+  if (words.strays.empty()) return;
+  const std::string& first = words.strays.front();
+  throw UsageError(words.command == nullptr ? "unknown command '" + first + "'"
+                                            : "unexpected argument '" + first + "'");
+}
+
+// Throws UsageError for --version given with anything but --plugin: a
+// command or an option, which it would leave undone.
+void RequireVersionAlone(const Words& words) {
+  if (words.command != nullptr) throw UsageError(std::string(kVersionAlone) + words.command->name);
+  for (const OptionRow& option : OptionTable()) {
+    if (option.scope == Scope::kCommands && words.ValueOf(option)) {
+      throw UsageError(std::string(kVersionAlone) + option.name);
+    }
+  }
+}
+
+// Throws UsageError for an option given to a command that does not take it.
+void CheckOptionScopes(const Words& words, Command command) {
+  for (const OptionRow& option : OptionTable()) {
+    if (!words.ValueOf(option) || option.AppliesTo(command) || option.scope == Scope::kPlhost) {
+      continue;
+    }
+    // A collection's report is JSON with --json, for every command.
+    if (std::string_view(option.name) == "--json" && words.Given("--into")) continue;
+    std::vector<std::string> commands;
+    for (Command taker : option.commands) commands.emplace_back(RowOf(taker).name);
+    throw UsageError(option.name + (" does not apply to " + std::string(RowOf(command).name)) +
+                     "; it is an option of " + Enumeration(commands));
+  }
 }
 
 // "convert needs IN and OUT": the refusal of a command whose files are not
 // all given.
 std::string MissingFiles(const CommandRow& row) {
-  return std::string(row.name) + " needs " +
-         Enumeration(row.files.size(), [&](std::size_t i) { return row.files[i].name; });
+  std::vector<std::string> names;
+  for (const FileOperand& file : row.files) names.emplace_back(file.name);
+  return std::string(row.name) + " needs " + Enumeration(names);
+}
+
+// Throws UsageError when a command that takes files was given too few, or
+// a number that is neither its one playlist (its IN and OUT) nor a
+// collection: "convert a b c" could mean a and b into c/ or three INs.
+void CheckFileCount(const CommandRow& row, const Options& options) {
+  // A collection's worker is given its files on its standard input.
+  if (row.files.empty() || !options.worker.empty()) return;
+  const std::size_t given = options.files.size();
+  if (!options.into.empty()) {
+    if (given == 0) {
+      throw UsageError(std::string(row.name) +
+                       " --into FOLDER needs IN, a playlist or a folder of playlists");
+    }
+    return;
+  }
+  if (given < row.files.size()) throw UsageError(MissingFiles(row));
+  if (row.command == Command::kRead) return;
+  if (given > row.files.size()) {
+    throw UsageError(std::string(row.name) + " takes IN and OUT, not " + std::to_string(given) +
+                     " files; for many playlists name the folder of the new files: plhost " +
+                     row.name + " --into FOLDER IN...");
+  }
+  if (options.jobs != 0) {
+    throw UsageError(std::string("--jobs applies to a collection: ") + row.name +
+                     " --into FOLDER IN...");
+  }
 }
 
 // "convert needs OUT, not an empty name": the refusal of a file operand of
@@ -411,69 +396,6 @@ void RequireNamedFiles(const CommandRow& row, const Options& options) {
   }
 }
 
-// Throws UsageError when a command that takes a collection was given a
-// number of files that is neither its one playlist (its IN and OUT) nor a
-// collection: "convert a b c" could mean a and b into c/ or three INs.
-void CheckFileCount(const CommandRow& row, const CLI::App& app, const Options& options) {
-  // A collection's worker is given its files on its standard input.
-  if (!row.collects || app.count("--worker") > 0) return;
-  const std::size_t given = options.files.size();
-  if (app.count("--into") > 0) {
-    if (given == 0) {
-      throw UsageError(std::string(row.name) +
-                       " --into FOLDER needs IN, a playlist or a folder of playlists");
-    }
-    return;
-  }
-  if (given < row.files.size()) throw UsageError(MissingFiles(row));
-  if (row.command == Command::kRead) return;
-  if (given > row.files.size()) {
-    throw UsageError(std::string(row.name) + " takes IN and OUT, not " + std::to_string(given) +
-                     " files; for many playlists name the folder of the new files: plhost " +
-                     row.name + " --into FOLDER IN...");
-  }
-  if (app.count("--jobs") > 0) {
-    throw UsageError(std::string("--jobs applies to a collection: ") + row.name +
-                     " --into FOLDER IN...");
-  }
-}
-
-// Throws UsageError for --version given with anything but --plugin: a
-// command or an option, which it would leave undone.
-void RequireVersionAlone(const CLI::App& app) {
-  if (const CommandRow* command = GivenCommand(app)) {
-    throw UsageError(std::string(kVersionAlone) + command->name);
-  }
-  for (const OptionScope& scope : OptionScopes()) {
-    if (app.count(scope.option) > 0) throw UsageError(std::string(kVersionAlone) + scope.option);
-  }
-}
-
-// Whether `word`, one of `args` that no option or operand took, is an
-// option that is none ("--bogus", "-x"): it looks like one and stands
-// before "--", after which every word is an operand.
-bool IsUnknownOption(const std::vector<std::string>& args, const std::string& word) {
-  if (word.size() < 2 || !word.starts_with('-')) return false;
-  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
-  return std::find(args.begin(), mark, word) != mark;
-}
-
-// Throws UsageError for a word after "--" that is no operand of the
-// command: CLI11 hands the words after "--" that a command has no operand
-// for back to the options ("info -- --json" would give --json).
-void RequireOperandsAfterMark(const std::vector<std::string>& args, const Options& options) {
-  const auto mark = std::find(args.begin(), args.end(), kOperandMark);
-  if (mark == args.end()) return;
-  for (auto word = mark + 1; word != args.end(); ++word) {
-    const auto& files = options.files;
-    const auto& names = options.check.names;
-    if (std::find(files.begin(), files.end(), *word) == files.end() &&
-        std::find(names.begin(), names.end(), *word) == names.end()) {
-      throw UsageError("unexpected argument '" + *word + "'");
-    }
-  }
-}
-
 // Throws UsageError for the first of `names` that is no check.
 void RequireCheckNames(const std::vector<std::string>& names) {
   const std::vector<std::string> all = check::CheckNames();
@@ -484,76 +406,52 @@ void RequireCheckNames(const std::vector<std::string>& names) {
   }
 }
 
+// Stores the command of `words` and its operands in `options`; throws
+// UsageError for what the command does not take.
+void RequireCommand(const Words& words, Options& options) {
+  if (words.command == nullptr) throw UsageError("a command is required");
+  const CommandRow& row = *words.command;
+  options.command = row.command;
+  (row.command == Command::kCheck ? options.check.names : options.files) = words.operands;
+  CheckOptionScopes(words, row.command);
+  CheckFileCount(row, options);
+  RequireNamedFiles(row, options);
+  // (A check's own process is started with names of the checker's, its
+  // load probe among them, which RunCheckAsChild tells apart.)
+  if (row.command == Command::kCheck && !options.check.in_process) {
+    RequireCheckNames(options.check.names);
+  }
+}
+
+// The command line of `words`, each value stored; throws UsageError for
+// what the command does not take.
+CommandLine CommandOf(const Words& words) {
+  CommandLine line;
+  for (const OptionRow& option : OptionTable()) {
+    if (const std::optional<std::string>& value = words.ValueOf(option)) option.take(line, *value);
+  }
+  if (line.version) {
+    RequireVersionAlone(words);
+  } else {
+    RequireCommand(words, line.options);
+  }
+  if (words.repeated_flag) throw UsageError(*words.repeated_flag);
+  return line;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  RequireOneValueEach(args);
-  CommandLine result;
-  Parser parser(result.options);
-  RequireFlagsWithoutValue(parser.app, args);
-  // CLI11 takes the arguments last first.
-  std::vector<std::string> reversed(args.rbegin(), args.rend());
-  try {
-    parser.app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    result.help = true;
-    const CommandRow* command = GivenCommand(parser.app);
-    result.help_text = command != nullptr ? CommandHelp(*command) : parser.app.help();
-    return result;
-  } catch (const CLI::CallForAllHelp&) {
-    result.help = true;
-    result.help_text = parser.app.help("", CLI::AppFormatMode::All);
-    return result;
-  } catch (const CLI::ParseError& error) {
-    // An option that is none comes first, wherever it stands: before the
-    // command ("--bogus"), or where a file was wanted ("read --bogus").
-    std::vector<std::string> extra = parser.app.remaining(true);
-    std::erase(extra, kOperandMark);
-    for (const std::string& word : extra) {
-      if (IsUnknownOption(args, word)) throw UsageError("unknown option '" + word + "'");
-    }
-    // A word where a command belongs, which no command is.
-    const std::vector<std::string> left = parser.app.remaining();
-    if (parser.app.get_subcommands().empty() && !left.empty()) {
-      throw UsageError("unknown command '" + left.front() + "'");
-    }
-    // A word that no option or operand takes.
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr && !extra.empty()) {
-      throw UsageError("unexpected argument '" + extra.front() + "'");
-    }
-    const CommandRow* command = GivenCommand(parser.app);
-    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && command != nullptr &&
-        !command->files.empty()) {
-      throw UsageError(MissingFiles(*command));
-    }
-    throw UsageError(error.what());
+  const Words words = Scanner(args).Run();
+  RequireValues(words);
+  if (words.Given("--help")) {
+    CommandLine help;
+    help.help = true;
+    help.help_text = words.command != nullptr ? CommandHelp(*words.command) : PlhostHelp();
+    return help;
   }
-  Options& options = result.options;
-  if (parser.version) {
-    RequireVersionAlone(parser.app);
-    result.version = true;
-    return result;
-  }
-  if (parser.app.get_subcommands().empty()) throw UsageError("a command is required");
-  options.strip_ext = Flag(parser.strip_ext);
-  options.use_ext_inf = Flag(parser.use_ext_inf);
-  if (!parser.progress.empty()) options.progress = ProgressModeOf(parser.progress);
-  for (std::size_t i = 0; i < CommandTable().size(); ++i) {
-    if (parser.app.got_subcommand(CommandTable()[i].name)) {
-      options.command = CommandTable()[i].command;
-      options.files = parser.files[i];
-    }
-  }
-  RequireOperandsAfterMark(args, options);
-  CheckOptionScopes(parser.app, options.command);
-  CheckFileCount(RowOf(options.command), parser.app, options);
-  RequireNamedFiles(RowOf(options.command), options);
-  // (A check's own process is started with names of the checker's, its
-  // load probe among them, which RunCheckAsChild tells apart.)
-  if (options.command == Command::kCheck && !options.check.in_process) {
-    RequireCheckNames(options.check.names);
-  }
-  return result;
+  RequireEachWordTaken(words);
+  return CommandOf(words);
 }
 
 bool IsCollection(const Options& options) {

@@ -63,10 +63,11 @@ struct CommandLine {
   Options options;
 };
 
-// Parses the arguments after the program name (UTF-8). Options may stand
-// before or after the command. Throws UsageError, also for an option that
-// the command does not take (the option scopes of command_line.cpp say which it takes),
-// an option's value given twice, missing or empty, and a name that is no check.
+// Parses the arguments after the program name (UTF-8) by the tables of
+// command_table.h. Options may stand before or after the command; after
+// "--" every word is an operand. Throws UsageError, also for an option that
+// the command does not take, an option given twice, a value missing or
+// empty, and a name that is no check.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 // The short usage text: one line a command, and where the options are told.

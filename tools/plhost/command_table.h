@@ -1,12 +1,15 @@
 /* SPDX-License-Identifier: MIT */
-// plhost's commands in one table: for each, its name and description, its
-// file operands and what it does with each, and the function that runs it.
-// The command line, the usage text and RunPlhost read it; a new command is
-// one row (and, when it takes an option of only some commands, a word in
-// that option's scope, command_line.cpp).
+// plhost's command line in two tables: the commands (for each, its name and
+// description, its file operands and what it does with each, and the
+// function that runs it) and the options (for each, what it takes, which
+// commands take it, its help and where its value goes). The parser, the
+// usage and help texts and RunPlhost read them; a new command or option is
+// one row (and, for a command, a word in the scope of each option of only
+// some commands that it takes).
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/plhost/command_line.h"
@@ -52,5 +55,50 @@ const std::vector<CommandRow>& CommandTable();
 
 // The row of `command`.
 const CommandRow& RowOf(Command command);
+
+// What an option takes: nothing (a flag), a path, a whole number of a range
+// or one of some words.
+enum class ValueKind { kFlag, kPath, kNumber, kWord };
+
+// Who takes an option: plhost itself (--help, --version: no command's
+// option), every command, or the commands of its row.
+enum class Scope { kPlhost, kEveryCommand, kCommands };
+
+// One option: its name, what it takes (as its refusals and help say it),
+// who takes it, its line of plhost --help, and where its value goes.
+struct OptionRow {
+  const char* name;  // "--strip-ext"
+  ValueKind kind = ValueKind::kFlag;
+  const char* word = "";  // after it in a command's help: "PATH"; a word option's show themselves
+  const char* what = "";  // a path's kind, or the words before a number's range
+  int low = 0;            // a number's range
+  int high = 0;
+  std::vector<std::string> words{};  // what a word option takes
+  Scope scope = Scope::kCommands;
+  std::vector<Command> commands{};  // with Scope::kCommands, in the order messages name them
+  const char* help = nullptr;       // null: hidden
+  const char* short_name = nullptr;
+  // Stores the value (a flag: ""), once it is checked.
+  void (*take)(CommandLine& line, const std::string& value) = nullptr;
+
+  // "0 or 1", "auto, always or never", "the path of the plug-in DLL".
+  std::string Takes() const;
+  // A number's range: "1 to 3600", "0 or 1".
+  std::string Range() const;
+  // What a command's help shows after the name: "0|1", "auto|always|never".
+  std::string Word() const;
+  // Whether `command` takes it.
+  bool AppliesTo(Command command) const;
+};
+
+// "a, b and c": `words` as a sentence names them, `last` before the last
+// ("a, b or c").
+std::string Enumeration(const std::vector<std::string>& words, const char* last = " and ");
+
+// The options, in the order plhost --help lists them.
+const std::vector<OptionRow>& OptionTable();
+
+// The row of the option called `name` ("--json", "-h"); null when none is.
+const OptionRow* FindOption(std::string_view name);
 
 }  // namespace jek::plhost
