@@ -625,7 +625,7 @@ case $case_name in
     ;;
   vanished)
     # Every message about OUT and the temporary file is true when it is
-    # printed. OUT removed, or OUT's folder with the temporary file in it,
+    # printed. OUT removed, or replaced by a folder, or OUT's folder with the temporary file in it,
     # while the gate holds plhost at its second line (JEK_PL_In's second
     # call); then plhost let go on (it does not put the new text where a
     # file is gone) or stopped by Ctrl-C: nothing says OUT was left as it
@@ -640,7 +640,7 @@ case $case_name in
     # (INT-deaf: the gate deaf to Ctrl-C, so that plhost's other thread
     # ends the run.)
     for row in "release out" "INT out" "INT-deaf out" "release folder" "INT folder" \
-      "INT-deaf folder"; do
+      "INT-deaf folder" "release made-folder" "INT made-folder" "INT-deaf made-folder"; do
       read -r how gone <<<"$row"
       what="$gone removed while plhost converts, then $how"
       deaf=
@@ -649,7 +649,11 @@ case $case_name in
       JEK_GATE_DEAF=$deaf gated_plhost gate In 2 convert big.m3u d/out.m3u 2>err.txt
       pid=$!
       if gate_reached gate $pid "$what"; then
-        if [ "$gone" = out ]; then rm d/out.m3u; else rm -r d; fi
+        case $gone in
+          out) rm d/out.m3u ;;
+          folder) rm -r d ;;
+          made-folder) rm d/out.m3u && mkdir d/out.m3u ;;
+        esac
         if [ "$how" = release ]; then gate_release gate; else kill -s INT $pid; fi
         ended_by_itself $pid "$what"
       fi
@@ -657,6 +661,7 @@ case $case_name in
       status=$?
       became="'d/out[.]m3u' not written; its folder no longer exists"
       [ "$gone" = out ] && became="'d/out[.]m3u' not written; it no longer exists [(]another program removed it[)]"
+      [ "$gone" = made-folder ] && became="'d/out[.]m3u' not written; another program put a folder in its place"
       if [ "$how" = release ]; then
         expect_status 2 $status "$what"
         grep -Eqx "plhost: 'd/out[.]m3u' is no longer the file it was when plhost began [(]another program replaced, removed or made it[)]; $became" err.txt ||
@@ -666,7 +671,11 @@ case $case_name in
         expect_one_line err.txt "^plhost: interrupted; $became$" "$what"
       fi
       grep -E 'left as it was|still there' err.txt && fail "$what: a message of a file that is not there"
-      [ -e d/out.m3u ] && fail "$what: OUT was written"
+      if [ "$gone" = made-folder ]; then
+        [ -d d/out.m3u ] && [ -z "$(ls -A d/out.m3u)" ] || fail "$what: the folder in OUT's place changed"
+      else
+        [ -e d/out.m3u ] && fail "$what: OUT was written"
+      fi
       expect_no_temporary . "$what"
     done
     keep="chmod a-w"

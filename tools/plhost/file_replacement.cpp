@@ -509,6 +509,11 @@ std::string FileReplacement::Unchanged() const {
   if (GetLastError() == ERROR_PATH_NOT_FOUND) {
     return UnchangedText(path_, false) + "; its folder no longer exists";
   }
+  // A folder is not opened as a file; it is no playlist left as it was.
+  const DWORD attributes = GetFileAttributesW(target_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return UnchangedText(path_, false) + "; another program put a folder in its place";
+  }
   return UnchangedText(path_, true);
 }
 
