@@ -71,6 +71,14 @@ expect_no_worker() {
     fi
   done
 }
+# kill_workers: kills every worker process of this case (KILL: no chance to
+# tidy up), as expect_no_worker knows them.
+kill_workers() {
+  local cmdline
+  for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+    grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
+  done
+}
 # file_made FILE WHAT: waits until FILE exists (for five minutes at most,
 # which only keeps a run that never makes it from hanging the case).
 file_made() {
@@ -306,9 +314,7 @@ ROWS
     gated_plhost gate In 2000 convert --jobs 1 --into out killed 2>killed.txt
     pid=$!
     if gate_reached gate $pid "killed"; then
-      for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
-        grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
-      done
+      kill_workers
       ended_by_itself $pid "killed"
       wait $pid
       expect_status 2 $? "killed"
@@ -341,9 +347,7 @@ ROWS
       docs/notes.txt docs/gone.m3u </dev/null >read.json 2>read_err.txt
     pid=$!
     if gate_reached gate $pid "json"; then
-      for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
-        grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
-      done
+      kill_workers
       ended_by_itself $pid "json"
       wait $pid
       expect_status 2 $? "json"

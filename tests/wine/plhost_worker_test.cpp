@@ -101,8 +101,8 @@ TEST_P(CtrlCAfterCommit, TheFileIsReportedWithItsRunsStatus) {
   ASSERT_NE(stop, nullptr);
   const fs::path err_file = folder.string() + ".stderr";
   const fs::path out_file = folder.string() + ".stdout";
-  HANDLE err = CreateFileW(err_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE err = CreateFileW(err_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   HANDLE std_out = CreateFileW(out_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const HANDLE saved[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
@@ -114,8 +114,8 @@ TEST_P(CtrlCAfterCommit, TheFileIsReportedWithItsRunsStatus) {
   int status = 0;
   {
     const FileSystemInUse in_use(files);
-    status = RunPlhost({"--progress", "never", "--worker", WorkerLink(stop, record_write),
-                        c.command});
+    status =
+        RunPlhost({"--progress", "never", "--worker", WorkerLink(stop, record_write), c.command});
   }
   SetStdHandle(STD_INPUT_HANDLE, saved[0]);
   SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
@@ -140,9 +140,8 @@ TEST_P(CtrlCAfterCommit, TheFileIsReportedWithItsRunsStatus) {
                               << messages;
   EXPECT_EQ(parsed.entries, 2) << record;
   EXPECT_EQ(parsed.err_end, messages.size()) << record;
-  EXPECT_EQ(messages.find("interrupted"), std::string::npos)
-      << "a false message: OUT was written\n"
-      << messages;
+  EXPECT_EQ(messages.find("interrupted"), std::string::npos) << "a false message: OUT was written\n"
+                                                             << messages;
   EXPECT_NE(messages.find(c.said), std::string::npos) << messages;
   EXPECT_EQ(Bytes(in), kPlaylist);
   const std::string written_out = Bytes(out);
@@ -153,15 +152,15 @@ TEST_P(CtrlCAfterCommit, TheFileIsReportedWithItsRunsStatus) {
   fs::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, CtrlCAfterCommit,
-    ::testing::Values(Case{"convert", false, "2 lines taken as entries"},
-                      Case{"convert", true, "2 lines taken as entries"},
-                      Case{"adapt", false, "2 entries written to"}),
-    [](const auto& param_info) {
-      return std::string(param_info.param.command) +
-             (param_info.param.out_exists ? "_onto_an_old_out" : "_to_a_new_out");
-    });
+INSTANTIATE_TEST_SUITE_P(Commands, CtrlCAfterCommit,
+                         ::testing::Values(Case{"convert", false, "2 lines taken as entries"},
+                                           Case{"convert", true, "2 lines taken as entries"},
+                                           Case{"adapt", false, "2 entries written to"}),
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.command) +
+                                  (param_info.param.out_exists ? "_onto_an_old_out"
+                                                               : "_to_a_new_out");
+                         });
 
 }  // namespace
 }  // namespace jek::plhost

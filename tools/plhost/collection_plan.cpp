@@ -47,10 +47,9 @@ uint64_t SizeOf(const std::wstring& name) {
 
 // The identity of the folder at `path`; nothing when it cannot be told.
 std::optional<FileIdentity> FolderIdentity(const fs::path& path) {
-  const HANDLE folder =
-      CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
   const std::optional<FileIdentity> identity = IdentityOf(folder);
   CloseHandle(folder);
@@ -82,11 +81,12 @@ std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command
       const std::optional<FileIdentity> identity = FolderIdentity(it->path());
       for (const auto& [holder, holder_path] : above) {
         if (!identity || holder != identity) continue;
-        throw FileError("cannot list the folder " + Quoted(folder) + ": " +
-                        Quoted(NameBelow(folder, relative)) + " is " +
-                        (holder_path.empty() ? Quoted(folder) : Quoted(NameBelow(folder, holder_path))) +
-                        " again, a folder it is in (a link that leads back up): it would be "
-                        "listed without end");
+        throw FileError(
+            "cannot list the folder " + Quoted(folder) + ": " +
+            Quoted(NameBelow(folder, relative)) + " is " +
+            (holder_path.empty() ? Quoted(folder) : Quoted(NameBelow(folder, holder_path))) +
+            " again, a folder it is in (a link that leads back up): it would be "
+            "listed without end");
       }
       above.emplace_back(identity, relative);
     } else if (!error && it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
@@ -179,7 +179,8 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
       throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
                        ", inside the folder " + Quoted(given) +
                        " that the collection reads; a later run would take it for one of its "
-                       "playlists: give --into a folder outside " + Quoted(given));
+                       "playlists: give --into a folder outside " +
+                       Quoted(given));
     }
   }
   return files;

@@ -66,11 +66,10 @@ uint64_t End(HANDLE handle) {
 }
 
 void WriteRecord(HANDLE record, int status) {
-  const std::string line = std::to_string(status) + " " + std::to_string(file_entries) + " " +
-                           std::to_string(file_lost) + " " +
-                           std::to_string(End(GetStdHandle(STD_OUTPUT_HANDLE))) + " " +
-                           std::to_string(End(GetStdHandle(STD_ERROR_HANDLE))) + " " +
-                           (file_whole ? "1" : "0") + "\n";
+  const std::string line =
+      std::to_string(status) + " " + std::to_string(file_entries) + " " +
+      std::to_string(file_lost) + " " + std::to_string(End(GetStdHandle(STD_OUTPUT_HANDLE))) + " " +
+      std::to_string(End(GetStdHandle(STD_ERROR_HANDLE))) + " " + (file_whole ? "1" : "0") + "\n";
   DWORD written = 0;
   WriteFile(record, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
