@@ -71,6 +71,14 @@ expect_no_worker() {
     fi
   done
 }
+# kill_workers: kills every worker process of this case (KILL: no chance to
+# tidy up), as expect_no_worker knows them.
+kill_workers() {
+  local cmdline
+  for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+    grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
+  done
+}
 # file_made FILE WHAT: waits until FILE exists (for five minutes at most,
 # which only keeps a run that never makes it from hanging the case).
 file_made() {
@@ -191,6 +199,45 @@ PY
     cmp -s self/m.m3u "$mixtape" || fail "--into the INs' own folder: self/m.m3u changed"
     ;;
 
+  folders)
+    # The folders a collection is refused for, before anything is written,
+    # each with the true reason: an OUT inside a folder IN (a later run over
+    # the folder would take it for a playlist), and a folder below a folder
+    # IN that is one it is in again (a link back up), which would be listed
+    # without end. Each row: the command line after plhost, and the message.
+    rm -rf lib && mkdir -p lib/rock lib/m3u8 || exit 2
+    cp "$lossless" lib/top.m3u && cp "$lossless" lib/rock/a.m3u && cp "$adapted" lib/m3u8/t.m3u8
+    while IFS='|' read -r arguments message; do
+      { find lib -type d; find lib -type f -exec md5sum {} +; } | sort >before.txt
+      # shellcheck disable=SC2086 # the row's words
+      plhost $arguments 2>refused.txt
+      expect_status 2 $? "$arguments"
+      expect_line refused.txt "plhost: $message" "$arguments"
+      { find lib -type d; find lib -type f -exec md5sum {} +; } | sort >after.txt
+      expect_same after.txt before.txt "$arguments: the folders and files of lib"
+    done <<'ROWS'
+convert --into lib/out lib|'lib\rock\a.m3u' would be written to 'lib/out\rock\a.m3u', inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
+adapt --into lib/m3u8/out/deeper lib/top.m3u lib/m3u8|'lib/top.m3u' would be written to 'lib/m3u8/out/deeper\top.m3u', inside the folder 'lib/m3u8' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib/m3u8'
+adapt --into lib/m3u8 lib/m3u8|'lib/m3u8\t.m3u8' would be written to 'lib/m3u8\t.m3u', inside the folder 'lib/m3u8' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib/m3u8'
+ROWS
+    # A folder IN inside --into is sound: its OUTs go beside it, none into it.
+    plhost convert --into lib lib/rock 2>outer.txt
+    expect_status 0 $? "--into the folder around the IN"
+    expect_same lib/a.m3u "$lossless" "--into the folder around the IN: a.m3u"
+    expect_same lib/rock/a.m3u "$lossless" "--into the folder around the IN: IN"
+    # Links back up, to the IN itself and to a folder between.
+    rm -f lib/a.m3u
+    for link in "lib/rock/loop=..=lib" "lib/rock/live/up=..=lib\\rock"; do
+      IFS='=' read -r name target again <<<"$link"
+      mkdir -p "$(dirname "$name")" && ln -s "$target" "$name" || exit 2
+      plhost read lib >/dev/null 2>loop.txt
+      expect_status 2 $? "read of a folder with $name"
+      expect_line loop.txt "plhost: cannot list the folder 'lib': '${name//\//\\}' is '$again' again, a folder it is in (a link that leads back up): it would be listed without end" \
+        "read of a folder with $name"
+      rm -f "$name"
+    done
+    ;;
+
   ordered)
     # The messages come in the order of the command line whichever worker
     # ends first: the first file's worker is held at the gate while the
@@ -217,36 +264,42 @@ PY
 
   interrupted)
     # Ctrl-C with a worker held at the gate (in a plug-in call that does not
-    # come back: the gate is deaf) once the others are done: every worker
-    # ends, no temporary file is left, the file not done is named, exit
-    # status 130.
-    rm -rf held out && mkdir held || exit 2
-    make_playlist 3000 held/a.m3u
-    for name in b c d; do cp "$lossless" held/$name.m3u; done
+    # come back: the gate is deaf): every worker ends, no temporary file is
+    # left, exit status 130, and the report counts each file by what became
+    # of its OUT: done when it was put in place, whether or not its worker's
+    # report of it reached plhost before the Ctrl-C, and else not done. Each
+    # row: workers, the held file (3000 entries; the others are the mixtape),
+    # the files whose OUT is waited for before the Ctrl-C, the files not
+    # done, and the report. With one worker, the held file (the largest,
+    # begun first) comes after files never begun: its messages are told all
+    # the same.
     own_gate
-    JEK_GATE_DEAF=1 gated_plhost gate In 2000 convert --jobs 2 --into out held 2>interrupted.txt
-    pid=$!
-    if gate_reached gate $pid "interrupted" && file_made out/d.m3u "interrupted"; then
+    while IFS=: read -r jobs held_name waited not_done report; do
+      what="interrupted --jobs $jobs"
+      rm -rf held out && mkdir held || exit 2
+      for name in b c d; do cp "$lossless" held/$name.m3u; done
+      make_playlist 3000 "held/$held_name.m3u"
+      JEK_GATE_DEAF=1 gated_plhost gate In 2000 convert --jobs "$jobs" --into out held \
+        </dev/null 2>interrupted.txt
+      pid=$!
+      gate_reached gate $pid "$what" || continue
+      for name in $waited; do file_made "out/$name.m3u" "$what" || continue 2; done
       kill -s INT $pid
-      ended_by_itself $pid "interrupted"
+      ended_by_itself $pid "$what"
       wait $pid
-      expect_status 130 $? "interrupted"
-      expect_no_worker "interrupted"
-      expect_no_temporary "interrupted"
-      expect_no_file out/a.m3u "interrupted"
-      for name in b c d; do expect_same out/$name.m3u "$lossless" "interrupted: $name.m3u"; done
-      expect_line interrupted.txt "[held\\a.m3u] plhost: interrupted; 'out\\a.m3u' not written" "interrupted"
-      # d.m3u's OUT is in place once its worker put it there, which may come
-      # before that worker's report of it reaches plhost: the Ctrl-C can fall
-      # between the two, so d is counted done or not done, by the order of
-      # events alone; a and only a, or a and d, are not done.
-      grep -qxF -e "plhost: interrupted; not done: 'held\\a.m3u'" \
-        -e "plhost: interrupted; not done: 'held\\a.m3u', 'held\\d.m3u'" interrupted.txt ||
-        fail "interrupted: the files not done: $(cat interrupted.txt)"
-      grep -qxF -e "plhost: 4 files: 3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries, 0 lines that gave no entry or were left out" \
-        -e "plhost: 4 files: 2 done, 0 with lines lost, 0 refused, 2 not done; 10 entries, 0 lines that gave no entry or were left out" interrupted.txt ||
-        fail "interrupted: the report: $(cat interrupted.txt)"
-    fi
+      expect_status 130 $? "$what"
+      expect_no_worker "$what"
+      expect_no_temporary "$what"
+      expect_no_file "out/$held_name.m3u" "$what"
+      for name in $waited; do expect_same "out/$name.m3u" "$lossless" "$what: $name.m3u"; done
+      expect_line interrupted.txt \
+        "[held\\$held_name.m3u] plhost: interrupted; 'out\\$held_name.m3u' not written" "$what"
+      expect_line interrupted.txt "plhost: interrupted; not done: $not_done" "$what"
+      expect_line interrupted.txt "plhost: 4 files: $report, 0 lines that gave no entry or were left out" "$what"
+    done <<'ROWS'
+2:a:b c d:'held\a.m3u':3 done, 0 with lines lost, 0 refused, 1 not done; 15 entries
+1:z::'held\b.m3u', 'held\c.m3u', 'held\d.m3u', 'held\z.m3u':0 done, 0 with lines lost, 0 refused, 4 not done; 0 entries
+ROWS
     ;;
 
   killed)
@@ -261,9 +314,7 @@ PY
     gated_plhost gate In 2000 convert --jobs 1 --into out killed 2>killed.txt
     pid=$!
     if gate_reached gate $pid "killed"; then
-      for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
-        grep -qaF "$GATE" "$cmdline" && kill -s KILL "$(basename "$(dirname "$cmdline")")"
-      done
+      kill_workers
       ended_by_itself $pid "killed"
       wait $pid
       expect_status 2 $? "killed"
@@ -275,6 +326,50 @@ PY
         fail "killed: the leftover is not told: $(cat killed.txt)"
       expect_line killed.txt "plhost: refused: 'killed\\a.m3u'" "killed"
       expect_line killed.txt "plhost: 3 files: 2 done, 0 with lines lost, 1 refused; 10 entries, 0 lines that gave no entry or were left out" "killed"
+    fi
+    ;;
+
+  json)
+    # read --json of a collection is one JSON document whatever becomes of
+    # its files: each file read whole is its element exactly as read --json
+    # FILE prints it, with lines lost or without, and each other file an
+    # element that says why, in plhost's words: one whose worker was killed
+    # in the middle of its entries (held at the gate), one whose extension
+    # the plug-in does not read, one that is not there.
+    rm -rf docs && mkdir docs || exit 2
+    make_playlist 3000 docs/big.m3u
+    cp "$lossless" docs/good.m3u
+    cp "$SOURCE/tests/wine/lossy/fraction.m3u" docs/lossy.m3u
+    cp "$lossless" docs/notes.txt
+    for name in good lossy; do plhost read --json docs/$name.m3u >$name.json 2>/dev/null; done
+    own_gate
+    gated_plhost gate In 2000 read --json --jobs 1 docs/good.m3u docs/big.m3u docs/lossy.m3u \
+      docs/notes.txt docs/gone.m3u </dev/null >read.json 2>read_err.txt
+    pid=$!
+    if gate_reached gate $pid "json"; then
+      kill_workers
+      ended_by_itself $pid "json"
+      wait $pid
+      expect_status 2 $? "json"
+      python3 - read.json good.json lossy.json <<'PY' || fail "json: $(cat read.json read_err.txt)"
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+doc = json.loads(text)
+good, lossy = (open(name, encoding="utf-8").read() for name in sys.argv[2:4])
+playlists = doc["playlists"]
+assert [p["playlist"] for p in playlists] == [
+    "docs/good.m3u", "docs/big.m3u", "docs/lossy.m3u", "docs/notes.txt", "docs/gone.m3u"], playlists
+# Whole files: the bytes of their own run, lost lines or not.
+assert playlists[0] == json.loads(good) and good in text, playlists[0]
+assert playlists[2] == json.loads(lossy) and lossy in text, playlists[2]
+assert "entries" not in playlists[1] and playlists[1]["status"] == 2, playlists[1]
+assert playlists[1]["error"].startswith("its worker process ended before it was done"), playlists[1]
+assert playlists[3]["status"] == 1, playlists[3]
+assert playlists[3]["error"] == "'docs/notes.txt' has the extension '.txt'; the plug-in reads only *.M3U playlists", playlists[3]
+assert playlists[4] == {"playlist": "docs/gone.m3u", "status": 2,
+                        "error": "cannot open 'docs/gone.m3u': File not found"}, playlists[4]
+assert [r["status"] for r in doc["report"]["results"]] == [0, 2, 1, 1, 2], doc["report"]
+PY
     fi
     ;;
 

@@ -53,6 +53,7 @@ struct FileResult {
   int status = kExitInterrupted;  // not done
   int64_t entries = 0;
   int64_t lost = 0;
+  bool whole = false;      // its run got as far as its totals: read printed all it prints
   std::size_t worker = 0;  // whose output files hold its part
   uint64_t out_begin = 0, out_end = 0, err_begin = 0, err_end = 0;
   std::string note;  // plhost's own line about it, after the worker's
@@ -208,8 +209,9 @@ class Pool {
   }
 
   // Runs every file on at most `jobs` workers, calling `report(i)` for each
-  // file in the order of `files` once it and every file before it ended.
-  // Returns false when Ctrl-C stopped the run.
+  // file in the order of `files` once it and every file before it ended,
+  // and after Ctrl-C, once every worker ended, for each file left (those
+  // never begun among them). Returns false when Ctrl-C stopped the run.
   // `tick()` is called after each wake, and every `tick_ms` (INFINITE:
   // only on a wake).
   template <class Report, class Tick>
@@ -231,6 +233,8 @@ class Pool {
       for (const WorkerEvent& event : TakeEvents()) Take(event);
       while (next_report < results_.size() && results_[next_report].ended) report(next_report++);
     }
+    // A file never begun (Ctrl-C came first) holds up no file after it.
+    while (next_report < results_.size()) report(next_report++);
     return !interrupted_;
   }
 
@@ -285,6 +289,7 @@ class Pool {
       r.status = record.status;
       r.entries = record.entries;
       r.lost = record.lost;
+      r.whole = record.whole;
       r.out_begin = worker.out.end;
       r.out_end = worker.out.end = record.out_end;
       r.err_begin = worker.err.end;
@@ -405,6 +410,8 @@ class PrefixedLines {
     if (!pending_.empty()) Write(pending_ + "\n");
     pending_.clear();
   }
+  // The last line written, without its line feed and prefix.
+  const std::string& last() const { return last_; }
 
  private:
   void Write(std::string_view lines) {
@@ -413,13 +420,30 @@ class PrefixedLines {
       const std::size_t end = lines.find('\n', at) + 1;
       out += prefix_;
       out += lines.substr(at, end - at);
+      last_.assign(lines.substr(at, end - 1 - at));
       at = end;
     }
     WriteErr(out);
   }
   std::string prefix_;
   std::string pending_;
+  std::string last_;
 };
+
+// The element of read --json's "playlists" for a file whose run did not
+// print it whole: its name, its exit status and why, in plhost's words (its
+// last message).
+std::string ErrorElement(const std::string& in, int status, bool begun,
+                         const std::string& last_message) {
+  std::string why = last_message;
+  if (why.starts_with("plhost: ")) why.erase(0, 8);
+  if (why.empty()) {
+    why = begun ? "not read whole (exit status " + std::to_string(status) + ")"
+                : "not read: interrupted before its turn";
+  }
+  const nlohmann::ordered_json element{{"playlist", in}, {"status", status}, {"error", why}};
+  return element.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
 
 std::size_t DefaultJobs() {
   SYSTEM_INFO system{};
@@ -451,8 +475,9 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   const std::size_t jobs =
       std::min(std::max<std::size_t>(1, files.size()),
                options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : DefaultJobs());
-  // One JSON document for read --json: every file's object as read --json
-  // prints it, in "playlists", then the report.
+  // One JSON document for read --json: in "playlists", each file's object
+  // as read --json prints it once its run printed it whole, or else an
+  // element that says why not (ErrorElement); then the report.
   const bool json_read = options.json && options.command == Command::kRead;
   if (json_read) WriteOut("{\"playlists\": [\n");
   bool first_playlist = true;
@@ -460,24 +485,28 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   const auto print_file = [&](std::size_t i) {
     const FileResult& r = pool.result(i);
     const Worker& worker = pool.worker(r.worker);
-    if (options.command == Command::kRead && r.status != kExitFailed &&
-        r.status != kExitInterrupted) {
-      if (json_read) {
-        if (!first_playlist) WriteOut(",\n");
-        first_playlist = false;
-      } else {
-        WriteOut("[" + ShownName(files[i].in) + "]\n");
-      }
+    const bool printed = json_read ? r.whole
+                                   : options.command == Command::kRead && r.ended &&
+                                         r.status != kExitFailed && r.status != kExitInterrupted;
+    if (json_read) {
+      if (!first_playlist) WriteOut(",\n");
+      first_playlist = false;
+    }
+    if (printed) {
+      if (!json_read) WriteOut("[" + ShownName(files[i].in) + "]\n");
       BufferedOutput& out = StandardOutput();
       ReadPart(worker.out.read.value, r.out_begin, r.out_end,
                [&](std::string_view block) { out.Append(block); });
       out.Flush();
     }
     PrefixedLines lines(files[i].in);
-    ReadPart(worker.err.read.value, r.err_begin, r.err_end,
-             [&](std::string_view block) { lines.Add(block); });
+    if (r.ended) {
+      ReadPart(worker.err.read.value, r.err_begin, r.err_end,
+               [&](std::string_view block) { lines.Add(block); });
+    }
     lines.Add(r.note);
     lines.Finish();
+    if (json_read && !printed) WriteOut(ErrorElement(files[i].in, r.status, r.ended, lines.last()));
   };
   // Across the collection: the files done, their entries and bytes, and
   // the first file not done yet, whose lines come next.

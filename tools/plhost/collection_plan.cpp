@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
@@ -43,14 +45,51 @@ uint64_t SizeOf(const std::wstring& name) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// The playlists below `folder`, sorted by their path below it.
+// The identity of the folder at `path`; nothing when it cannot be told.
+std::optional<FileIdentity> FolderIdentity(const fs::path& path) {
+  const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<FileIdentity> identity = IdentityOf(folder);
+  CloseHandle(folder);
+  return identity;
+}
+
+// `relative` below the folder IN `folder`, as messages name it.
+std::string NameBelow(const std::string& folder, const fs::path& relative) {
+  std::string name = folder;
+  if (!name.ends_with('\\') && !name.ends_with('/')) name += '\\';
+  return name + host::WideToUtf8(fs::path(relative).make_preferred().wstring());
+}
+
+// The playlists below `folder`, sorted by their path below it. A folder
+// below it that is one it is in (a link back up) would be listed without
+// end: refused.
 std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
   std::vector<fs::path> found;
   std::error_code error;
   const fs::path root = host::Utf8ToWide(folder);
+  // The folders that hold the entry being looked at, from `root` down:
+  // their identities and their paths below it.
+  std::vector<std::pair<std::optional<FileIdentity>, fs::path>> above{{FolderIdentity(root), {}}};
   fs::recursive_directory_iterator it(root, error), end;
   for (; !error && it != end; it.increment(error)) {
-    if (it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
+    if (it->is_directory(error)) {
+      above.resize(static_cast<std::size_t>(it.depth()) + 1);
+      const fs::path relative = it->path().lexically_relative(root);
+      const std::optional<FileIdentity> identity = FolderIdentity(it->path());
+      for (const auto& [holder, holder_path] : above) {
+        if (!identity || holder != identity) continue;
+        throw FileError(
+            "cannot list the folder " + Quoted(folder) + ": " +
+            Quoted(NameBelow(folder, relative)) + " is " +
+            (holder_path.empty() ? Quoted(folder) : Quoted(NameBelow(folder, holder_path))) +
+            " again, a folder it is in (a link that leads back up): it would be "
+            "listed without end");
+      }
+      above.emplace_back(identity, relative);
+    } else if (!error && it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
       found.push_back(it->path().lexically_relative(root));
     }
   }
@@ -59,6 +98,17 @@ std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command
   }
   std::sort(found.begin(), found.end());
   return found;
+}
+
+// `name` as a full path, its separators '\\', none at its end, in lower
+// case for comparing; empty when it cannot be told.
+std::wstring ComparedPath(const std::string& name) {
+  std::error_code error;
+  std::wstring full =
+      fs::absolute(host::Utf8ToWide(name), error).lexically_normal().make_preferred().wstring();
+  if (error) return {};
+  while (full.size() > 1 && full.back() == L'\\') full.pop_back();
+  return Lower(full);
 }
 
 }  // namespace
@@ -78,11 +128,8 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        SizeOf(host::Utf8ToWide(given))});
       continue;
     }
-    std::string prefix = given;
-    if (!prefix.ends_with('\\') && !prefix.ends_with('/')) prefix += '\\';
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
-      const std::string in =
-          prefix + host::WideToUtf8(fs::path(relative).make_preferred().wstring());
+      const std::string in = NameBelow(given, relative);
       files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
                        SizeOf(host::Utf8ToWide(in))});
     }
@@ -103,20 +150,37 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   // refused before anything is written.
   std::map<std::wstring, const CollectionFile*> ins;
   for (const CollectionFile& file : files) {
-    std::error_code error;
-    const fs::path full = fs::absolute(host::Utf8ToWide(file.in), error).lexically_normal();
-    if (!error) ins.emplace(Lower(full.wstring()), &file);
+    if (std::wstring full = ComparedPath(file.in); !full.empty()) ins.emplace(full, &file);
   }
   for (const CollectionFile& file : files) {
     if (!writes) break;
-    std::error_code error;
-    const fs::path full = fs::absolute(host::Utf8ToWide(file.out), error).lexically_normal();
-    if (error) continue;
-    if (const auto in = ins.find(Lower(full.wstring())); in != ins.end()) {
+    const std::wstring full = ComparedPath(file.out);
+    if (full.empty()) continue;
+    if (const auto in = ins.find(full); in != ins.end()) {
       const std::string over =
           in->second == &file ? std::string("itself") : Quoted(in->second->in) + ", which it reads";
       throw UsageError(Quoted(file.in) + " would be written over " + over +
                        "; a collection never rewrites its playlists: give --into another folder");
+    }
+  }
+  // Nor does it write into a folder IN: a later run over that folder would
+  // take the OUTs for playlists of it. (A folder IN inside --into is sound:
+  // no OUT lands in it unless it mirrors a folder of the IN's own name.)
+  for (const std::string& given : options.files) {
+    if (!writes) break;
+    if (!IsFolder(given)) continue;
+    const std::wstring folder = ComparedPath(given);
+    if (folder.empty()) continue;
+    for (const CollectionFile& file : files) {
+      const std::wstring out = ComparedPath(file.out);
+      if (out.size() <= folder.size() || !out.starts_with(folder) || out[folder.size()] != L'\\') {
+        continue;
+      }
+      throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
+                       ", inside the folder " + Quoted(given) +
+                       " that the collection reads; a later run would take it for one of its "
+                       "playlists: give --into a folder outside " +
+                       Quoted(given));
     }
   }
   return files;

@@ -107,9 +107,12 @@ int Guarded(Run&& run) {
   }
 }
 
-// One file of a collection's worker, as a run of its own.
+// One file of a collection's worker, as a run of its own, but for a Ctrl-C
+// that comes once the command has done its work (put OUT in place, say):
+// the file keeps the status of that work, and the worker ends after it
+// (worker_link.h).
 int RunWorkerFile(const Options& options) {
-  return Guarded([&] { return EndCommand(RunCommand(options)); });
+  return Guarded([&] { return EndWith(RunCommand(options)); });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace {
 
 int64_t file_entries = 0;
 int64_t file_lost = 0;
+bool file_whole = false;
 
 HANDLE HandleOf(const std::string& text) {
   uintptr_t value = 0;
@@ -65,10 +66,10 @@ uint64_t End(HANDLE handle) {
 }
 
 void WriteRecord(HANDLE record, int status) {
-  const std::string line = std::to_string(status) + " " + std::to_string(file_entries) + " " +
-                           std::to_string(file_lost) + " " +
-                           std::to_string(End(GetStdHandle(STD_OUTPUT_HANDLE))) + " " +
-                           std::to_string(End(GetStdHandle(STD_ERROR_HANDLE))) + "\n";
+  const std::string line =
+      std::to_string(status) + " " + std::to_string(file_entries) + " " +
+      std::to_string(file_lost) + " " + std::to_string(End(GetStdHandle(STD_OUTPUT_HANDLE))) + " " +
+      std::to_string(End(GetStdHandle(STD_ERROR_HANDLE))) + " " + (file_whole ? "1" : "0") + "\n";
   DWORD written = 0;
   WriteFile(record, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
@@ -89,10 +90,12 @@ int RunWorker(Options options, int (*run_file)(const Options& options)) {
     options.files = out.empty() ? std::vector<std::string>{in} : std::vector<std::string>{in, out};
     file_entries = 0;
     file_lost = 0;
+    file_whole = false;
     const int status = run_file(options);
     StandardOutput().Flush();
     WriteRecord(record, status);
-    if (status == kExitFailed || status == kExitInterrupted || WasInterrupted()) return status;
+    if (WasInterrupted()) return kExitInterrupted;
+    if (status == kExitFailed || status == kExitInterrupted) return status;
   }
   return kExitOk;
 }
@@ -100,6 +103,7 @@ int RunWorker(Options options, int (*run_file)(const Options& options)) {
 void RecordTotals(int64_t entries, int64_t lost) noexcept {
   file_entries = entries;
   file_lost = lost;
+  file_whole = true;
 }
 
 std::string WorkerLink(void* stop, void* record) {
@@ -114,12 +118,12 @@ std::string WorkerRequest(const std::string& in, const std::string& out) {
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {
   long long entries = 0, lost = 0;
   unsigned long long out_end = 0, err_end = 0;
-  int status = 0;
-  if (std::sscanf(line.c_str(), "%d %lld %lld %llu %llu", &status, &entries, &lost, &out_end,
-                  &err_end) != 5) {
+  int status = 0, whole = 0;
+  if (std::sscanf(line.c_str(), "%d %lld %lld %llu %llu %d", &status, &entries, &lost, &out_end,
+                  &err_end, &whole) != 6) {
     return false;
   }
-  *record = {status, entries, lost, out_end, err_end};
+  *record = {status, entries, lost, out_end, err_end, whole == 1};
   return true;
 }
 

@@ -10,13 +10,18 @@
 //     UTF-8, of those lengths in bytes (LEN_OUT 0 for read): any character
 //     a name can hold passes;
 //   - RECORD, an inherited pipe: once each file is done, one line
-//     "STATUS ENTRIES LOST OUT_END ERR_END\n": its exit status, the entries
-//     it read or wrote, the lines that gave no entry or were left out, and
-//     where its output ends in the worker's standard output and error
-//     (files of the parent's), so that the parent tells each file's part;
+//     "STATUS ENTRIES LOST OUT_END ERR_END WHOLE\n": its exit status, the
+//     entries it read or wrote, the lines that gave no entry or were left
+//     out, where its output ends in the worker's standard output and error
+//     (files of the parent's), so that the parent tells each file's part,
+//     and 1 when the run got as far as its totals (RecordTotals), 0 when it
+//     ended before;
 //   - STOP, an inherited event: the parent sets it at Ctrl-C, and the
 //     worker takes it as its own Ctrl-C (it removes its temporary file and
-//     ends with exit status 130 as a run of its own does).
+//     ends with exit status 130 as a run of its own does). A file whose run
+//     ended by itself all the same (its OUT put in place before the Ctrl-C
+//     was noted) is recorded with the status of that run; the worker ends
+//     after it, with exit status 130.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +38,9 @@ namespace jek::plhost {
 // the handles are not of that form.
 int RunWorker(Options options, int (*run_file)(const Options& options));
 
-// Notes the totals of the file being run, for its RECORD line. Never throws.
+// Notes the totals of the file being run, for its RECORD line: called once
+// the run has written everything it writes on standard output (read: each
+// entry, and for --json the whole document). Never throws.
 void RecordTotals(int64_t entries, int64_t lost) noexcept;
 
 // The parent's side: the --worker value for `stop` and `record`.
@@ -49,6 +56,7 @@ struct WorkerRecord {
   int64_t lost = 0;
   uint64_t out_end = 0;
   uint64_t err_end = 0;
+  bool whole = false;  // the run noted its totals
 };
 // Reads `line` (without its line feed); false when it is no RECORD line.
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record);
