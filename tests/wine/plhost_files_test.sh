@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # plhost_files_test.sh CASE: what plhost does with the files and streams that
-# a plhost_case cannot set up: long folder paths, outputs that fail (a full
-# device, a closed pipe, a file size limit standing in for a full disk),
-# protected and linked OUT files, Ctrl-C and a killed run, the progress
+# a case file (tests/wine/cases) cannot set up: long folder paths, outputs
+# that fail (a full device, a closed pipe, a file size limit standing in for
+# a full disk), protected and linked OUT files, Ctrl-C and a killed run, the progress
 # line, memory running out, names that name no one file, devices, and an IN
 # that changes while it is read. The environment gives EMULATOR (the Wine runner and its prefix,
 # joined with '|'), PLHOST (plhost.exe), GATE (the gate plug-in,
