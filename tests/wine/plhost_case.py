@@ -8,8 +8,11 @@ files it left. docs/development.md describes the case files.
 
 CONFIG is the JSON file the build writes (the emulator, the source tree, the
 version and the path of every program and DLL a case may name), CASE the
-case file, SCRATCH the case's own folder, made afresh. Exit status 0 when
-every expectation holds, 1 when one does not, 2 when the case file is wrong.
+case file, SCRATCH the case's own folder: each run makes a new folder
+beside it, SCRATCH.XXXXXXXX, so that two runs of one case (two ctest runs of
+one build tree) never share one; it is removed when every expectation holds
+and kept, and named, when one does not. Exit status 0 when every expectation
+holds, 1 when one does not, 2 when the case file is wrong.
 """
 import difflib
 import json
@@ -18,6 +21,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 SINGLE = ("RUN", "CWD", "STDIN", "EXIT", "STDOUT", "STDERR", "STDOUT-MATCHES",
@@ -122,8 +126,10 @@ def mismatch(what, pattern, actual):
     return f"{what} does not match\n  {pattern}\n{what} was:\n  {shown}"
 
 
-def run(config, case_path, scratch):
+def run(config, case_path, scratch_base):
     keys = parse(case_path.read_text(encoding="utf-8"))
+    scratch_base.parent.mkdir(parents=True, exist_ok=True)
+    scratch = Path(tempfile.mkdtemp(prefix=scratch_base.name + ".", dir=scratch_base.parent))
     source = Path(config["source"])
     names = dict(config["programs"], scratch=str(scratch), source=str(source),
                  version=config["version"])
@@ -135,8 +141,6 @@ def run(config, case_path, scratch):
     if cwd is None:
         raise CaseError("CWD is scratch or source")
 
-    shutil.rmtree(scratch, ignore_errors=True)
-    scratch.mkdir(parents=True)
     for copy in keys["COPY"]:
         origin, arrow, name = expand(copy, names).partition(" -> ")
         if not arrow:
@@ -181,7 +185,11 @@ def run(config, case_path, scratch):
         print(shlex.join(command), f"(in {cwd})")
         for failure in failures:
             print(failure)
+        print(f"(the run's files are kept in {scratch})")
         return 1
+    shutil.rmtree(scratch)
+    out_path.unlink()
+    err_path.unlink()
     return 0
 
 
