@@ -85,8 +85,9 @@ void WriteLine(const std::string& line) noexcept {
 std::optional<std::string> LogProblem() {
   const std::wstring path = LogPath();
   if (path.empty()) {
-    return std::string("there is no folder for the log: TEMP names none (JEK_VALIDATOR_LOG can "
-                       "name a log)");
+    return std::string(
+        "there is no folder for the log: TEMP names none (JEK_VALIDATOR_LOG can "
+        "name a log)");
   }
   const std::string cannot = "the log " + host::WideToUtf8(path) + " cannot be written: ";
   const DWORD attributes = GetFileAttributesW(path.c_str());

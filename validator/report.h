@@ -17,13 +17,14 @@ namespace jek::validator {
 // The exit status of a process the validator stopped.
 inline constexpr unsigned kStopStatus = 3;
 
-// What a line says: "[H2] JEK_PL_Out_1 argument 1 (out): holds 0xCCCCCCCC, no
-// readable record -- caller 0x00401234 (host.exe+0x1234)". `caller` 0 leaves
-// out the caller (a break seen at load or unload).
+// What a line says: "[H2] JEK_PL_Out_1 argument 1 (out): the variable holds
+// 0xCCCCCCCC, which is no string value: ... -- caller 0x00401234
+// (host.exe+0x1234)". `caller` 0 leaves out the caller (a break seen at
+// load or unload).
 struct Break {
   const char* label;    // "H2"
   std::string where;    // "JEK_PL_Out_1 argument 1 (out)", "load"
-  std::string found;    // "holds 0xCCCCCCCC, no readable record"
+  std::string found;    // "the variable holds 0xCCCCCCCC, which is no string value: ..."
   uint32_t caller = 0;  // the return address into the host
 };
 

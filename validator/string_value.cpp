@@ -138,8 +138,9 @@ std::optional<ValueFault> ValueProblem(const char* value) {
   } else if (read.terminator != 0) {
     fault.why = "no 0 byte follows its " + std::to_string(length) + " characters";
   } else {
-    fault.why = header + "RefCount -1, a constant's, but it lies in writable memory, where no "
-                         "constant lives";
+    fault.why = header +
+                "RefCount -1, a constant's, but it lies in writable memory, where no "
+                "constant lives";
     return fault;
   }
   fault.why += ImageOf(value);

@@ -44,8 +44,8 @@ std::string ArgumentPlace(std::size_t index, std::size_t slot) {
   try {
     const char* handed_out_by = State().handed_out.HandedOutBy(value);
     if (handed_out_by == nullptr) {
-      Report({label, ArgumentPlace(index, slot), subject + ", which is no string value: " + fault.why,
-              caller});
+      Report({label, ArgumentPlace(index, slot),
+              subject + ", which is no string value: " + fault.why, caller});
     } else if (fault.count_below_zero) {
       Report({"H5", ArgumentPlace(index, slot),
               subject + ", a text " + handed_out_by + " handed out, which is no string value: " +
@@ -95,8 +95,7 @@ char* CheckOut(std::size_t index, std::size_t slot, char** out, uint32_t caller)
   if (!ReadVariable(out, &value)) {
     try {
       Report({"H2", ArgumentPlace(index, slot),
-              "the variable at " + AddressText(out) + " cannot be read",
-              caller});
+              "the variable at " + AddressText(out) + " cannot be read", caller});
     } catch (...) {
     }
     Stop();
