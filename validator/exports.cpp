@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The fourteen exports, made from abi/export_list.h: each passes its
 // argument slots, read from its own stack frame, and its return address to
-// ValidatedCall. The parameters are named only for the list's sake.
+// ValidatedCall. The parameters are named only for the list's sake. And the
+// validator's mark (stand_in_mark.h), which only a validator exports.
 #include <cstdint>
 
 #include "host/plugin_exports.h"
+#include "validator/stand_in_mark.h"
 #include "validator/validated_call.h"
+
+// What the mark says to one who reads it.
+extern "C" __attribute__((used)) const char JEK_VALIDATOR_MARK[] =
+    "JEK_PL_M3U validator: it passes its calls on to the plug-in";
 
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 

@@ -1,9 +1,9 @@
 /* SPDX-License-Identifier: MIT */
 // The records the plug-in stored in the host's output variables, so that a
-// broken record the host passes back can be told as one it gave up more
-// often than it held (docs/abi.md [H5]) and so that unload can say what the
-// host still holds. Only the validated calls touch it, one at a time, and
-// unload, when none runs.
+// broken record the host passes back can be told as one the plug-in handed
+// out (given up more often than held, docs/abi.md [H5], when its count went
+// below 0) and so that unload can say what still has holders. Only the validated calls touch it,
+// one at a time, and unload, when none runs.
 //
 // The host gives up its references without the plug-in, so the table cannot
 // know when a text is gone: an entry stays until its address is handed out

@@ -7,6 +7,8 @@
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
 #include "util/hex.h"
+#include "util/module_file.h"
+#include "util/text_codes.h"
 
 namespace jek::validator {
 namespace {
@@ -61,6 +63,29 @@ bool InReadOnlyMemory(const void* address) noexcept {
   return access == PAGE_READONLY || access == PAGE_EXECUTE_READ;
 }
 
+// ", and it lies in host.exe's image, ...", when a module's image holds `value`.
+std::string ImageOf(const char* value) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<const wchar_t*>(value), &module)) {
+    return {};
+  }
+  const std::wstring file = host::ModuleFileName(module);
+  const std::wstring name = file.substr(file.find_last_of(L"\\/") + 1);
+  return ", and it lies in " + host::WideToUtf8(name) +
+         "'s image, where a program's plain C strings lie";
+}
+
+// "1684234849 (0x64636261)": a count no record has, shown as its bytes too.
+std::string CountText(int32_t count) {
+  std::string text = std::to_string(count);
+  if (count < -1 || count > kMostHolders) {
+    text += " (" + util::HexCode(static_cast<uint32_t>(count)) + ")";
+  }
+  return text;
+}
+
 }  // namespace
 
 std::optional<RecordHeader> ReadHeader(const char* value) noexcept {
@@ -81,7 +106,7 @@ bool ReadVariable(char* const* out, char** value) noexcept {
   return true;
 }
 
-std::optional<std::string> ValueProblem(const char* value) {
+std::optional<ValueFault> ValueProblem(const char* value) {
   if (value == nullptr) return std::nullopt;
   ValueRead read{value};
   host::CaughtException caught;
@@ -95,18 +120,31 @@ std::optional<std::string> ValueProblem(const char* value) {
     return std::nullopt;
   }
   // Only a broken value pays for its message.
-  const auto at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value));
-  if (faulted && !read.header_read) return "no readable record at " + util::HexCode(at);
-  const std::string record = "the record at " + util::HexCode(at) + " ";
-  if (!sane_count) return record + "has RefCount " + std::to_string(count);
-  if (length < 1) return record + "has Length " + std::to_string(length);
-  if (faulted || !read.whole) {
-    return record + "has Length " + std::to_string(length) + ", more characters than can be read";
+  if (faulted && !read.header_read) {
+    return ValueFault{"the 8 bytes before it, where a record's header lies, cannot be read"};
   }
-  if (read.terminator != 0) {
-    return record + "has no 0 byte after its " + std::to_string(length) + " characters";
+  const std::string header =
+      "its header at " +
+      util::HexCode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value - kHeaderBytes))) +
+      " has ";
+  ValueFault fault;
+  fault.count_below_zero = count < 0;
+  if (!sane_count) {
+    fault.why = header + "RefCount " + CountText(count);
+  } else if (length < 1) {
+    fault.why = header + "Length " + std::to_string(length);
+  } else if (faulted || !read.whole) {
+    fault.why = header + "Length " + std::to_string(length) + ", more characters than can be read";
+  } else if (read.terminator != 0) {
+    fault.why = "no 0 byte follows its " + std::to_string(length) + " characters";
+  } else {
+    fault.why = header +
+                "RefCount -1, a constant's, but it lies in writable memory, where no "
+                "constant lives";
+    return fault;
   }
-  return record + "has RefCount -1 but lies in writable memory, where no constant lives";
+  fault.why += ImageOf(value);
+  return fault;
 }
 
 }  // namespace jek::validator

@@ -21,9 +21,20 @@ struct RecordHeader {
 // The two words before `value`, when they can be read.
 std::optional<RecordHeader> ReadHeader(const char* value) noexcept;
 
-// Why `value` is no valid string value ("no readable record at 0x0040A000",
-// "RefCount 0"), or nothing when it is null, a constant or a record.
-std::optional<std::string> ValueProblem(const char* value);
+// What is wrong with a value that is no string value.
+struct ValueFault {
+  // Of the value, whose address the line gives before it: "its header at
+  // 0x0040A000 has RefCount 0", "no 0 byte follows its 5 characters", and
+  // where it lies when that is a module's image, as a plain C string does.
+  std::string why;
+  // A readable header whose RefCount is below 0 and no constant's: what
+  // giving up a record more often than it was held leaves.
+  bool count_below_zero = false;
+};
+
+// What is wrong with `value`, or nothing when it is null, a constant or a
+// record.
+std::optional<ValueFault> ValueProblem(const char* value);
 
 // Reads the variable `out` points at; false when it cannot be read.
 bool ReadVariable(char* const* out, char** value) noexcept;

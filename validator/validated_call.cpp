@@ -33,37 +33,61 @@ std::string ArgumentPlace(std::size_t index, std::size_t slot) {
          " (" + name + ")";
 }
 
-// The line for a value that is no string value: [H5] for a record the
-// plug-in handed out, which the host gave up too often, else `label`.
+// The line for a value that is no string value, `subject` the words that
+// name it ("0x00A31F18", "the variable holds 0x00A31F18"). A text the
+// plug-in handed out whose count went below 0 was given up more often than
+// it was held ([H5]); one that is otherwise broken was, most likely, given
+// up and then passed on (`label`, as for any value that is no string value).
 [[noreturn]] void BrokenValue(const char* label, std::size_t index, std::size_t slot,
-                              const char* value, const std::string& problem, const char* prefix,
-                              uint32_t caller) noexcept {
+                              const ValueFault& fault, const std::string& subject,
+                              const char* value, uint32_t caller) noexcept {
   try {
     const char* handed_out_by = State().handed_out.HandedOutBy(value);
-    if (handed_out_by != nullptr) {
+    if (handed_out_by == nullptr) {
+      Report({label, ArgumentPlace(index, slot),
+              subject + ", which is no string value: " + fault.why, caller});
+    } else if (fault.count_below_zero) {
       Report({"H5", ArgumentPlace(index, slot),
-              prefix + problem + ", a text " + handed_out_by +
-                  " handed out: given up more often than it was held",
+              subject + ", a text " + handed_out_by + " handed out, which is no string value: " +
+                  fault.why + ": the host gave it up more often than it held it",
               caller});
     } else {
-      Report({label, ArgumentPlace(index, slot), prefix + problem, caller});
+      Report({label, ArgumentPlace(index, slot),
+              subject + ", a text " + handed_out_by + " handed out, which is no string value: " +
+                  fault.why + ": most likely the host gave up its last reference before this call",
+              caller});
     }
   } catch (...) {
   }
   Stop();
 }
 
+// The address of `value` as the line writes it.
+std::string AddressText(const void* value) {
+  return util::HexCode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)));
+}
+
 }  // namespace
+
+// What is wrong with `value`; out of memory, that is said as the fault.
+std::optional<ValueFault> CheckedValue(const char* value) noexcept {
+  try {
+    return ValueProblem(value);
+  } catch (...) {
+    return ValueFault{"the validator ran out of memory checking it"};
+  }
+}
 
 void CheckText(std::size_t index, std::size_t slot, const char* value, uint32_t caller) noexcept {
   if (value == nullptr) return;
-  std::optional<std::string> problem;
+  const std::optional<ValueFault> fault = CheckedValue(value);
+  if (!fault) return;
+  std::string subject;
   try {
-    problem = ValueProblem(value);
+    subject = AddressText(value);
   } catch (...) {
-    problem = "a value the validator ran out of memory checking";
   }
-  if (problem) BrokenValue("H3", index, slot, value, *problem, "", caller);
+  BrokenValue("H3", index, slot, *fault, subject, value, caller);
 }
 
 char* CheckOut(std::size_t index, std::size_t slot, char** out, uint32_t caller) noexcept {
@@ -71,22 +95,20 @@ char* CheckOut(std::size_t index, std::size_t slot, char** out, uint32_t caller)
   if (!ReadVariable(out, &value)) {
     try {
       Report({"H2", ArgumentPlace(index, slot),
-              "the variable at " +
-                  util::HexCode(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(out))) +
-                  " cannot be read",
-              caller});
+              "the variable at " + AddressText(out) + " cannot be read", caller});
     } catch (...) {
     }
     Stop();
   }
   if (value == nullptr) return nullptr;
-  std::optional<std::string> problem;
-  try {
-    problem = ValueProblem(value);
-  } catch (...) {
-    problem = "a value the validator ran out of memory checking";
+  if (const std::optional<ValueFault> fault = CheckedValue(value)) {
+    std::string subject;
+    try {
+      subject = "the variable holds " + AddressText(value);
+    } catch (...) {
+    }
+    BrokenValue("H2", index, slot, *fault, subject, value, caller);
   }
-  if (problem) BrokenValue("H2", index, slot, value, *problem, "the variable holds ", caller);
   // A whole record now: its count can be read.
   State().handed_out.Released(value, *reinterpret_cast<const int32_t*>(value - 8));
   return value;

@@ -198,6 +198,30 @@ const std::map<std::string, std::function<void()>> kCases = {
        title[5] = 'x';
        plugin.exports.InSave(0, Record("C:\\a.mp3"), title, ext);
      }},
+    // [H2]: a plain C string of the program's image in the variable.
+    {"out_c_string",
+     [] {
+       Publish(kHeap);
+       const Loaded plugin = Load();
+       static const struct {
+         char before[8];
+         char title[8];
+       } texts = {"abcdefg", "a song"};
+       char* title = const_cast<char*>(texts.title);
+       plugin.exports.Out_2(&title);
+     }},
+    // [H2]: a fetched text given up once, as it should be, and then passed
+    // back: used after its last reference was given up, not given up twice.
+    {"used_after_release",
+     [] {
+       constexpr Manager keeping{HeapObtain, KeepFreed, HeapResize};
+       Publish(keeping);
+       const Loaded plugin = Load();
+       char* about = nullptr;
+       plugin.exports.About(&about);
+       GiveUp(about, keeping);
+       plugin.exports.About(&about);
+     }},
     // [H5]: a fetched text given up twice, then passed back.
     {"given_up_twice",
      [] {
@@ -277,6 +301,45 @@ const std::map<std::string, std::function<void()>> kCases = {
        plugin.exports.Clear(0);
        Withdraw();
        FreeLibrary(plugin.module);
+     }},
+    // The load, and one call that shows it went through: what a setting of
+    // the validator or a file beside it does to the load.
+    {"load_and_call",
+     [] {
+       Publish(kHeap);
+       const Loaded plugin = Load();
+       std::printf("loaded: JEK_PL_Time gives %d\n", plugin.exports.Time());
+       FreeLibrary(plugin.module);
+     }},
+    // The same with the log (JEK_VALIDATOR_LOG) held open by the host,
+    // shared with none, as another program may hold it.
+    {"load_with_log_held",
+     [] {
+       const std::wstring path = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_LOG");
+       HANDLE log = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+       if (log == INVALID_HANDLE_VALUE) {
+         std::fprintf(stderr, "validator_host: the log cannot be made\n");
+         std::exit(2);
+       }
+       Publish(kHeap);
+       const Loaded plugin = Load();
+       std::printf("loaded: JEK_PL_Time gives %d\n", plugin.exports.Time());
+     }},
+    // [H2] after the log's folder went away: the line is said, and that the
+    // log lacks it.
+    {"log_folder_removed",
+     [] {
+       Publish(kHeap);
+       const Loaded plugin = Load();
+       std::wstring folder = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_LOG");
+       folder.resize(folder.find_last_of(L"\\/"));
+       if (!RemoveDirectoryW(folder.c_str())) {
+         std::fprintf(stderr, "validator_host: the log's folder cannot be removed\n");
+         std::exit(2);
+       }
+       char* path = reinterpret_cast<char*>(uintptr_t{0xCCCCCCCC});
+       plugin.exports.Out_1(&path);
      }},
     // A note, no break: a fetched text kept past unload.
     {"held_at_unload",
