@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, FailureTextShows, ::testing::ValuesIn(kShown),
                          });
 
 TEST(FailureText, QuotedCutsALongTextAndSaysItsLength) {
-  EXPECT_EQ(Quoted("#EXTM3U\r\n"), "\"#EXTM3U\\r\\n\"");
-  EXPECT_EQ(Quoted(k4096), "\"" + std::string(kShownBytes, 'b') + "\"... (4096 bytes)");
+  EXPECT_EQ(ShownLiteral("#EXTM3U\r\n"), "\"#EXTM3U\\r\\n\"");
+  EXPECT_EQ(ShownLiteral(k4096), "\"" + std::string(kShownBytes, 'b') + "\"... (4096 bytes)");
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/line_views.h"
+#include "util/lines.h"
 #include "tools/plhost/playlist_lines.h"
 
 namespace jek::plhost {
@@ -33,7 +33,7 @@ TEST(SplitLinesTest, EachKindOfBreakEndsALineAndOnlyTheBreakIsRemoved) {
       {"trailing blanks stay", "song.mp3  \r\n", {"song.mp3  "}},
   };
   for (const Case& c : cases) {
-    const auto views = testing::SplitLineViews(c.bytes);
+    const auto views = util::SplitLines(c.bytes);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.label;
   }
 }

@@ -19,6 +19,7 @@
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
 #include "tools/plhost/info_line.h"
+#include "util/ascii.h"
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/playlist_text.h"
@@ -31,7 +32,7 @@ namespace {
 // What an #EXTINF: line held: "the title 'Song' and the duration 5".
 std::string InfoText(const AdaptedEntry& info) {
   std::string parts;
-  if (info.title && !TrimBlanks(*info.title).empty()) parts = "the title '" + *info.title + "'";
+  if (info.title && !util::TrimBlanks(*info.title).empty()) parts = "the title '" + *info.title + "'";
   if (info.duration != -1) {
     parts += (parts.empty() ? "" : " and ") + std::string("the duration ") +
              std::to_string(info.duration);
@@ -98,7 +99,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
         return;
       }
       // A blank title is none: the entry gets the title the plug-in derives.
-      if (entry.title && TrimBlanks(*entry.title).empty()) entry.title.reset();
+      if (entry.title && util::TrimBlanks(*entry.title).empty()) entry.title.reset();
       if (entry.title) {
         auto ansi_title = ExactAnsi(*entry.title);
         if (const auto* error = std::get_if<AnsiLineError>(&ansi_title)) {

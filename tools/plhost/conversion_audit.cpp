@@ -7,6 +7,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/info_line.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -16,7 +17,7 @@ namespace {
 std::string QuotedAnsi(std::string_view ansi) { return "'" + host::ToUtf8(ansi, CP_ACP) + "'"; }
 
 bool IsMediaLine(std::string_view line) noexcept {
-  const std::string_view text = TrimBlanks(line);
+  const std::string_view text = util::TrimBlanks(line);
   return !text.empty() && text.front() != '#';
 }
 
@@ -87,7 +88,7 @@ void ConversionAudit::Feed(int64_t number, std::string_view line, const Entry* e
 }
 
 void ConversionAudit::LoseLine(int64_t number, std::string_view line, bool raised) {
-  const std::string_view text = TrimBlanks(line);
+  const std::string_view text = util::TrimBlanks(line);
   if (text.empty() || text == "#EXTM3U") return;
   if (text.front() != '#') {
     Lose(number, kDropped, &ConversionTally::lines_dropped);

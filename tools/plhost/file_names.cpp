@@ -87,10 +87,7 @@ std::optional<std::string> DeviceName(std::string_view path) {
   // Windows drops there.
   part = part.substr(0, part.find_first_of(".:"));
   while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  std::string upper(part);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = util::AsciiUpper(part);
   for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (upper == device) return upper;
   }

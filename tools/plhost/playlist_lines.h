@@ -6,17 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "util/byte_scan.h"
+
 namespace jek::plhost {
-
-// The position of the first `byte` in `bytes` from `from`, or npos
-// (util::FindByte: the C library's memchr under Wine looks at one byte a
-// step). Never throws.
-std::size_t FindByte(std::string_view bytes, char byte, std::size_t from = 0) noexcept;
-
-// The position of the first CR or LF in `text` from `from`, or text.size().
-// Never throws.
-std::size_t FindLineBreak(std::string_view text, std::size_t from) noexcept;
-std::size_t FindLineBreak(std::wstring_view text, std::size_t from) noexcept;
 
 // The same split over text that arrives in blocks: Feed each block in order,
 // then Finish. `sink(line)` is called for every line as soon as its break
@@ -37,7 +29,8 @@ class BlockLineSplitter {
     }
     const Char* const data = block.data();
     const std::size_t size = block.size();
-    for (std::size_t i = FindLineBreak(block, start); i < size; i = FindLineBreak(block, start)) {
+    for (std::size_t i = util::FindLineBreak(block, start); i < size;
+         i = util::FindLineBreak(block, start)) {
       const Char c = data[i];
       if (held_.empty()) {
         sink(View(data + start, i - start));

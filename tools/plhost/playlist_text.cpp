@@ -6,6 +6,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/ansi_line.h"
 #include "util/ascii.h"
+#include "util/byte_scan.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -70,7 +71,7 @@ void PlaylistDecoder::Start(std::string_view head) {
 void PlaylistDecoder::Decode(std::string_view bytes) {
   switch (encoding_) {
     case TextEncoding::kAnsi:
-      if (!nul_seen_ && FindByte(bytes, '\0') != std::string_view::npos) {
+      if (!nul_seen_ && util::FindByte(bytes, '\0') != std::string_view::npos) {
         nul_seen_ = true;
         on_notice_(TextNotice::kNulWithoutBom);
       }
