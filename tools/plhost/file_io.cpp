@@ -166,13 +166,4 @@ void InputFile::RequireUnchanged() const {
   }
 }
 
-std::string ReadWholeFile(const std::string& path) {
-  InputFile file(path);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(file.size()));
-  char buffer[65536];
-  while (const std::size_t got = file.Read(buffer, sizeof buffer)) bytes.append(buffer, got);
-  return bytes;
-}
-
 }  // namespace jek::plhost

@@ -91,7 +91,4 @@ class InputFile {
   std::optional<FileIdentity> identity_;
 };
 
-// The bytes of the file at `path`. Throws FileError.
-std::string ReadWholeFile(const std::string& path);
-
 }  // namespace jek::plhost

@@ -8,6 +8,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_system.h"
 #include "util/ascii.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
@@ -72,12 +73,6 @@ bool ColonPastDrive(std::string_view path) {
   }
   return path.find(':') != std::string_view::npos;
 }
-
-struct FindTraits {
-  using Value = HANDLE;
-  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
-};
 
 }  // namespace
 
@@ -170,7 +165,7 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
   std::wstring pattern = folder + name;
   pattern.back() = L'?';
   WIN32_FIND_DATAW found{};
-  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
+  const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   std::vector<std::string> answering;
   do {

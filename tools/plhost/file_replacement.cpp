@@ -6,6 +6,8 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_names.h"
+#include "tools/plhost/file_system.h"
+#include "tools/plhost/playlist_lines.h"
 #include "util/grown_text.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
@@ -108,12 +110,6 @@ bool BeforeThisRun(const FILETIME& written) {
   return CompareFileTime(&written, &created) < 0;
 }
 
-struct FindTraits {
-  using Value = HANDLE;
-  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
-};
-
 // Tells of each file in `folder` (the file API's form, ending in a separator
 // or empty) named like the temporary file of a plhost run that is not
 // running here, and how to remove it. The process id in the name proves
@@ -129,7 +125,7 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
   WIN32_FIND_DATAW found{};
   const std::wstring pattern =
       folder + L".*" + std::wstring(kTempMark) + L"*" + std::wstring(kTempEnd);
-  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
+  const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   do {
     const std::wstring name = found.cFileName;
@@ -207,13 +203,6 @@ namespace {
 
 // The extension of the last part of `path` ("." and what follows the last
 // full stop), empty when it has none.
-std::wstring_view ExtensionOfName(std::wstring_view path) {
-  const std::size_t name = path.find_last_of(L"\\/");
-  const std::size_t dot = path.rfind(L'.');
-  if (dot == std::wstring_view::npos || (name != std::wstring_view::npos && dot < name)) return {};
-  return path.substr(dot);
-}
-
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
@@ -242,8 +231,8 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
         // playlist of the plug-in's must be the target's too, or a link
         // would let any file (another player's playlist, IN itself) be
         // written over as one.
-        const std::wstring_view link_ext = ExtensionOfName(target);
-        const std::wstring_view target_ext = ExtensionOfName(plain);
+        const std::wstring_view link_ext = ExtensionOf(target);
+        const std::wstring_view target_ext = ExtensionOf(plain);
         if (CompareStringOrdinal(link_ext.data(), static_cast<int>(link_ext.size()),
                                  target_ext.data(), static_cast<int>(target_ext.size()),
                                  TRUE) != CSTR_EQUAL) {
