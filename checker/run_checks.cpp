@@ -10,13 +10,13 @@
 
 #include "checker/check_runner.h"
 #include "checker/checks.h"
-#include "checker/code_location.h"
 #include "checker/fault_export.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
+#include "util/code_location.h"
 #include "util/hex.h"
 #include "util/text_codes.h"
 
@@ -140,7 +140,7 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
                                   ? std::string(" inside ") + fault_export
                                   : std::string(" in the check, outside every export");
     failures.push_back(RuleFailure(fault_export != nullptr ? Rule::E3 : Rule::S1,
-                                   "an access violation at " + CodeLocation(fault.address) + where +
+                                   "an access violation at " + util::CodeLocation(fault.address) + where +
                                        ", " + access + " " + util::HexCode(fault.parameters[1]) +
                                        "; the check stopped there"));
   } else {

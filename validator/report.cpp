@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "checker/code_location.h"
 #include "host/windows_api.h"
+#include "util/code_location.h"
 #include "util/environment.h"
 
 namespace jek::validator {
@@ -47,7 +47,7 @@ void WriteLine(const std::string& line) noexcept {
 void Report(const Break& broken) noexcept {
   try {
     std::string line = std::string("[") + broken.label + "] " + broken.where + ": " + broken.found;
-    if (broken.caller != 0) line += " -- caller " + check::CodeLocation(broken.caller);
+    if (broken.caller != 0) line += " -- caller " + util::CodeLocation(broken.caller);
     WriteLine(line);
   } catch (...) {
   }

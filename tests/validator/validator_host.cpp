@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A host that breaks one rule of docs/abi.md, chosen by name, through the
-// validator it loads (argv[1]); the test (run_case.cmake) holds the
+// validator it loads (argv[1]); the test (validator_run.cmake) holds the
 // validator's report to the rule the case names.
 //
 //   validator_host VALIDATOR CASE

@@ -48,14 +48,14 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       Fail(path, check::LoadFailureReason(error));
     }
-    Fail(path, check::FilledSystemText(error, path));
+    Fail(path, host::SystemErrorText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is (the "\\?\" form is taken as it is).
   const bool plain_form = !file.starts_with(L"\\\\?\\");
   const std::wstring name =
-      plain_form && ExtensionOf(host::WideToUtf8(file)).empty() ? file + L"." : file;
+      plain_form && ExtensionOf(file).empty() ? file + L"." : file;
   try {
     // A fault of the plug-in stops plhost with one line that names the export.
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
@@ -66,9 +66,9 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error.code() == ERROR_MOD_NOT_FOUND) {
       // The file is there: what is missing is a DLL it imports.
       Fail(path, "a DLL that it needs cannot be found (" +
-                     check::FilledSystemText(error.code(), path) + ")");
+                     host::SystemErrorText(error.code(), path) + ")");
     }
-    if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
+    if (error.code() != 0) Fail(path, host::SystemErrorText(error.code(), path));
     // An export without an address, named with the path as given rather
     // than the full path the host library was handed.
     if (error.missing_export() != nullptr) {
