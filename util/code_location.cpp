@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "util/code_location.h"
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 #include "util/hex.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"

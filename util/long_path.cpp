@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "util/long_path.h"
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 #include "util/grown_text.h"
 
 namespace jek::host {

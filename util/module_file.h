@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::host {
 

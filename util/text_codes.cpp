@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "util/text_codes.h"
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::host {
 namespace {

@@ -22,7 +22,6 @@
 #include "tests/support/block_bounds.h"
 #include "util/lines.h"
 #include "tests/support/tracking_functions.h"
-#include "util/whole_file.h"
 
 namespace jek::wine_bench {
 namespace {
@@ -321,7 +320,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
 int RunBench(const BenchOptions& options) {
   const std::string& plugin_path = options.plugin;
   const std::string& file = options.playlist;
-  const std::string bytes = util::ReadWholeFile(file);
+  const std::string bytes = ReadWholeFile(file);
   return options.write ? BenchWrite(plugin_path, options, file, bytes)
                        : BenchRead(plugin_path, options, file, bytes);
 }
