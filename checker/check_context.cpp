@@ -19,7 +19,7 @@ host::Plugin CheckContext::Load() const {
     return host::Plugin(plugin_.wstring(), std::move(unowned));
   } catch (const host::LoadError& error) {
     if (error.code() == 0) throw;  // a missing export, named in the message
-    throw host::LoadError("cannot load the plug-in '" + host::WideToUtf8(plugin_.wstring()) +
+    throw host::LoadError("cannot load the plug-in '" + util::WideToUtf8(plugin_.wstring()) +
                               "': " + LoadFailureReason(error.code()),
                           error.code());
   }

@@ -16,7 +16,7 @@ namespace jek::check {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& plugin, const std::string& why) {
-  throw PluginFileError("cannot load the plug-in '" + host::WideToUtf8(plugin.wstring()) +
+  throw PluginFileError("cannot load the plug-in '" + util::WideToUtf8(plugin.wstring()) +
                         "': " + why);
 }
 

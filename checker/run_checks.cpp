@@ -174,7 +174,7 @@ std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesy
   char time[32];
   std::snprintf(time, sizeof time, "%.1f", seconds);
   return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on '" +
-         host::WideToUtf8(plugin.wstring()) + "' in " + time + " s (" + CheckRunner() + ")";
+         util::WideToUtf8(plugin.wstring()) + "' in " + time + " s (" + CheckRunner() + ")";
 }
 
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {

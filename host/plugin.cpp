@@ -39,8 +39,8 @@ std::string FaultText(const CaughtException& caught) {
   if (GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<LPCWSTR>(uintptr_t{caught.address}), &module)) {
-    const std::wstring path = ModuleFileName(module);
-    text += " (in " + WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
+    const std::wstring path = util::ModuleFileName(module);
+    text += " (in " + util::WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
   }
   return text;
 }
@@ -126,7 +126,7 @@ Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager>
     : manager_(std::move(manager)), faults_(faults) {
   const HMODULE module = LoadLibraryW(path.c_str());
   const DWORD error = GetLastError();
-  std::string name = WideToUtf8(path);
+  std::string name = util::WideToUtf8(path);
   SetLastError(error);
   Resolve(module, name);
 }

@@ -17,7 +17,7 @@ std::string CodeLocation(uint32_t address) {
     return text;
   }
   // The module's name whatever the length of its path, in UTF-8.
-  std::string name = host::WideToUtf8(host::ModuleFileName(module));
+  std::string name = util::WideToUtf8(util::ModuleFileName(module));
   if (name.empty()) return text;
   name = name.substr(name.find_last_of("\\/") + 1);
   const auto offset = address - static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module));

@@ -4,7 +4,7 @@
 #include "util/windows_api.h"
 #include "util/grown_text.h"
 
-namespace jek::host {
+namespace jek::util {
 namespace {
 
 // CreateDirectoryW leaves room for an 8.3 name within MAX_PATH; the same
@@ -29,4 +29,4 @@ std::wstring LongPathForm(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -22,19 +22,19 @@ void WriteTo(DWORD which, std::string_view bytes) noexcept {
 }  // namespace
 
 std::string DefaultPluginPath() {
-  return host::WideToUtf8(host::BesideProgram(host::Utf8ToWide(JEK_PLUGIN_FILE_NAME)));
+  return util::WideToUtf8(util::BesideProgram(util::Utf8ToWide(JEK_PLUGIN_FILE_NAME)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,
                         std::shared_ptr<const host::PublishedManager> manager) {
-  return host::Plugin(host::Utf8ToWide(path), std::move(manager));
+  return host::Plugin(util::Utf8ToWide(path), std::move(manager));
 }
 
 void WriteOut(std::string_view utf8) noexcept { WriteTo(STD_OUTPUT_HANDLE, utf8); }
 void WriteErr(std::string_view utf8) noexcept { WriteTo(STD_ERROR_HANDLE, utf8); }
 
 std::string ReadWholeFile(const std::string& path) {
-  const host::UniqueHandle file(CreateFileW(host::Utf8ToWide(path).c_str(), GENERIC_READ,
+  const host::UniqueHandle file(CreateFileW(util::Utf8ToWide(path).c_str(), GENERIC_READ,
                                             FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) throw FileReadError("cannot open '" + path + "'");

@@ -43,12 +43,12 @@ std::string EscapedText(std::string_view bytes) {
       other += bytes[i++];
       continue;
     }
-    out += host::ToUtf8(other, CP_ACP);
+    out += util::ToUtf8(other, CP_ACP);
     other.clear();
     out.append(bytes.substr(i, length));
     i += length;
   }
-  return out + host::ToUtf8(other, CP_ACP);
+  return out + util::ToUtf8(other, CP_ACP);
 }
 
 // `text` with its percent escapes decoded (see EscapedText); a '%' that

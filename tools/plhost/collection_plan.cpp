@@ -34,7 +34,7 @@ std::string OutName(const std::string& into, fs::path relative) {
   relative.replace_extension(kWrittenExtension);
   std::string out = into;
   if (!out.ends_with('\\') && !out.ends_with('/')) out += '\\';
-  return out + host::WideToUtf8(relative.make_preferred().wstring());
+  return out + util::WideToUtf8(relative.make_preferred().wstring());
 }
 
 uint64_t SizeOf(const std::wstring& name) {
@@ -47,7 +47,7 @@ uint64_t SizeOf(const std::wstring& name) {
 std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
   std::vector<fs::path> found;
   std::error_code error;
-  const fs::path root = host::Utf8ToWide(folder);
+  const fs::path root = util::Utf8ToWide(folder);
   fs::recursive_directory_iterator it(root, error), end;
   for (; !error && it != end; it.increment(error)) {
     if (it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
@@ -64,7 +64,7 @@ std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command
 }  // namespace
 
 bool IsFolder(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(host::Utf8ToWide(name).c_str());
+  const DWORD attributes = GetFileAttributesW(util::Utf8ToWide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -73,18 +73,18 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   const bool writes = options.command != Command::kRead;
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
-      const fs::path name = fs::path(host::Utf8ToWide(given)).filename();
+      const fs::path name = fs::path(util::Utf8ToWide(given)).filename();
       files.push_back({given, writes ? OutName(options.into, name) : std::string(),
-                       SizeOf(host::Utf8ToWide(given))});
+                       SizeOf(util::Utf8ToWide(given))});
       continue;
     }
     std::string prefix = given;
     if (!prefix.ends_with('\\') && !prefix.ends_with('/')) prefix += '\\';
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
       const std::string in =
-          prefix + host::WideToUtf8(fs::path(relative).make_preferred().wstring());
+          prefix + util::WideToUtf8(fs::path(relative).make_preferred().wstring());
       files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(host::Utf8ToWide(in))});
+                       SizeOf(util::Utf8ToWide(in))});
     }
   }
   // Two INs into one OUT would leave one of them unwritten, whichever came
@@ -92,7 +92,7 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   std::map<std::wstring, const CollectionFile*> outs;
   for (const CollectionFile& file : files) {
     if (!writes) break;
-    const auto [at, fresh] = outs.emplace(Lower(host::Utf8ToWide(file.out)), &file);
+    const auto [at, fresh] = outs.emplace(Lower(util::Utf8ToWide(file.out)), &file);
     if (!fresh) {
       throw UsageError(Quoted(at->second->in) + " and " + Quoted(file.in) +
                        " would both be written to " + Quoted(file.out) + "; give them in two runs");
@@ -104,13 +104,13 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   std::map<std::wstring, const CollectionFile*> ins;
   for (const CollectionFile& file : files) {
     std::error_code error;
-    const fs::path full = fs::absolute(host::Utf8ToWide(file.in), error).lexically_normal();
+    const fs::path full = fs::absolute(util::Utf8ToWide(file.in), error).lexically_normal();
     if (!error) ins.emplace(Lower(full.wstring()), &file);
   }
   for (const CollectionFile& file : files) {
     if (!writes) break;
     std::error_code error;
-    const fs::path full = fs::absolute(host::Utf8ToWide(file.out), error).lexically_normal();
+    const fs::path full = fs::absolute(util::Utf8ToWide(file.out), error).lexically_normal();
     if (error) continue;
     if (const auto in = ins.find(Lower(full.wstring())); in != ins.end()) {
       const std::string over =
@@ -125,11 +125,11 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
 void MakeOutFolders(const std::vector<CollectionFile>& files) {
   for (const CollectionFile& file : files) {
     if (file.out.empty()) continue;
-    const fs::path folder = fs::path(host::Utf8ToWide(file.out)).parent_path();
+    const fs::path folder = fs::path(util::Utf8ToWide(file.out)).parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-      throw FileError("cannot make the folder " + Quoted(host::WideToUtf8(folder.wstring())) +
+      throw FileError("cannot make the folder " + Quoted(util::WideToUtf8(folder.wstring())) +
                       ": " + error.message());
     }
   }

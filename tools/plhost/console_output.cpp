@@ -34,7 +34,7 @@ void WriteErr(std::string_view message) {
       wide = L"\r" + std::wstring(transient_width, L' ') + L"\r";
       transient_width = 0;
     }
-    wide += host::Utf8ToWide(utf8);
+    wide += util::Utf8ToWide(utf8);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }

@@ -14,7 +14,7 @@ namespace jek::plhost {
 namespace {
 
 // `ansi` (ANSI code page) in single quotes, in UTF-8.
-std::string QuotedAnsi(std::string_view ansi) { return "'" + host::ToUtf8(ansi, CP_ACP) + "'"; }
+std::string QuotedAnsi(std::string_view ansi) { return "'" + util::ToUtf8(ansi, CP_ACP) + "'"; }
 
 bool IsMediaLine(std::string_view line) noexcept {
   const std::string_view text = util::TrimBlanks(line);
@@ -39,7 +39,7 @@ std::string InfoText(const InfoLine& info) {
   const std::optional<int32_t> seconds = DurationSeconds(info.duration);
   if (seconds && *seconds != -1) {
     what += std::string(what.empty() ? "the duration " : " and the duration ") +
-            host::ToUtf8(info.duration, CP_ACP);
+            util::ToUtf8(info.duration, CP_ACP);
   }
   return what;
 }

@@ -19,7 +19,7 @@ namespace {
 
 // `ansi` as UTF-8; ASCII is the same bytes in every ANSI code page.
 std::string Utf8Of(std::string_view ansi) {
-  return util::IsAscii(ansi) ? std::string(ansi) : host::ToUtf8(ansi, CP_ACP);
+  return util::IsAscii(ansi) ? std::string(ansi) : util::ToUtf8(ansi, CP_ACP);
 }
 
 // Characters, not bytes, so that columns line up for non-ASCII titles.
@@ -205,7 +205,7 @@ char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
   }
   std::string_view utf8 = ansi;
   if (util::FindNonAscii(ansi.data(), ansi.data() + ansi.size()) != ansi.data() + ansi.size()) {
-    converted_ = host::ToUtf8(ansi, CP_ACP);
+    converted_ = util::ToUtf8(ansi, CP_ACP);
     utf8 = converted_;
   }
   out = out_->Room(1);

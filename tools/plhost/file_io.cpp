@@ -40,7 +40,7 @@ void ThrowFileError(const std::string& what, const std::string& after) {
 }
 
 std::wstring FileApiPath(const std::string& path) {
-  return host::LongPathForm(host::Utf8ToWide(path));
+  return util::LongPathForm(util::Utf8ToWide(path));
 }
 
 FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) noexcept {
@@ -92,7 +92,7 @@ void RequireFile(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     throw FileError(Quoted(path) + " is a folder, not a playlist file");
   }
-  RequireOneFileAnswers(path, host::FullPath(host::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
+  RequireOneFileAnswers(path, util::FullPath(util::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
 }
 
 namespace {

@@ -33,7 +33,7 @@ class InputChanged : public FileError {
 // after).
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& after = "");
 
-// `path` (UTF-8) as the wide-character file API takes it (host::LongPathForm).
+// `path` (UTF-8) as the wide-character file API takes it (util::LongPathForm).
 std::wstring FileApiPath(const std::string& path);
 
 // Which file a handle is open on: the volume's serial number and the file's

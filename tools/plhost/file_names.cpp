@@ -124,8 +124,8 @@ std::wstring LongPathOf(const std::wstring& full_path) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  const std::wstring a_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(a))));
-  const std::wstring b_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(b))));
+  const std::wstring a_path = LongPathOf(util::FullPath(PlainPath(util::Utf8ToWide(a))));
+  const std::wstring b_path = LongPathOf(util::FullPath(PlainPath(util::Utf8ToWide(b))));
   return CompareStringOrdinal(a_path.c_str(), static_cast<int>(a_path.size()), b_path.c_str(),
                               static_cast<int>(b_path.size()), TRUE) == CSTR_EQUAL;
 }
@@ -172,10 +172,10 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
     const std::wstring_view entry = found.cFileName;
     if (CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), name.data(),
                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
-      answering.push_back(Quoted(host::WideToUtf8(entry)));
+      answering.push_back(Quoted(util::WideToUtf8(entry)));
     }
   } while (FindNextFileW(find.get(), &found));
-  const std::string exact = Quoted(host::WideToUtf8(name));
+  const std::string exact = Quoted(util::WideToUtf8(name));
   const bool named = std::find(answering.begin(), answering.end(), exact) != answering.end();
   if (answering.size() == 1 && name_case == NameCase::kExact && !named) {
     throw FileError(Quoted(path) + " is not there, but " + answering.front() +

@@ -18,7 +18,7 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr wchar_t kWideBom = L'\xFEFF';
 
 std::string ReplacedMessage() {
-  return "characters that code page " + std::to_string(host::AnsiCodePage()) +
+  return "characters that code page " + std::to_string(util::AnsiCodePage()) +
          " cannot hold were replaced";
 }
 
@@ -128,7 +128,7 @@ std::wstring_view PlaylistDecoder::WithoutMarks(std::wstring_view line) {
 void PlaylistDecoder::AnsiLine(std::string_view line) {
   line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8 && !util::IsAscii(line) && !IsUtf8(line)) {
-    on_line_(++number_, host::ToUtf8(line, CP_ACP), {});
+    on_line_(++number_, util::ToUtf8(line, CP_ACP), {});
     return;
   }
   on_line_(++number_, line, {});
@@ -142,7 +142,7 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
     return;
   }
   bool replaced = false;
-  const std::string ansi = host::WideToAnsiReplacing(host::Utf8ToWide(line), &replaced);
+  const std::string ansi = util::WideToAnsiReplacing(util::Utf8ToWide(line), &replaced);
   if (!IsUtf8(line)) {
     on_line_(++number_, ansi, "bytes that are not UTF-8 were replaced");
   } else {
@@ -153,11 +153,11 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
 void PlaylistDecoder::WideLine(std::wstring_view line) {
   line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8) {
-    on_line_(++number_, host::WideToUtf8(line), {});
+    on_line_(++number_, util::WideToUtf8(line), {});
     return;
   }
   bool replaced = false;
-  const std::string ansi = host::WideToAnsiReplacing(line, &replaced);
+  const std::string ansi = util::WideToAnsiReplacing(line, &replaced);
   on_line_(++number_, ansi, replaced ? ReplacedMessage() : std::string());
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 }  // namespace
 
-std::string DefaultPluginPath() { return host::WideToUtf8(host::BesideProgram(L"JEK_PL_M3U.dll")); }
+std::string DefaultPluginPath() { return util::WideToUtf8(util::BesideProgram(L"JEK_PL_M3U.dll")); }
 
 std::optional<std::string> PluginNameProblem(const std::string& path) {
   if (const auto device = DeviceName(path)) {
@@ -32,7 +32,7 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
 
 std::optional<std::string> UnloadablePlugin(const std::string& path) {
   if (auto problem = PluginNameProblem(path)) return problem;
-  return check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(path)));
+  return check::UnloadableReason(std::filesystem::absolute(util::Utf8ToWide(path)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,
@@ -40,7 +40,7 @@ host::Plugin LoadPlugin(const std::string& path,
   if (const auto problem = PluginNameProblem(path)) Fail(path, *problem);
   // The full path: for a relative one LoadLibraryW would search the folder
   // of plhost.exe first, and load the DLL there that has the same name.
-  const std::wstring file = host::LongPathForm(host::FullPath(host::Utf8ToWide(path)));
+  const std::wstring file = util::LongPathForm(util::FullPath(util::Utf8ToWide(path)));
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -74,7 +74,7 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error.missing_export() != nullptr) {
       throw PluginLoadError("the plug-in '" + path + "' " + error.export_problem());
     }
-    throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
+    throw PluginLoadError(util::ToUtf8(error.what(), CP_ACP));
   }
 }
 
