@@ -61,8 +61,8 @@ class CheckContext {
 // At most this many bytes of a text are shown in a failure.
 inline constexpr std::size_t kShownBytes = 48;
 
-// Bytes as a readable C-like literal (util::CLiteral); a text longer than kShownBytes cut after that many, with its
-// length said: "#EXTM3U\r\n#EXTINF:..."... (4096 bytes).
+// Bytes as a readable C-like literal (util::CLiteral); a text longer than kShownBytes cut after
+// that many, with its length said: "#EXTM3U\r\n#EXTINF:..."... (4096 bytes).
 std::string ShownLiteral(std::string_view bytes);
 
 // "`actual` where `expected` was due" for two texts that differ; texts longer

@@ -15,7 +15,8 @@ namespace jek::check {
 namespace {
 
 std::string Describe(const GoldenEntry& e) {
-  return "{" + ShownLiteral(e.path) + ", " + ShownLiteral(e.title) + ", " + std::to_string(e.duration) + "}";
+  return "{" + ShownLiteral(e.path) + ", " + ShownLiteral(e.title) + ", " +
+         std::to_string(e.duration) + "}";
 }
 
 }  // namespace

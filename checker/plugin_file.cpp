@@ -72,7 +72,8 @@ std::string LoadFailureReason(uint32_t code) {
     default:
       break;
   }
-  return "Windows error " + std::to_string(code) + " (" + host::SystemErrorText(code, "the file") + ")";
+  return "Windows error " + std::to_string(code) + " (" + host::SystemErrorText(code, "the file") +
+         ")";
 }
 
 std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin) {

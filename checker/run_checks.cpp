@@ -139,10 +139,10 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     const std::string where = fault_export != nullptr
                                   ? std::string(" inside ") + fault_export
                                   : std::string(" in the check, outside every export");
-    failures.push_back(RuleFailure(fault_export != nullptr ? Rule::E3 : Rule::S1,
-                                   "an access violation at " + util::CodeLocation(fault.address) + where +
-                                       ", " + access + " " + util::HexCode(fault.parameters[1]) +
-                                       "; the check stopped there"));
+    failures.push_back(RuleFailure(
+        fault_export != nullptr ? Rule::E3 : Rule::S1,
+        "an access violation at " + util::CodeLocation(fault.address) + where + ", " + access +
+            " " + util::HexCode(fault.parameters[1]) + "; the check stopped there"));
   } else {
     context.ExpectNumber(Rule::S11, memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(Rule::S11, memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),

@@ -35,6 +35,8 @@ TracedExport TraceExport(CheckContext& c, Rule proving, const std::string& label
   return result;
 }
 
-std::string EventPlace(const TraceEvent& event) { return "at " + util::CodeLocation(event.address); }
+std::string EventPlace(const TraceEvent& event) {
+  return "at " + util::CodeLocation(event.address);
+}
 
 }  // namespace jek::check

@@ -153,7 +153,8 @@ void RunCase(CheckContext& c, HeldTexts& held, const WriteCase& rule) {
     if (call.duration) label += ", " + std::to_string(*call.duration);
     if (call.ext != ".m3u") label += ", extension " + ShownLiteral(call.ext);
     if (call.clear_first) label += ", after a clear";
-    if (!call.line_read_first.empty()) label += ", after reading " + ShownLiteral(call.line_read_first);
+    if (!call.line_read_first.empty())
+      label += ", after reading " + ShownLiteral(call.line_read_first);
     label += "}";
     if (call.clear_first) plugin.Call(&PluginExports::Clear, 0);
     if (!call.line_read_first.empty()) {

@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "host/export_forward.h"
-#include "host/plugin_guard.h"
 #include "host/guarded_stdcall.h"
 #include "host/host_text.h"
 #include "host/plugin_error.h"
+#include "host/plugin_guard.h"
 #include "util/exception_codes.h"
 #include "util/hex.h"
 #include "util/module_file.h"
@@ -209,8 +209,9 @@ void Plugin::CheckHandedOut(const void* function, char** var) const {
 void PluginGuard::ThrowUnreadable(const Plugin& plugin, const void* function, char** var) {
   const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*var));
   *var = nullptr;
-  throw PluginFault(std::string(plugin.NameOf(function)) + " handed out a text that cannot be read: " +
-                    "no whole record at " + util::HexCode(value));
+  throw PluginFault(std::string(plugin.NameOf(function)) +
+                    " handed out a text that cannot be read: " + "no whole record at " +
+                    util::HexCode(value));
 }
 
 const MemoryFunctions& Plugin::Memory() const {

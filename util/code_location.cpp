@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "util/code_location.h"
 
-#include "util/windows_api.h"
 #include "util/hex.h"
 #include "util/module_file.h"
 #include "util/text_codes.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "util/long_path.h"
 
-#include "util/windows_api.h"
 #include "util/grown_text.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 namespace {

@@ -20,8 +20,8 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tests/support/block_bounds.h"
-#include "util/lines.h"
 #include "tests/support/tracking_functions.h"
+#include "util/lines.h"
 
 namespace jek::wine_bench {
 namespace {

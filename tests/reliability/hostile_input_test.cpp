@@ -18,9 +18,9 @@
 #include "tests/reliability/model/reference_integer.h"
 #include "tests/reliability/model/state_model.h"
 #include "tests/reliability/state_checks.h"
-#include "util/lines.h"
 #include "tests/support/memory_test.h"
 #include "tests/support/playlist_driver.h"
+#include "util/lines.h"
 #include "writer/playlist_writer.h"
 
 namespace jek {

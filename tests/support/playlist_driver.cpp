@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "reader/line_reader.h"
-#include "util/lines.h"
 #include "tests/support/tracking_memory.h"
+#include "util/lines.h"
 #include "writer/playlist_writer.h"
 
 namespace jek::testing {

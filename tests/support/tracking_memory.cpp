@@ -180,8 +180,8 @@ void* TrackingMemory::Resize(void* block, int32_t size) {
   if (!self.ledger_.Accepts(block)) return nullptr;
   if (!self.Admits(size)) return nullptr;
   // By default always move, so that no caller can keep a pointer into the old block.
-  return self.ledger_.Resize(block, size,
-                             self.move_on_resize_ ? &check::BlockLedger::MoveBlock : &ResizeInPlace);
+  return self.ledger_.Resize(
+      block, size, self.move_on_resize_ ? &check::BlockLedger::MoveBlock : &ResizeInPlace);
 }
 
 TrackingScope::TrackingScope() : previous_(&RoutedMemory()) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "util/lines.h"
 #include "tools/plhost/playlist_lines.h"
+#include "util/lines.h"
 
 namespace jek::plhost {
 namespace {

@@ -76,7 +76,8 @@ std::string PercentDecoded(std::string_view text) {
 std::string ControlEscape(std::string_view url) {
   for (std::size_t i = 0; i + 2 < url.size(); ++i) {
     if (url[i] != '%' || HexDigitValue(url[i + 1]) < 0 || HexDigitValue(url[i + 2]) < 0) continue;
-    if (IsControlCharacter(static_cast<char>(HexDigitValue(url[i + 1]) * 16 + HexDigitValue(url[i + 2])))) {
+    if (IsControlCharacter(
+            static_cast<char>(HexDigitValue(url[i + 1]) * 16 + HexDigitValue(url[i + 2])))) {
       return std::string(url.substr(i, 3));
     }
   }

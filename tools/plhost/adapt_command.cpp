@@ -19,11 +19,11 @@
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_replacement.h"
 #include "tools/plhost/info_line.h"
-#include "util/ascii.h"
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/playlist_text.h"
 #include "tools/plhost/worker_link.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -32,7 +32,8 @@ namespace {
 // What an #EXTINF: line held: "the title 'Song' and the duration 5".
 std::string InfoText(const AdaptedEntry& info) {
   std::string parts;
-  if (info.title && !util::TrimBlanks(*info.title).empty()) parts = "the title '" + *info.title + "'";
+  if (info.title && !util::TrimBlanks(*info.title).empty())
+    parts = "the title '" + *info.title + "'";
   if (info.duration != -1) {
     parts += (parts.empty() ? "" : " and ") + std::string("the duration ") +
              std::to_string(info.duration);

@@ -54,8 +54,7 @@ host::Plugin LoadPlugin(const std::string& path,
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is (the "\\?\" form is taken as it is).
   const bool plain_form = !file.starts_with(L"\\\\?\\");
-  const std::wstring name =
-      plain_form && ExtensionOf(file).empty() ? file + L"." : file;
+  const std::wstring name = plain_form && ExtensionOf(file).empty() ? file + L"." : file;
   try {
     // A fault of the plug-in stops plhost with one line that names the export.
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
