@@ -40,10 +40,20 @@ TEST(SplitLinesTest, EachKindOfBreakEndsALineAndOnlyTheBreakIsRemoved) {
 
 TEST(ExtensionOfTest, TakesTheLastDotOfTheFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"mix.m3u", ".m3u"}, {"C:\\lists\\mix.M3U", ".M3U"},
-      {"a.b\\mix", ""},    {"/home/x.y/list.m3u", ".m3u"},
-      {"list", ""},        {"list.tar.m3u", ".m3u"},
-      {"C:.m3u", ".m3u"},  {"dir/.m3u", ".m3u"},
+      {"mix.m3u", ".m3u"},
+      {"C:\\lists\\mix.M3U", ".M3U"},
+      {"a.b\\mix", ""},
+      {"/home/x.y/list.m3u", ".m3u"},
+      {"list", ""},
+      {"list.tar.m3u", ".m3u"},
+      {"C:.m3u", ".m3u"},
+      {"dir/.m3u", ".m3u"},
+      // Names of full stops alone, and names that end in one, have none.
+      {".", ""},
+      {"..", ""},
+      {"out.", ""},
+      {"dir\\..", ""},
+      {"a.m3u.", ""},
   };
   for (const auto& [name, ext] : cases) {
     EXPECT_EQ(ExtensionOf(name), ext) << name;

@@ -151,18 +151,5 @@ TEST(LongPathFormTest, OnlyLongPathsTakeTheLongForm) {
   EXPECT_EQ(util::LongPathForm(L"\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
 }
 
-TEST(ExtensionOfTest, NamesOfFullStopsAloneHaveNoExtension) {
-  const std::pair<const char*, const char*> cases[] = {
-      {".", ""}, {"..", ""}, {"out.", ""}, {"dir\\..", ""}, {"a.m3u.", ""}};
-  for (const auto& [name, ext] : cases) {
-    EXPECT_EQ(ExtensionOf(name), ext) << name;
-    // The UTF-16 paths of the file API have the same rules.
-    const std::string narrow_name = name, narrow_ext = ext;
-    EXPECT_EQ(ExtensionOf(std::wstring(narrow_name.begin(), narrow_name.end())),
-              std::wstring(narrow_ext.begin(), narrow_ext.end()))
-        << name;
-  }
-}
-
 }  // namespace
 }  // namespace jek::plhost
