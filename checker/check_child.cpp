@@ -69,8 +69,7 @@ std::string LastLine(HANDLE file) {
   std::string_view rest = tail;
   std::string_view last;
   while (!rest.empty()) {
-    std::string_view line = util::TakeLine(rest, "\n");
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view line = util::TakeFeedLine(rest);
     if (!line.empty()) last = line;
   }
   return std::string(last.substr(0, 200));

@@ -27,6 +27,16 @@ constexpr std::string_view TakeLine(std::string_view& rest,
   return line;
 }
 
+// The bytes of `rest` up to its first line feed, which are taken off `rest`
+// with it, as programs write their output lines: a CR that ends the line
+// (of CR LF, or at the very end) is dropped; every other byte stays. Never
+// throws.
+constexpr std::string_view TakeFeedLine(std::string_view& rest) noexcept {
+  std::string_view line = TakeLine(rest, "\n");
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 // The lines of `text` with their breaks removed (TakeLine's default breaks).
 // A last line without a break counts; the empty text after a final break
 // does not. Throws std::bad_alloc.
