@@ -8,6 +8,7 @@
 
 #include "checker/report_channel.h"
 #include "host/unique_resource.h"
+#include "util/lines.h"
 
 namespace jek::check {
 namespace {
@@ -68,10 +69,7 @@ std::string LastLine(HANDLE file) {
   std::string_view rest = tail;
   std::string_view last;
   while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
+    const std::string_view line = util::TakeFeedLine(rest);
     if (!line.empty()) last = line;
   }
   return std::string(last.substr(0, 200));

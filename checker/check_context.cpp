@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "checker/plugin_file.h"
-#include "util/hex.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::check {
@@ -19,7 +19,7 @@ host::Plugin CheckContext::Load() const {
     return host::Plugin(plugin_.wstring(), std::move(unowned));
   } catch (const host::LoadError& error) {
     if (error.code() == 0) throw;  // a missing export, named in the message
-    throw host::LoadError("cannot load the plug-in '" + host::WideToUtf8(plugin_.wstring()) +
+    throw host::LoadError("cannot load the plug-in '" + util::WideToUtf8(plugin_.wstring()) +
                               "': " + LoadFailureReason(error.code()),
                           error.code());
   }
@@ -50,46 +50,26 @@ bool CheckContext::ExpectNumber(Rule rule, int64_t actual, int64_t expected,
 
 namespace {
 
-std::string Literal(std::string_view bytes) {
-  std::string text = "\"";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      text += '\\';
-      text += c;
-    } else if (c == '\r') {
-      text += "\\r";
-    } else if (c == '\n') {
-      text += "\\n";
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      text += "\\x" + util::Hex(byte, 2);
-    } else {
-      text += c;
-    }
-  }
-  return text + "\"";
-}
-
 // Bytes shown before the first difference of two long texts.
 constexpr std::size_t kBytesBeforeDifference = 8;
 
-// `bytes` from `from` on, as Quoted shows it, with what was left out said.
+// `bytes` from `from` on, as ShownLiteral shows it, with what was left out said.
 std::string Excerpt(std::string_view bytes, std::size_t from) {
   const std::string_view shown = bytes.substr(std::min(from, bytes.size()), kShownBytes);
-  std::string text = (from > 0 ? "..." : "") + Literal(shown);
+  std::string text = (from > 0 ? "..." : "") + util::CLiteral(shown);
   if (from + shown.size() < bytes.size()) text += "...";
   return text + " (" + std::to_string(bytes.size()) + (bytes.size() == 1 ? " byte)" : " bytes)");
 }
 
 }  // namespace
 
-std::string Quoted(std::string_view bytes) {
-  return bytes.size() <= kShownBytes ? Literal(bytes) : Excerpt(bytes, 0);
+std::string ShownLiteral(std::string_view bytes) {
+  return bytes.size() <= kShownBytes ? util::CLiteral(bytes) : Excerpt(bytes, 0);
 }
 
 std::string TextDifference(std::string_view actual, std::string_view expected) {
   if (actual.size() <= kShownBytes && expected.size() <= kShownBytes) {
-    return Quoted(actual) + " where " + Quoted(expected) + " was due";
+    return ShownLiteral(actual) + " where " + ShownLiteral(expected) + " was due";
   }
   std::size_t differ = 0;
   while (differ < actual.size() && differ < expected.size() && actual[differ] == expected[differ]) {

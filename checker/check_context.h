@@ -61,10 +61,9 @@ class CheckContext {
 // At most this many bytes of a text are shown in a failure.
 inline constexpr std::size_t kShownBytes = 48;
 
-// Bytes as a readable C-like literal: printable ASCII as is, the rest
-// escaped; a text longer than kShownBytes cut after that many, with its
-// length said: "#EXTM3U\r\n#EXTINF:..."... (4096 bytes).
-std::string Quoted(std::string_view bytes);
+// Bytes as a readable C-like literal (util::CLiteral); a text longer than kShownBytes cut after
+// that many, with its length said: "#EXTM3U\r\n#EXTINF:..."... (4096 bytes).
+std::string ShownLiteral(std::string_view bytes);
 
 // "`actual` where `expected` was due" for two texts that differ; texts longer
 // than kShownBytes shown from a little before the first byte they differ in.

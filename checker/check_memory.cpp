@@ -14,7 +14,7 @@ const host::MemoryFunctions& CheckMemory::Functions() noexcept {
 }
 
 void* __stdcall CheckMemory::Obtain(int32_t size) {
-  host::BlockLedger& ledger = Instance().ledger_;
+  check::BlockLedger& ledger = Instance().ledger_;
   if (ledger.RequestFails()) return nullptr;
   return ledger.NewBlock(size);
 }
@@ -23,7 +23,7 @@ int32_t __stdcall CheckMemory::Free(void* block) { return Instance().ledger_.Fre
 
 void* __stdcall CheckMemory::Resize(void* block, int32_t size) {
   if (block == nullptr) return Obtain(size);
-  host::BlockLedger& ledger = Instance().ledger_;
+  check::BlockLedger& ledger = Instance().ledger_;
   // A size below 1 gives the block back, as a free would.
   if (size <= 0) {
     ledger.Free(block);

@@ -55,7 +55,7 @@ class CheckMemory {
   static int32_t __stdcall Free(void* block);
   static void* __stdcall Resize(void* block, int32_t size);
 
-  host::BlockLedger ledger_;
+  check::BlockLedger ledger_;
 };
 
 }  // namespace jek::check

@@ -42,8 +42,8 @@ std::string WindowsVersion() {
 }  // namespace
 
 std::string CheckRunner() {
-  const std::filesystem::path program(host::ModuleFileName(nullptr));
-  return host::WideToUtf8(program.stem().wstring()) + " " + BuildVersion() + ", " +
+  const std::filesystem::path program(util::ModuleFileName(nullptr));
+  return util::WideToUtf8(program.stem().wstring()) + " " + BuildVersion() + ", " +
          WindowsVersion();
 }
 

@@ -23,7 +23,7 @@ bool CompareExports(CheckContext& c, const PeExports& exports,
   // Names that do not belong first: a decorated name says most about a fault.
   for (const auto& [name, ordinal] : found) {
     c.Expect(Rule::X1, listed.contains(name),
-             "an export that does not belong: " + Quoted(name) + " (ordinal " +
+             "an export that does not belong: " + ShownLiteral(name) + " (ordinal " +
                  std::to_string(ordinal) + ")");
   }
   for (const auto& [name, ordinal] : listed) {

@@ -103,7 +103,8 @@ class Session {
     plugin_.Call(&PluginExports::Out_2, title.Var());
     if (path.View() != "C:\\after.mp3" || title.View() != "After " ||
         plugin_.Call(&PluginExports::Time) != 9) {
-      return "reads " + Quoted(path.View()) + ", " + Quoted(title.View()) + " afterwards";
+      return "reads " + ShownLiteral(path.View()) + ", " + ShownLiteral(title.View()) +
+             " afterwards";
     }
     plugin_.Call(&PluginExports::Clear, 0);
     plugin_.Call(&PluginExports::PlayLitsInfo, 0, 7, 0, 0, nullptr);
@@ -111,7 +112,7 @@ class Session {
     HostText saved = CheckContext::Var();
     plugin_.Call(&PluginExports::OutSave, saved.Var());
     if (!saved.View().ends_with("#EXTINF:7,Last \r\nC:\\last.mp3\r\n")) {
-      return "writes " + Quoted(saved.View()) + " afterwards";
+      return "writes " + ShownLiteral(saved.View()) + " afterwards";
     }
     return "";
   }

@@ -13,6 +13,7 @@
 #include "checker/golden_playlists.h"
 #include "checker/held_texts.h"
 #include "host/plugin_exports.h"
+#include "util/lines.h"
 
 namespace jek::check {
 namespace {
@@ -138,9 +139,9 @@ void HeldTitles(CheckContext& c, HeldTexts& held) {
     for (const Line& line : lines) {
       const HostText passed = CheckContext::Text(line.text);
       plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
-      const std::string label = "the title of " + Quoted(line.text);
+      const std::string label = "the title of " + ShownLiteral(line.text);
       c.ExpectText(Rule::R4, held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
-      held.ExpectUnchanged(Rule::S10, "after " + Quoted(line.text));
+      held.ExpectUnchanged(Rule::S10, "after " + ShownLiteral(line.text));
     }
   }
   // A host's reading loop: each entry's title fetched and kept, then the
@@ -152,10 +153,10 @@ void HeldTitles(CheckContext& c, HeldTexts& held) {
     const HostText passed = CheckContext::Text(line.text);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
     plugin.Call(&PluginExports::In, 0, path.Get(), ext.Get(), 1, 1);
-    const std::string label = "the entry of " + Quoted(line.text) + " kept after a clear";
+    const std::string label = "the entry of " + ShownLiteral(line.text) + " kept after a clear";
     c.ExpectText(Rule::R4, held.Fetch(plugin, &PluginExports::Out_2, label), line.title, label);
     plugin.Call(&PluginExports::Clear, 0);
-    held.ExpectUnchanged(Rule::S10, "after the entry of " + Quoted(line.text));
+    held.ExpectUnchanged(Rule::S10, "after the entry of " + ShownLiteral(line.text));
   }
 }
 
@@ -171,7 +172,7 @@ void CheckFetchedTexts(CheckContext& c) {
     for (const GoldenRead& golden : GoldenReads()) {
       const HostText ext = CheckContext::Text(golden.extension);
       int line_number = 0;
-      for (const std::string_view line : PlaylistLines(golden.text)) {
+      for (const std::string_view line : util::SplitLines(golden.text)) {
         const std::string at =
             std::string(golden.label) + ", line " + std::to_string(++line_number);
         const HostText passed = CheckContext::Text(line);

@@ -9,12 +9,14 @@
 #include "checker/golden_playlists.h"
 #include "checker/rules.h"
 #include "host/playlist_loops.h"
+#include "util/lines.h"
 
 namespace jek::check {
 namespace {
 
 std::string Describe(const GoldenEntry& e) {
-  return "{" + Quoted(e.path) + ", " + Quoted(e.title) + ", " + std::to_string(e.duration) + "}";
+  return "{" + ShownLiteral(e.path) + ", " + ShownLiteral(e.title) + ", " +
+         std::to_string(e.duration) + "}";
 }
 
 }  // namespace
@@ -24,7 +26,7 @@ void CheckGoldenReading(CheckContext& c) {
     const host::Plugin plugin = c.Load();
     std::vector<GoldenEntry> read;
     for (const host::Entry& entry :
-         host::ReadEntries(plugin, PlaylistLines(golden.text), golden.extension,
+         host::ReadEntries(plugin, util::SplitLines(golden.text), golden.extension,
                            host::ReadFlags{static_cast<uint8_t>(golden.strip_ext),
                                            static_cast<uint8_t>(golden.use_ext_inf)},
                            [&](int64_t line, const std::string&message) {

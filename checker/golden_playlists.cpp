@@ -166,16 +166,6 @@ const GoldenWrite kWrites[] = {
 
 }  // namespace
 
-std::vector<std::string_view> PlaylistLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find("\r\n");
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 2);
-  }
-  return lines;
-}
-
 std::span<const GoldenRead> GoldenReads() { return kReads; }
 std::span<const GoldenWrite> GoldenWrites() { return kWrites; }
 

@@ -40,9 +40,6 @@ struct GoldenWrite {
   std::vector<GoldenText> playlists;  // written one after the other in one load
 };
 
-// The lines of a playlist text, without their CR LF.
-std::vector<std::string_view> PlaylistLines(std::string_view text);
-
 // The playlists to read, and the entries to write.
 std::span<const GoldenRead> GoldenReads();
 std::span<const GoldenWrite> GoldenWrites();

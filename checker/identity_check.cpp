@@ -120,18 +120,18 @@ void CheckVersionResource(CheckContext& c) {
     bool release_value = packager_field;
   };
   const std::vector<Entry> expected = {
-      {L"CompanyName", host::Widen(JEK_AUTHOR_NAME, 1252), true},
+      {L"CompanyName", util::Widen(JEK_AUTHOR_NAME, 1252), true},
       {L"FileDescription", L"PlayList Plugin M3U"},
       {L"FileVersion", VersionText(kVersion[3]), false, true},
       {L"InternalName", L"JEK_PL_M3U"},
-      {L"LegalCopyright", host::Widen(kCopyright, 1252), true},
-      {L"LegalTrademarks", L"\u00AE " + host::Widen(kMaker, 1252), true},
+      {L"LegalCopyright", util::Widen(kCopyright, 1252), true},
+      {L"LegalTrademarks", L"\u00AE " + util::Widen(kMaker, 1252), true},
       {L"OriginalFilename", L"JEK_PL_M3U.dll"},
-      {L"ProductName", host::Widen(JEK_PRODUCT_ABBREVIATION, 1252), true},
+      {L"ProductName", util::Widen(JEK_PRODUCT_ABBREVIATION, 1252), true},
       {L"ProductVersion", VersionText(0), false, true},
       {L"Comments", L"Velmora PlayList Plugin"},
-      {L"E-mail:", host::Widen(JEK_EMAIL, 1252), true},
-      {L"Web-sait:", host::Widen(JEK_WEB_SITE, 1252), true},
+      {L"E-mail:", util::Widen(JEK_EMAIL, 1252), true},
+      {L"Web-sait:", util::Widen(JEK_WEB_SITE, 1252), true},
   };
   std::size_t i = 0;
   for (; i < expected.size() && i < version.strings.size(); ++i) {

@@ -16,7 +16,7 @@ namespace jek::check {
 namespace {
 
 [[noreturn]] void Fail(const std::filesystem::path& plugin, const std::string& why) {
-  throw PluginFileError("cannot load the plug-in '" + host::WideToUtf8(plugin.wstring()) +
+  throw PluginFileError("cannot load the plug-in '" + util::WideToUtf8(plugin.wstring()) +
                         "': " + why);
 }
 
@@ -72,16 +72,8 @@ std::string LoadFailureReason(uint32_t code) {
     default:
       break;
   }
-  return "Windows error " + std::to_string(code) + " (" + FilledSystemText(code, "the file") + ")";
-}
-
-std::string FilledSystemText(uint32_t code, std::string_view file) {
-  std::string text = host::SystemErrorText(code);
-  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at)) {
-    text.replace(at, 2, file);
-    at += file.size();
-  }
-  return text;
+  return "Windows error " + std::to_string(code) + " (" + host::SystemErrorText(code, "the file") +
+         ")";
 }
 
 std::optional<std::string> UnloadableReason(const std::filesystem::path& plugin) {

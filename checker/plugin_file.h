@@ -24,10 +24,6 @@ inline constexpr std::string_view kNotA32BitDll = "it is not a 32-bit Windows DL
 inline constexpr std::string_view kFolderNotDll = "it is a folder, not a DLL";
 inline constexpr std::string_view kProgramNotDll = "it is a Windows program, not a DLL";
 
-// Windows' text for the error `code`, each of its inserts ("%1") filled with
-// `file`, the name of the file the error is about.
-std::string FilledSystemText(uint32_t code, std::string_view file);
-
 // Why Windows refused to load a file with the error `code`, in words: the
 // common reasons written out, others by number with their system text, its
 // inserts ("%1") named rather than left unfilled.

@@ -88,7 +88,7 @@ void ConversionErrors(CheckContext& c) {
   const host::Plugin plugin = c.Load();
   for (const BadLine& bad : cases) {
     const HostText line = CheckContext::Text(bad.line);
-    const std::string label = "the line " + Quoted(bad.line);
+    const std::string label = "the line " + ShownLiteral(bad.line);
     const auto error =
         ErrorOf([&] { plugin.Call(&PluginExports::In, 0, line.Get(), ext.Get(), 1, 1); });
     if (!c.Expect(Rule::E6, error.has_value(), label + " raised no error")) continue;

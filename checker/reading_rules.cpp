@@ -353,8 +353,8 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
   const host::Plugin plugin = c.Load();
   const HostText ext = CheckContext::Text(rule.ext);
   std::string label = "reading";
-  for (const std::string& line : rule.lines) label += " " + Quoted(line);
-  if (rule.ext != ".m3u") label += " with the extension " + Quoted(rule.ext);
+  for (const std::string& line : rule.lines) label += " " + ShownLiteral(line);
+  if (rule.ext != ".m3u") label += " with the extension " + ShownLiteral(rule.ext);
   if (rule.strip != 1 || rule.use_ext_inf != 1) {
     label += " with StripExt " + std::to_string(rule.strip) + " and UseExtInf " +
              std::to_string(rule.use_ext_inf);
@@ -369,7 +369,7 @@ void RunCase(CheckContext& c, HeldTexts& held, const ReadCase& rule) {
     }
   }
   if (rule.error.empty()) {
-    c.Expect(rule.rule, raised.empty(), label + " raised " + Quoted(raised));
+    c.Expect(rule.rule, raised.empty(), label + " raised " + ShownLiteral(raised));
   } else {
     c.ExpectText(rule.rule, raised, rule.error, label + ": the error's message");
   }
@@ -416,7 +416,7 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
     } catch (const host::PluginException& error) {
       raised = error.Error().message;
     }
-    const std::string label = "reading " + Quoted(line.text);
+    const std::string label = "reading " + ShownLiteral(line.text);
     c.ExpectText(Rule::R4, raised, line.error, label + ": the error's message");
     if (line.error.empty()) {
       title = line.title;
@@ -441,7 +441,7 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
     }
     c.ExpectText(
         Rule::S4, raised, "'' is not a valid integer value",
-        "reading " + Quoted(text) + " with commas after its zero byte: the error's message");
+        "reading " + ShownLiteral(text) + " with commas after its zero byte: the error's message");
   }
   // Drive paths with a '#' that starts no marker, at each offset; the first
   // path takes the title that waits.
@@ -451,7 +451,7 @@ void SearchedLines(CheckContext& c, HeldTexts& held) {
     const std::string path = "C:\\" + std::string(run, 'x') + "#y.mp3";
     const HostText passed = CheckContext::Text(path);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), 1, 1);
-    const std::string label = "reading " + Quoted(path);
+    const std::string label = "reading " + ShownLiteral(path);
     c.ExpectText(Rule::R3, held.Fetch(plugin, &PluginExports::Out_1, label + ": the path"), path,
                  label + ": the path");
     c.ExpectText(Rule::R3, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
@@ -507,7 +507,7 @@ void DoubleBytePaths(CheckContext& c, HeldTexts& held) {
   }
   const HostText ext = CheckContext::Text(".m3u");
   for (const DoubleBytePath& d : kDoubleBytePaths) {
-    const std::string label = "reading " + Quoted(d.path) + " loaded under code page 932";
+    const std::string label = "reading " + ShownLiteral(d.path) + " loaded under code page 932";
     const HostText line = CheckContext::Text(d.path);
     plugin->Call(&PluginExports::Clear, 0);
     plugin->Call(&PluginExports::In, 0, line.Get(), ext.Get(), 0, 1);
@@ -543,7 +543,7 @@ void FlagsOfEachLine(CheckContext& c, HeldTexts& held) {
   for (const Line& line : lines) {
     const HostText passed = CheckContext::Text(line.text);
     plugin.Call(&PluginExports::In, 0, passed.Get(), ext.Get(), line.strip, 1);
-    label += " " + Quoted(line.text) + " with StripExt " + std::to_string(line.strip);
+    label += " " + ShownLiteral(line.text) + " with StripExt " + std::to_string(line.strip);
     c.ExpectText(Rule::R9, held.Fetch(plugin, &PluginExports::Out_2, label + ": the title"),
                  line.title, label + ": the title");
     c.ExpectNumber(Rule::R8, plugin.Call(&PluginExports::Time), line.duration,

@@ -10,13 +10,13 @@
 
 #include "checker/check_runner.h"
 #include "checker/checks.h"
-#include "checker/code_location.h"
 #include "checker/fault_export.h"
 #include "host/plugin.h"
 #include "host/plugin_error.h"
 #include "host/published_manager.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
+#include "util/code_location.h"
 #include "util/hex.h"
 #include "util/text_codes.h"
 
@@ -139,10 +139,10 @@ std::vector<std::string> RunOne(const NamedCheck& check, const std::filesystem::
     const std::string where = fault_export != nullptr
                                   ? std::string(" inside ") + fault_export
                                   : std::string(" in the check, outside every export");
-    failures.push_back(RuleFailure(fault_export != nullptr ? Rule::E3 : Rule::S1,
-                                   "an access violation at " + CodeLocation(fault.address) + where +
-                                       ", " + access + " " + util::HexCode(fault.parameters[1]) +
-                                       "; the check stopped there"));
+    failures.push_back(RuleFailure(
+        fault_export != nullptr ? Rule::E3 : Rule::S1,
+        "an access violation at " + util::CodeLocation(fault.address) + where + ", " + access +
+            " " + util::HexCode(fault.parameters[1]) + "; the check stopped there"));
   } else {
     context.ExpectNumber(Rule::S11, memory.LiveBlocks() - live, 0, "blocks left alive");
     context.ExpectNumber(Rule::S11, memory.RefusedFrees() - refused, context.AllowedRefusedFrees(),
@@ -174,7 +174,7 @@ std::string SummaryLine(std::size_t passed, std::size_t count, const std::filesy
   char time[32];
   std::snprintf(time, sizeof time, "%.1f", seconds);
   return std::to_string(passed) + " of " + std::to_string(count) + " checks passed on '" +
-         host::WideToUtf8(plugin.wstring()) + "' in " + time + " s (" + CheckRunner() + ")";
+         util::WideToUtf8(plugin.wstring()) + "' in " + time + " s (" + CheckRunner() + ")";
 }
 
 std::vector<std::string> RunCheck(std::string_view name, const std::filesystem::path& plugin) {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "checker/code_location.h"
+#include "util/code_location.h"
 
 namespace jek::check {
 
@@ -35,6 +35,8 @@ TracedExport TraceExport(CheckContext& c, Rule proving, const std::string& label
   return result;
 }
 
-std::string EventPlace(const TraceEvent& event) { return "at " + CodeLocation(event.address); }
+std::string EventPlace(const TraceEvent& event) {
+  return "at " + util::CodeLocation(event.address);
+}
 
 }  // namespace jek::check

@@ -149,11 +149,12 @@ void RunCase(CheckContext& c, HeldTexts& held, const WriteCase& rule) {
   const host::Plugin plugin = c.Load();
   std::string label = "writing";
   for (const SaveCall& call : rule.calls) {
-    label += " {" + Quoted(call.path) + ", " + Quoted(call.title);
+    label += " {" + ShownLiteral(call.path) + ", " + ShownLiteral(call.title);
     if (call.duration) label += ", " + std::to_string(*call.duration);
-    if (call.ext != ".m3u") label += ", extension " + Quoted(call.ext);
+    if (call.ext != ".m3u") label += ", extension " + ShownLiteral(call.ext);
     if (call.clear_first) label += ", after a clear";
-    if (!call.line_read_first.empty()) label += ", after reading " + Quoted(call.line_read_first);
+    if (!call.line_read_first.empty())
+      label += ", after reading " + ShownLiteral(call.line_read_first);
     label += "}";
     if (call.clear_first) plugin.Call(&PluginExports::Clear, 0);
     if (!call.line_read_first.empty()) {

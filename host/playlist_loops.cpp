@@ -5,6 +5,7 @@
 
 #include "abi/shared_abi.h"
 #include "host/plugin_error.h"
+#include "host/plugin_guard.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"
 
@@ -23,17 +24,17 @@ struct LineCalls {
   uint32_t in_words[5];
   char** path;
   char** title;
-  // Filled by the body:
-  const void* current = nullptr;  // the export called last
-  const void* broken = nullptr;   // the export whose call broke the convention
-  StdcallOutcome outcome;         // what that call gave (or the last call)
-  bool entry = false;
-  int32_t duration = 0;
   // Under PluginFaults::kThrow the texts handed out are probed at the end of
   // the body, inside its guard; `probing` names the export whose text is
   // being probed (null otherwise) and `unreadable` says that the probe found
   // a record that cannot be whole.
-  bool probe = false;
+  bool probe;
+  // Filled by the body:
+  const void* current = nullptr;  // the export called last
+  const void* broken = nullptr;   // the export whose call broke the convention
+  StdcallOutcome outcome{};       // what that call gave (or the last call)
+  bool entry = false;
+  int32_t duration = 0;
   const void* probing = nullptr;
   char** probed = nullptr;
   bool unreadable = false;
@@ -106,27 +107,19 @@ bool PlaylistReader::Feed(std::string_view line, int64_t number, FetchedEntry& e
   // are then its own alone, and may be written over in place.
   path_.Reset();
   title_.Reset();
-  LineCalls run{&exports,
-                {0, StdcallSlot(lines_.Hold(line)), StdcallSlot(ext_.Get()), flags_.strip_ext,
-                 flags_.use_ext_inf},
-                path_.Var(),
-                title_.Var(),
-                nullptr,
-                nullptr,
-                {},
-                false,
-                0,
-                plugin_->ChecksHandedOut(),
-                nullptr,
-                nullptr,
-                false};
+  LineCalls run{.exports = &exports,
+                .in_words = {0, StdcallSlot(lines_.Hold(line)), StdcallSlot(ext_.Get()),
+                             flags_.strip_ext, flags_.use_ext_inf},
+                .path = path_.Var(),
+                .title = title_.Var(),
+                .probe = PluginGuard::ChecksHandedOut(*plugin_)};
   CaughtException caught;
-  if (RunGuarded(&LineCallsBody, &run, plugin_->GuardedCode(), &caught)) {
-    if (run.probing != nullptr) plugin_->ThrowUnreadable(run.probing, run.probed);
-    plugin_->ThrowCaught(run.current, caught);
+  if (RunGuarded(&LineCallsBody, &run, PluginGuard::GuardedCode(*plugin_), &caught)) {
+    if (run.probing != nullptr) PluginGuard::ThrowUnreadable(*plugin_, run.probing, run.probed);
+    PluginGuard::ThrowCaught(*plugin_, run.current, caught);
   }
   if (run.broken != nullptr) ThrowIfConventionBroken(plugin_->NameOf(run.broken), run.outcome);
-  if (run.unreadable) plugin_->ThrowUnreadable(run.probing, run.probed);
+  if (run.unreadable) PluginGuard::ThrowUnreadable(*plugin_, run.probing, run.probed);
   if (!run.entry) return false;
   entry.line = number;
   entry.path = path_.View();

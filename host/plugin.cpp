@@ -11,6 +11,7 @@
 #include "host/guarded_stdcall.h"
 #include "host/host_text.h"
 #include "host/plugin_error.h"
+#include "host/plugin_guard.h"
 #include "util/exception_codes.h"
 #include "util/hex.h"
 #include "util/module_file.h"
@@ -38,8 +39,8 @@ std::string FaultText(const CaughtException& caught) {
   if (GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
           reinterpret_cast<LPCWSTR>(uintptr_t{caught.address}), &module)) {
-    const std::wstring path = ModuleFileName(module);
-    text += " (in " + WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
+    const std::wstring path = util::ModuleFileName(module);
+    text += " (in " + util::WideToUtf8(path.substr(path.find_last_of(L"\\/") + 1)) + ")";
   }
   return text;
 }
@@ -125,7 +126,7 @@ Plugin::Plugin(const std::wstring& path, std::shared_ptr<const PublishedManager>
     : manager_(std::move(manager)), faults_(faults) {
   const HMODULE module = LoadLibraryW(path.c_str());
   const DWORD error = GetLastError();
-  std::string name = WideToUtf8(path);
+  std::string name = util::WideToUtf8(path);
   SetLastError(error);
   Resolve(module, name);
 }
@@ -163,16 +164,17 @@ const char* Plugin::NameOf(const void* function) const noexcept {
   return "an unknown export";
 }
 
-uint32_t Plugin::GuardedCode() const noexcept {
-  return faults_ == PluginFaults::kThrow ? kEveryException : abi::kErrorExceptionCode;
+uint32_t PluginGuard::GuardedCode(const Plugin& plugin) noexcept {
+  return plugin.faults_ == PluginFaults::kThrow ? kEveryException : abi::kErrorExceptionCode;
 }
 
-void Plugin::ThrowCaught(const void* function, const CaughtException& caught) const {
+void PluginGuard::ThrowCaught(const Plugin& plugin, const void* function,
+                              const CaughtException& caught) {
   if (caught.code != abi::kErrorExceptionCode) {
-    throw PluginFault(std::string(NameOf(function)) + " faulted: " + FaultText(caught));
+    throw PluginFault(std::string(plugin.NameOf(function)) + " faulted: " + FaultText(caught));
   }
-  if (faults_ == PluginFaults::kThrow)
-    throw PluginException(TakeRaisedErrorGuarded(function, caught));
+  if (plugin.faults_ == PluginFaults::kThrow)
+    throw PluginException(plugin.TakeRaisedErrorGuarded(function, caught));
   throw PluginException(TakeRaisedError(caught));
 }
 
@@ -180,8 +182,9 @@ uint32_t Plugin::CallWords(const void* function, uint32_t count, const uint32_t*
   if (function == nullptr) throw std::logic_error("the plug-in is not loaded");
   StdcallOutcome outcome;
   CaughtException caught;
-  if (CallStdcallGuarded(function, words, count, &outcome, &caught, GuardedCode())) {
-    ThrowCaught(function, caught);
+  if (CallStdcallGuarded(function, words, count, &outcome, &caught,
+                         PluginGuard::GuardedCode(*this))) {
+    PluginGuard::ThrowCaught(*this, function, caught);
   }
   ThrowIfConventionBroken(NameOf(function), outcome);
   return outcome.eax;
@@ -200,14 +203,15 @@ void ThrowIfConventionBroken(const char* export_name, const StdcallOutcome& outc
 
 void Plugin::CheckHandedOut(const void* function, char** var) const {
   if (faults_ != PluginFaults::kThrow || IsReadableText(*var)) return;
-  ThrowUnreadable(function, var);
+  PluginGuard::ThrowUnreadable(*this, function, var);
 }
 
-void Plugin::ThrowUnreadable(const void* function, char** var) const {
+void PluginGuard::ThrowUnreadable(const Plugin& plugin, const void* function, char** var) {
   const auto value = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*var));
   *var = nullptr;
-  throw PluginFault(std::string(NameOf(function)) + " handed out a text that cannot be read: " +
-                    "no whole record at " + util::HexCode(value));
+  throw PluginFault(std::string(plugin.NameOf(function)) +
+                    " handed out a text that cannot be read: " + "no whole record at " +
+                    util::HexCode(value));
 }
 
 const MemoryFunctions& Plugin::Memory() const {

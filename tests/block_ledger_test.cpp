@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace jek::host {
+namespace jek::check {
 namespace {
 
 constexpr std::size_t kGuard = 16;
@@ -122,4 +122,4 @@ TEST(BlockLedgerTest, KeepsTheBlockWhenThePlacementFailsAndItsAddressWhenItStays
 }
 
 }  // namespace
-}  // namespace jek::host
+}  // namespace jek::check

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 namespace {

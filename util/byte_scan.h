@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace jek::util {
 
@@ -55,6 +56,25 @@ inline const char* FindByte(const char* begin, const char* end, char byte) noexc
 }
 inline const char* FindLineBreak(const char* begin, const char* end) noexcept {
   return FastByteScans().find_line_break(begin, end);
+}
+
+// The position of the first `byte` in `bytes` from `from`, or npos (the C
+// library's memchr under Wine looks at one byte a step).
+inline std::size_t FindByte(std::string_view bytes, char byte, std::size_t from = 0) noexcept {
+  if (from >= bytes.size()) return std::string_view::npos;
+  const char* const end = bytes.data() + bytes.size();
+  const char* const found = FindByte(bytes.data() + from, end, byte);
+  return found == end ? std::string_view::npos : static_cast<std::size_t>(found - bytes.data());
+}
+
+// The position of the first CR or LF in `text` from `from`, or text.size().
+inline std::size_t FindLineBreak(std::string_view text, std::size_t from) noexcept {
+  return static_cast<std::size_t>(FindLineBreak(text.data() + from, text.data() + text.size()) -
+                                  text.data());
+}
+inline std::size_t FindLineBreak(std::wstring_view text, std::size_t from) noexcept {
+  while (from < text.size() && text[from] != L'\r' && text[from] != L'\n') ++from;
+  return from;
 }
 inline const char* FindNonAscii(const char* begin, const char* end) noexcept {
   return FastByteScans().find_non_ascii(begin, end);

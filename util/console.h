@@ -3,7 +3,7 @@
 // (WriteConsoleW) where a file or a pipe takes bytes.
 #pragma once
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
 namespace jek::util {
 

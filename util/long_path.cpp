@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "util/long_path.h"
 
-#include "host/windows_api.h"
 #include "util/grown_text.h"
+#include "util/windows_api.h"
 
-namespace jek::host {
+namespace jek::util {
 namespace {
 
 // CreateDirectoryW leaves room for an 8.3 name within MAX_PATH; the same
@@ -29,4 +29,4 @@ std::wstring LongPathForm(const std::wstring& path) {
   return L"\\\\?\\" + full;
 }
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace jek::host {
+namespace jek::util {
 
 // `path` as the file API should be given it: unchanged when its full form
 // is short enough for a plain path, else the full path (GetFullPathNameW,
@@ -19,4 +19,4 @@ std::wstring LongPathForm(const std::wstring& path);
 // unchanged when Windows cannot make one. Throws std::bad_alloc.
 std::wstring FullPath(const std::wstring& path);
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -3,7 +3,7 @@
 
 #include "util/grown_text.h"
 
-namespace jek::host {
+namespace jek::util {
 
 std::wstring ModuleFileName(HMODULE module) {
   // A name that fills the buffer may have been cut: GrownText tries a larger one.
@@ -19,4 +19,4 @@ std::wstring BesideProgram(std::wstring_view name) {
   return path.append(name);
 }
 
-}  // namespace jek::host
+}  // namespace jek::util

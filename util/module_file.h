@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
-namespace jek::host {
+namespace jek::util {
 
 // The full file name of `module` (null: the program's own file), read into a
 // buffer that grows until the whole name fits; empty when Windows gives none.
@@ -20,4 +20,4 @@ std::wstring ModuleFileName(HMODULE module);
 // std::bad_alloc.
 std::wstring BesideProgram(std::wstring_view name);
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "util/text_codes.h"
 
-#include "host/windows_api.h"
+#include "util/windows_api.h"
 
-namespace jek::host {
+namespace jek::util {
 namespace {
 
 int Length(std::size_t size) { return static_cast<int>(size); }
@@ -53,4 +53,4 @@ std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced) {
 
 uint32_t AnsiCodePage() noexcept { return GetACP(); }
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace jek::host {
+namespace jek::util {
 
 // Every conversion here throws nothing but std::bad_alloc.
 
@@ -34,4 +34,4 @@ std::string WideToAnsiReplacing(std::wstring_view wide, bool* replaced);
 // The number of the ANSI code page (GetACP).
 uint32_t AnsiCodePage() noexcept;
 
-}  // namespace jek::host
+}  // namespace jek::util

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "checker/code_location.h"
 #include "host/plugin.h"
 #include "host/windows_api.h"
+#include "util/code_location.h"
 #include "util/environment.h"
 #include "util/text_codes.h"
 
@@ -72,7 +72,7 @@ void WriteLine(const std::string& line) noexcept {
     const std::wstring path = LogPath();
     const DWORD code = path.empty() ? ERROR_PATH_NOT_FOUND : AppendToLog(path, whole);
     if (code != ERROR_SUCCESS) {
-      Say("validator: note: the line above is missing from the log " + host::WideToUtf8(path) +
+      Say("validator: note: the line above is missing from the log " + util::WideToUtf8(path) +
           ", which cannot be written: " + OpenFailure(code) + "\n");
     }
   } catch (...) {
@@ -89,7 +89,7 @@ std::optional<std::string> LogProblem() {
         "there is no folder for the log: TEMP names none (JEK_VALIDATOR_LOG can "
         "name a log)");
   }
-  const std::string cannot = "the log " + host::WideToUtf8(path) + " cannot be written: ";
+  const std::string cannot = "the log " + util::WideToUtf8(path) + " cannot be written: ";
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return cannot + "it is a folder";
@@ -112,7 +112,7 @@ std::optional<std::string> LogProblem() {
 std::optional<std::string> NotesSettingProblem() {
   const std::wstring value = jek::util::EnvironmentVariable(L"JEK_VALIDATOR_NOTES");
   if (value.empty() || value == L"0" || value == L"1") return std::nullopt;
-  return "JEK_VALIDATOR_NOTES is \"" + host::WideToUtf8(value) +
+  return "JEK_VALIDATOR_NOTES is \"" + util::WideToUtf8(value) +
          "\", which is not understood, so the notes stay off: 1 turns them on, 0 or nothing "
          "leaves them off";
 }
@@ -120,7 +120,7 @@ std::optional<std::string> NotesSettingProblem() {
 void Report(const Break& broken) noexcept {
   try {
     std::string line = std::string("[") + broken.label + "] " + broken.where + ": " + broken.found;
-    if (broken.caller != 0) line += " -- caller " + check::CodeLocation(broken.caller);
+    if (broken.caller != 0) line += " -- caller " + util::CodeLocation(broken.caller);
     WriteLine(line);
   } catch (...) {
   }

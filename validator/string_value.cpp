@@ -71,9 +71,9 @@ std::string ImageOf(const char* value) {
           reinterpret_cast<const wchar_t*>(value), &module)) {
     return {};
   }
-  const std::wstring file = host::ModuleFileName(module);
+  const std::wstring file = util::ModuleFileName(module);
   const std::wstring name = file.substr(file.find_last_of(L"\\/") + 1);
-  return ", and it lies in " + host::WideToUtf8(name) +
+  return ", and it lies in " + util::WideToUtf8(name) +
          "'s image, where a program's plain C strings lie";
 }
 

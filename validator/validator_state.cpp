@@ -53,7 +53,7 @@ bool Load(HMODULE self) noexcept {
     state.real_path = RealPluginPath(self, &named);
     if (const std::optional<std::string> problem = TargetProblem(state.real_path)) {
       Note("the load is refused because the plug-in to check, " +
-           host::WideToUtf8(state.real_path) +
+           util::WideToUtf8(state.real_path) +
            (named ? " (named by JEK_VALIDATOR_PLUGIN)" : " (beside the validator)") +
            ", cannot be used: " + *problem);
       return false;
@@ -73,7 +73,7 @@ void EnsureReady(uint32_t caller) noexcept {
     if (!breaks.empty()) Stop();
     state.real = LoadLibraryW(state.real_path.c_str());
     if (state.real == nullptr) {
-      Note("the plug-in " + host::WideToUtf8(state.real_path) +
+      Note("the plug-in " + util::WideToUtf8(state.real_path) +
            " did not load: " + check::LoadFailureReason(GetLastError()));
       Stop();
     }
@@ -81,7 +81,7 @@ void EnsureReady(uint32_t caller) noexcept {
       state.functions[i] =
           reinterpret_cast<void*>(GetProcAddress(state.real, host::kExportTable[i].name));
       if (state.functions[i] == nullptr) {
-        Note("the plug-in " + host::WideToUtf8(state.real_path) + " does not export " +
+        Note("the plug-in " + util::WideToUtf8(state.real_path) + " does not export " +
              host::kExportTable[i].name);
         Stop();
       }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bench/support/generated_playlist.h"
 
-#include "tests/support/line_views.h"
+#include "util/lines.h"
 
 namespace jek::bench {
 namespace {
@@ -53,7 +53,7 @@ PlaylistFile MakePlaylistFile(int64_t entries) {
     file.bytes += e.path + "\r\n";
   }
   // Views are taken only once the text no longer grows.
-  file.lines = testing::SplitLineViews(file.bytes);
+  file.lines = util::SplitLines(file.bytes);
   return file;
 }
 

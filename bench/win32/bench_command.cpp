@@ -20,16 +20,15 @@
 #include "host/published_manager.h"
 #include "host/windows_api.h"
 #include "tests/support/block_bounds.h"
-#include "tests/support/line_views.h"
 #include "tests/support/tracking_functions.h"
-#include "util/whole_file.h"
+#include "util/lines.h"
 
 namespace jek::wine_bench {
 namespace {
 
 using host::ReadEntries;
 using testing::BlockCounts;
-using testing::SplitLineViews;
+using util::SplitLines;
 
 // Calls of JEK_PL_Time for the cost of one call, and as many obtain-and-free
 // pairs and locked increments for theirs.
@@ -161,7 +160,7 @@ int64_t InfoEntriesAtMost(const std::vector<std::string_view>& lines, int64_t en
 
 int BenchRead(const std::string& plugin_path, const BenchOptions& options, const std::string& file,
               const std::string& bytes) {
-  const std::vector<std::string_view> lines = SplitLineViews(bytes);
+  const std::vector<std::string_view> lines = SplitLines(bytes);
   const std::string_view ext = kExtension;
   const ReadFlags flags{options.strip_ext, options.use_ext_inf};
   ReadOutcome outcome;
@@ -275,7 +274,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
     const host::MemoryFunctions& memory = ManagerFunctions(options.manager);
     const host::Plugin plugin = LoadUnder(plugin_path, memory);
     // The entries a host would save: those the plug-in reads from the file.
-    entries = ReadEntries(plugin, SplitLineViews(bytes), kExtension, flags,
+    entries = ReadEntries(plugin, SplitLines(bytes), kExtension, flags,
                           [&](int, const std::string&) { ++raised; });
     const WriterRecords records = MakeWriterRecords(memory, entries, kExtension);
     times =
@@ -321,7 +320,7 @@ int BenchWrite(const std::string& plugin_path, const BenchOptions& options, cons
 int RunBench(const BenchOptions& options) {
   const std::string& plugin_path = options.plugin;
   const std::string& file = options.playlist;
-  const std::string bytes = util::ReadWholeFile(file);
+  const std::string bytes = ReadWholeFile(file);
   return options.write ? BenchWrite(plugin_path, options, file, bytes)
                        : BenchRead(plugin_path, options, file, bytes);
 }

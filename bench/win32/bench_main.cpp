@@ -65,6 +65,6 @@ int Run(std::vector<std::string> args) {
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(host::WideToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(util::WideToUtf8(argv[i]));
   return Run(std::move(args));
 }

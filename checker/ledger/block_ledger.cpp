@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-namespace jek::host {
+namespace jek::check {
 namespace {
 
 constexpr unsigned char kFill = 0xA5;
@@ -136,4 +136,4 @@ int32_t BlockLedger::BlockSize(const void* block) const noexcept {
   return it == blocks_.end() ? 0 : it->second;
 }
 
-}  // namespace jek::host
+}  // namespace jek::check

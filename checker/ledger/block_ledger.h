@@ -16,7 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
-namespace jek::host {
+namespace jek::check {
 
 // What a ledger has counted since it was made.
 struct LedgerCounts {
@@ -99,4 +99,4 @@ class BlockLedger {
   int64_t fail_at_ = 0;
 };
 
-}  // namespace jek::host
+}  // namespace jek::check

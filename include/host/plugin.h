@@ -142,29 +142,19 @@ class Plugin {
     if constexpr (!std::is_void_v<R>) return static_cast<R>(eax);
   }
 
-  // For a host that makes several calls inside one guard of its own (the
-  // read loop): the exception code that guard takes (the plug-in's error,
-  // or under PluginFaults::kThrow every exception), ...
-  uint32_t GuardedCode() const noexcept;
-  // ... what Call throws for the exception `caught` inside the export at
-  // `function` (PluginException, or under kThrow PluginFault), ...
-  [[noreturn]] void ThrowCaught(const void* function, const CaughtException& caught) const;
-  // ... and, under kThrow, the check of the text the export at `function`
-  // left in `var` (nothing under kPassOn). Throws PluginFault.
-  void CheckHandedOut(const void* function, char** var) const;
-  // Whether texts handed out are checked (PluginFaults::kThrow), so that a
-  // guard of the host's own may probe them (ProbeText) ...
-  bool ChecksHandedOut() const noexcept { return faults_ == PluginFaults::kThrow; }
-  // ... and the PluginFault for a text in `var`, left there by the export at
-  // `function`, that a probe found cannot be read; `var` is set to null first.
-  [[noreturn]] void ThrowUnreadable(const void* function, char** var) const;
-
  private:
+  // The library's read loop makes several calls inside one guard of its own
+  // (host/plugin_guard.h).
+  friend class PluginGuard;
+
   uint32_t CallWords(const void* function, uint32_t count, const uint32_t* words) const;
   // TakeRaisedError of the error the export `function` raised, under a guard
   // for every exception: an error object (or a class record, a message) that
   // cannot be read, or a destructor that faults, is a PluginFault.
   RaisedError TakeRaisedErrorGuarded(const void* function, const CaughtException& caught) const;
+  // Under kThrow, the check of the text the export at `function` left in
+  // `var` (nothing under kPassOn). Throws PluginFault.
+  void CheckHandedOut(const void* function, char** var) const;
   // An argument that is no output variable: nothing to check.
   template <class T>
   void CheckHandedOut(const void*, T) const noexcept {}

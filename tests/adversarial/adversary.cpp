@@ -10,6 +10,7 @@
 
 #include "host/memory_functions.h"
 #include "host/windows_api.h"
+#include "util/lines.h"
 
 namespace jek::adversary {
 
@@ -79,15 +80,8 @@ stress::ChildResult RunPlhost(const Scratch& folder, const std::vector<std::stri
 
 std::vector<std::string> LinesOf(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
+  std::string_view rest = text;
+  while (!rest.empty()) lines.emplace_back(util::TakeFeedLine(rest));
   return lines;
 }
 

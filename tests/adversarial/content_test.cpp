@@ -50,7 +50,7 @@ std::string ReplayCase(uint64_t seed) {
 // that raised.
 std::vector<host::Entry> ReadThroughPlugin(const std::vector<std::string>& lines,
                                            std::set<int64_t>* raised = nullptr) {
-  const host::Plugin plugin(host::Utf8ToWide(stress::WindowsPath(JEK_PLUGIN_DLL)), SharedManager());
+  const host::Plugin plugin(util::Utf8ToWide(stress::WindowsPath(JEK_PLUGIN_DLL)), SharedManager());
   std::vector<std::string_view> views(lines.begin(), lines.end());
   return host::ReadEntries(plugin, views, ".m3u", host::ReadFlags{1, 1},
                            [&](int64_t line, const std::string&) {
@@ -60,7 +60,7 @@ std::vector<host::Entry> ReadThroughPlugin(const std::vector<std::string>& lines
 
 std::string Ansi(const std::string& utf8) {
   bool replaced = false;
-  return host::WideToAnsiReplacing(host::Utf8ToWide(utf8), &replaced);
+  return util::WideToAnsiReplacing(util::Utf8ToWide(utf8), &replaced);
 }
 
 // OUT's lines: each must end in CR LF, and none holds another control

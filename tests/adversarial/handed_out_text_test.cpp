@@ -32,7 +32,7 @@ void Furnish(const Scratch& folder, const std::string& dll_name) {
 }
 
 host::Plugin LoadThrowing(const Scratch& folder, const std::string& dll_name) {
-  return host::Plugin(host::Utf8ToWide((folder.path() / dll_name).string()), SharedManager(),
+  return host::Plugin(util::Utf8ToWide((folder.path() / dll_name).string()), SharedManager(),
                       host::PluginFaults::kThrow);
 }
 

@@ -123,9 +123,9 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
       } else if (byte >= 0x80) {
         // Alone, no UTF-8: a byte of the ANSI code page, as older players
         // escaped them; reported when the code page has no character for it.
-        const std::string character = host::ToUtf8(std::string(1, char(byte)), CP_ACP);
+        const std::string character = util::ToUtf8(std::string(1, char(byte)), CP_ACP);
         bool replaced = false;
-        const std::string back = host::WideToAnsiReplacing(host::Utf8ToWide(character), &replaced);
+        const std::string back = util::WideToAnsiReplacing(util::Utf8ToWide(character), &replaced);
         if (replaced || back != std::string(1, char(byte))) {
           line.fate = Fate::kReported;
         } else {
@@ -361,7 +361,7 @@ std::string Encode(const GeneratedPlaylist& playlist) {
     case Encoding::kUtf16Be: {
       const bool little = playlist.encoding == Encoding::kUtf16Le;
       std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-      for (const wchar_t unit : host::Utf8ToWide(text)) {
+      for (const wchar_t unit : util::Utf8ToWide(text)) {
         const auto low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
         bytes += little ? std::string{low, high} : std::string{high, low};
       }
@@ -374,8 +374,8 @@ std::string Encode(const GeneratedPlaylist& playlist) {
       for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
         bool replaced = false;
         if (playlist.lines[i].marked) ansi += mark;
-        ansi += host::WideToAnsiReplacing(
-            host::Utf8ToWide(playlist.lines[i].text + playlist.line_ends[i]), &replaced);
+        ansi += util::WideToAnsiReplacing(
+            util::Utf8ToWide(playlist.lines[i].text + playlist.line_ends[i]), &replaced);
         if (replaced) {
           throw std::logic_error("an ANSI playlist with a character the code page lacks");
         }

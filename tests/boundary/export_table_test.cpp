@@ -29,7 +29,7 @@ const std::vector<host::ExportSlot> kExpected = {
 };
 
 std::filesystem::path ProgramFolder() {
-  return std::filesystem::path(host::ModuleFileName(nullptr)).parent_path();
+  return std::filesystem::path(util::ModuleFileName(nullptr)).parent_path();
 }
 
 PeExports ExportsOf(const std::string& file) {

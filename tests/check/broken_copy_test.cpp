@@ -22,7 +22,7 @@ namespace jek::check {
 namespace {
 
 std::filesystem::path ProgramFolder() {
-  return std::filesystem::path(host::ModuleFileName(nullptr)).parent_path();
+  return std::filesystem::path(util::ModuleFileName(nullptr)).parent_path();
 }
 
 std::filesystem::path BuiltPlugin() { return ProgramFolder() / "JEK_PL_M3U.dll"; }

@@ -75,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, FailureTextShows, ::testing::ValuesIn(kShown),
                            return name;
                          });
 
-TEST(FailureText, QuotedCutsALongTextAndSaysItsLength) {
-  EXPECT_EQ(Quoted("#EXTM3U\r\n"), "\"#EXTM3U\\r\\n\"");
-  EXPECT_EQ(Quoted(k4096), "\"" + std::string(kShownBytes, 'b') + "\"... (4096 bytes)");
+TEST(FailureText, ShownLiteralCutsALongTextAndSaysItsLength) {
+  EXPECT_EQ(ShownLiteral("#EXTM3U\r\n"), "\"#EXTM3U\\r\\n\"");
+  EXPECT_EQ(ShownLiteral(k4096), "\"" + std::string(kShownBytes, 'b') + "\"... (4096 bytes)");
 }
 
 }  // namespace

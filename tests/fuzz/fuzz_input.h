@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "tests/support/line_views.h"
+#include "util/lines.h"
 
 namespace jek::fuzz {
 
@@ -39,7 +39,7 @@ class FuzzInput {
     if (Exhausted()) return {};
     std::string_view rest(data_ + front_, back_ - front_);
     // LF alone ends a line, so that a CR reaches the plug-in inside its line.
-    const std::string_view line = testing::TakeLine(rest, "\n");
+    const std::string_view line = util::TakeLine(rest, "\n");
     front_ = back_ - rest.size();
     return line;
   }

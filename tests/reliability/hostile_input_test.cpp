@@ -18,9 +18,9 @@
 #include "tests/reliability/model/reference_integer.h"
 #include "tests/reliability/model/state_model.h"
 #include "tests/reliability/state_checks.h"
-#include "tests/support/line_views.h"
 #include "tests/support/memory_test.h"
 #include "tests/support/playlist_driver.h"
+#include "util/lines.h"
 #include "writer/playlist_writer.h"
 
 namespace jek {
@@ -136,7 +136,7 @@ TEST_F(HostileInputTest, EntriesOf64MiBAreWrittenAndReadBackWhole) {
   std::vector<Entry> entries;
   HeldText ext(".m3u");
   while (!text.empty()) {
-    HeldText line(testing::TakeLine(text));
+    HeldText line(util::TakeLine(text));
     ReadLine(state, line.get(), ext.get(), 1, 1);
     if (!state.OutPath) continue;
     entries.push_back(

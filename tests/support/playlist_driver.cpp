@@ -5,8 +5,8 @@
 
 #include "core/errors.h"
 #include "reader/line_reader.h"
-#include "tests/support/line_views.h"
 #include "tests/support/tracking_memory.h"
+#include "util/lines.h"
 #include "writer/playlist_writer.h"
 
 namespace jek::testing {
@@ -40,7 +40,7 @@ bool TakeEntry(PluginState& state, Entry& entry) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
-  const std::vector<std::string_view> views = SplitLineViews(text);
+  const std::vector<std::string_view> views = util::SplitLines(text);
   return {views.begin(), views.end()};
 }
 

@@ -88,7 +88,7 @@ int64_t TrackingMemory::LiveBlocks() const {
   return ledger_.LiveBlocks() + static_cast<int64_t>(adopted_.size());
 }
 
-host::LedgerCounts TrackingMemory::Counted() const {
+check::LedgerCounts TrackingMemory::Counted() const {
   const std::lock_guard hold(lock_);
   return ledger_.Counts() - base_;
 }
@@ -180,8 +180,8 @@ void* TrackingMemory::Resize(void* block, int32_t size) {
   if (!self.ledger_.Accepts(block)) return nullptr;
   if (!self.Admits(size)) return nullptr;
   // By default always move, so that no caller can keep a pointer into the old block.
-  return self.ledger_.Resize(block, size,
-                             self.move_on_resize_ ? &host::BlockLedger::MoveBlock : &ResizeInPlace);
+  return self.ledger_.Resize(
+      block, size, self.move_on_resize_ ? &check::BlockLedger::MoveBlock : &ResizeInPlace);
 }
 
 TrackingScope::TrackingScope() : previous_(&RoutedMemory()) {

@@ -112,16 +112,16 @@ class TrackingMemory {
   // Lock held.
   bool Admits(int32_t size);
   // What the ledger counted since ResetCounters.
-  host::LedgerCounts Counted() const;
+  check::LedgerCounts Counted() const;
   // Reads one counter under the lock.
   int64_t Read(const int64_t& counter) const;
 
   // The recorded blocks, without a guard behind them: a block ends where the
   // request did, so that the sanitizers see a write past it.
-  host::BlockLedger ledger_;
+  check::BlockLedger ledger_;
   // Held for the whole of each recorded call; guards the members that follow.
   mutable std::mutex lock_;
-  host::LedgerCounts base_;  // the ledger's counts at ResetCounters
+  check::LedgerCounts base_;  // the ledger's counts at ResetCounters
   std::unordered_set<const void*> adopted_;
   std::vector<int32_t> asked_;
   BlockCounts calls_;

@@ -118,7 +118,7 @@ TEST(JsonMemoryTest, ALongTitleThatIsNotAsciiCostsItsConversionOnly) {
   // The conversion to UTF-8 (through UTF-16) is the table's too.
   EXPECT_LE(written.peak_above_start, kFlatBytes + 6 * title.size());
   const nlohmann::json parsed = nlohmann::json::parse(written.json);
-  EXPECT_EQ(parsed["entries"][0]["title"], host::ToUtf8(title, CP_ACP));
+  EXPECT_EQ(parsed["entries"][0]["title"], util::ToUtf8(title, CP_ACP));
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/line_views.h"
 #include "tools/plhost/playlist_lines.h"
+#include "util/lines.h"
 
 namespace jek::plhost {
 namespace {
@@ -33,19 +33,36 @@ TEST(SplitLinesTest, EachKindOfBreakEndsALineAndOnlyTheBreakIsRemoved) {
       {"trailing blanks stay", "song.mp3  \r\n", {"song.mp3  "}},
   };
   for (const Case& c : cases) {
-    const auto views = testing::SplitLineViews(c.bytes);
+    const auto views = util::SplitLines(c.bytes);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.lines) << c.label;
   }
 }
 
 TEST(ExtensionOfTest, TakesTheLastDotOfTheFileName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"mix.m3u", ".m3u"}, {"C:\\lists\\mix.M3U", ".M3U"},
-      {"a.b\\mix", ""},    {"/home/x.y/list.m3u", ".m3u"},
-      {"list", ""},        {"list.tar.m3u", ".m3u"},
-      {"C:.m3u", ".m3u"},  {"dir/.m3u", ".m3u"},
+      {"mix.m3u", ".m3u"},
+      {"C:\\lists\\mix.M3U", ".M3U"},
+      {"a.b\\mix", ""},
+      {"/home/x.y/list.m3u", ".m3u"},
+      {"list", ""},
+      {"list.tar.m3u", ".m3u"},
+      {"C:.m3u", ".m3u"},
+      {"dir/.m3u", ".m3u"},
+      // Names of full stops alone, and names that end in one, have none.
+      {".", ""},
+      {"..", ""},
+      {"out.", ""},
+      {"dir\\..", ""},
+      {"a.m3u.", ""},
   };
-  for (const auto& [name, ext] : cases) EXPECT_EQ(ExtensionOf(name), ext) << name;
+  for (const auto& [name, ext] : cases) {
+    EXPECT_EQ(ExtensionOf(name), ext) << name;
+    // The UTF-16 paths of the file API have the same rules.
+    const std::string narrow_name = name, narrow_ext = ext;
+    EXPECT_EQ(ExtensionOf(std::wstring(narrow_name.begin(), narrow_name.end())),
+              std::wstring(narrow_ext.begin(), narrow_ext.end()))
+        << name;
+  }
 }
 
 }  // namespace

@@ -140,21 +140,15 @@ TEST(TemporaryNameTest, NamesTheFileAndTheRunAndStaysShort) {
 }
 
 TEST(LongPathFormTest, OnlyLongPathsTakeTheLongForm) {
-  EXPECT_EQ(host::LongPathForm(L"list.m3u"), L"list.m3u");
-  EXPECT_EQ(host::LongPathForm(L"C:\\lists\\list.m3u"), L"C:\\lists\\list.m3u");
+  EXPECT_EQ(util::LongPathForm(L"list.m3u"), L"list.m3u");
+  EXPECT_EQ(util::LongPathForm(L"C:\\lists\\list.m3u"), L"C:\\lists\\list.m3u");
   const std::wstring folder = L"C:\\" + std::wstring(150, L'a') + L"/" + std::wstring(150, L'b');
   EXPECT_EQ(
-      host::LongPathForm(folder + L"\\x.m3u"),
+      util::LongPathForm(folder + L"\\x.m3u"),
       L"\\\\?\\C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b') + L"\\x.m3u");
   const std::wstring share = L"\\\\server\\share\\" + std::wstring(300, L'c');
-  EXPECT_EQ(host::LongPathForm(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'c'));
-  EXPECT_EQ(host::LongPathForm(L"\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
-}
-
-TEST(ExtensionOfTest, NamesOfFullStopsAloneHaveNoExtension) {
-  const std::pair<const char*, const char*> cases[] = {
-      {".", ""}, {"..", ""}, {"out.", ""}, {"dir\\..", ""}, {"a.m3u.", ""}};
-  for (const auto& [name, ext] : cases) EXPECT_EQ(ExtensionOf(name), ext) << name;
+  EXPECT_EQ(util::LongPathForm(share), L"\\\\?\\UNC\\server\\share\\" + std::wstring(300, L'c'));
+  EXPECT_EQ(util::LongPathForm(L"\\\\?\\C:\\x"), L"\\\\?\\C:\\x");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tools/plhost/line_tally.h"
 #include "tools/plhost/playlist_lines.h"
 #include "tools/plhost/playlist_text.h"
+#include "util/byte_scan.h"
 
 namespace jek::plhost {
 namespace {
@@ -206,7 +207,7 @@ TEST(FindByteTest, FindsTheFirstFromWhereItIsAsked) {
       {"ab\0cd"s, '\0', 0, 2},
       {"abcdefgh", '#', 8, none},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindByte(c.bytes, c.byte, c.from), c.at) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(util::FindByte(c.bytes, c.byte, c.from), c.at) << c.bytes;
 }
 
 TEST(ParseEntryLineTest, EachFaultHasItsOwnMessage) {

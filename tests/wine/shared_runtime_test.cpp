@@ -29,7 +29,7 @@ constexpr wchar_t kSharedRuntime[] = L"libgcc_s_dw2-1.dll";
 
 // A file in this program's folder.
 std::filesystem::path Beside(const wchar_t* name) {
-  return std::filesystem::path(host::ModuleFileName(nullptr)).parent_path() / name;
+  return std::filesystem::path(util::ModuleFileName(nullptr)).parent_path() / name;
 }
 
 bool SharedRuntimeInProcess() { return GetModuleHandleW(kSharedRuntime) != nullptr; }

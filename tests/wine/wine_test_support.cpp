@@ -10,10 +10,10 @@ namespace jek::wine_test {
 std::string PluginPath() {
   // In the ANSI code page, as the narrow path arguments of the host library
   // and of std::filesystem take it.
-  std::wstring folder = host::ModuleFileName(nullptr);
+  std::wstring folder = util::ModuleFileName(nullptr);
   folder.resize(folder.find_last_of(L"\\/") + 1);
   bool replaced = false;
-  return host::WideToAnsiReplacing(folder, &replaced) + "JEK_PL_M3U.dll";
+  return util::WideToAnsiReplacing(folder, &replaced) + "JEK_PL_M3U.dll";
 }
 
 void CountingPluginTest::SetUp() {

@@ -15,6 +15,7 @@
 
 #include "tests/wine_stress/child_process.h"
 #include "tests/wine_stress/plugin_session.h"
+#include "util/lines.h"
 
 namespace jek::stress {
 namespace {
@@ -25,12 +26,7 @@ std::string PlhostPath() { return WindowsPath(JEK_PLHOST_EXE); }
 
 std::vector<std::string_view> LinesOf(std::string_view text) {
   std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
+  while (!text.empty()) lines.push_back(util::TakeLine(text, "\n"));
   return lines;
 }
 
@@ -153,17 +149,9 @@ std::string BinaryPlaylist() {
 void ReadDirectly(std::string_view bytes, std::vector<int>* entries, std::vector<int>* errors) {
   const Session s;
   int number = 0;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t end = bytes.find_first_of("\r\n", at);
-    std::size_t next = bytes.size();
-    if (end == std::string_view::npos) {
-      end = next;
-    } else {
-      next = end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
-    }
+  for (std::string_view rest = bytes; !rest.empty();) {
     ++number;
-    const host::HostText line = Text(bytes.substr(at, end - at));
+    const host::HostText line = Text(util::TakeLine(rest));
     if (Attempt([&] { s.In(line.Get()); }).raised) errors->push_back(number);
     host::HostText path = Text("");
     s.Plugin().Call(&PluginExports::Out_1, path.Var());
@@ -171,7 +159,6 @@ void ReadDirectly(std::string_view bytes, std::vector<int>* entries, std::vector
       entries->push_back(number);
       s.Clear();
     }
-    at = next;
   }
 }
 

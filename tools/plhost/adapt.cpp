@@ -8,28 +8,17 @@
 #include "tools/plhost/control_characters.h"
 #include "tools/plhost/info_line.h"
 #include "util/ascii.h"
+#include "util/hex.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
 
-bool IsAsciiLetter(char c) noexcept { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) noexcept {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (util::AsciiLower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-int HexValue(char c) noexcept {
-  if (IsDigit(c)) return c - '0';
-  const char lower = util::AsciiLower(c);
-  if (lower >= 'a' && lower <= 'f') return lower - 'a' + 10;
-  return -1;
-}
+using util::HexDigitValue;
+using util::IsAsciiDigit;
+using util::IsAsciiLetter;
+using util::StartsWithNoCase;
+using util::TrimBlanks;
 
 // The length of the UTF-8 character that `bytes` starts with; 0 when they
 // start with none.
@@ -54,12 +43,12 @@ std::string EscapedText(std::string_view bytes) {
       other += bytes[i++];
       continue;
     }
-    out += host::ToUtf8(other, CP_ACP);
+    out += util::ToUtf8(other, CP_ACP);
     other.clear();
     out.append(bytes.substr(i, length));
     i += length;
   }
-  return out + host::ToUtf8(other, CP_ACP);
+  return out + util::ToUtf8(other, CP_ACP);
 }
 
 // `text` with its percent escapes decoded (see EscapedText); a '%' that
@@ -69,9 +58,9 @@ std::string PercentDecoded(std::string_view text) {
   out.reserve(text.size());
   std::string escaped;  // the bytes of the escapes in a row so far
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      escaped += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+        HexDigitValue(text[i + 2]) >= 0) {
+      escaped += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
       i += 2;
       continue;
     }
@@ -86,8 +75,9 @@ std::string PercentDecoded(std::string_view text) {
 // stands ("%0D"); empty when none does.
 std::string ControlEscape(std::string_view url) {
   for (std::size_t i = 0; i + 2 < url.size(); ++i) {
-    if (url[i] != '%' || HexValue(url[i + 1]) < 0 || HexValue(url[i + 2]) < 0) continue;
-    if (IsControlCharacter(static_cast<char>(HexValue(url[i + 1]) * 16 + HexValue(url[i + 2])))) {
+    if (url[i] != '%' || HexDigitValue(url[i + 1]) < 0 || HexDigitValue(url[i + 2]) < 0) continue;
+    if (IsControlCharacter(
+            static_cast<char>(HexDigitValue(url[i + 1]) * 16 + HexDigitValue(url[i + 2])))) {
       return std::string(url.substr(i, 3));
     }
   }
@@ -146,7 +136,7 @@ bool IsDecimalNumber(std::string_view text) noexcept {
   const std::string_view fraction =
       point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
   const auto digits = [](std::string_view part) {
-    return std::all_of(part.begin(), part.end(), IsDigit);
+    return std::all_of(part.begin(), part.end(), IsAsciiDigit);
   };
   return whole.size() + fraction.size() > 0 && digits(whole) && digits(fraction);
 }
@@ -183,7 +173,7 @@ bool IsNetworkUrl(std::string_view line) noexcept {
   if (at == std::string_view::npos || at < 2 || !IsAsciiLetter(line[0])) return false;
   for (std::size_t i = 1; i < at; ++i) {
     const char c = line[i];
-    if (!IsAsciiLetter(c) && !IsDigit(c) && c != '+' && c != '-' && c != '.') return false;
+    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
   }
   return !StartsWithNoCase(line, "file://");
 }

@@ -23,6 +23,7 @@
 #include "tools/plhost/playlist_stream.h"
 #include "tools/plhost/playlist_text.h"
 #include "tools/plhost/worker_link.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -31,7 +32,8 @@ namespace {
 // What an #EXTINF: line held: "the title 'Song' and the duration 5".
 std::string InfoText(const AdaptedEntry& info) {
   std::string parts;
-  if (info.title && !TrimBlanks(*info.title).empty()) parts = "the title '" + *info.title + "'";
+  if (info.title && !util::TrimBlanks(*info.title).empty())
+    parts = "the title '" + *info.title + "'";
   if (info.duration != -1) {
     parts += (parts.empty() ? "" : " and ") + std::string("the duration ") +
              std::to_string(info.duration);
@@ -98,7 +100,7 @@ int RunAdapt(const host::Plugin& plugin, const Options& options) {
         return;
       }
       // A blank title is none: the entry gets the title the plug-in derives.
-      if (entry.title && TrimBlanks(*entry.title).empty()) entry.title.reset();
+      if (entry.title && util::TrimBlanks(*entry.title).empty()) entry.title.reset();
       if (entry.title) {
         auto ansi_title = ExactAnsi(*entry.title);
         if (const auto* error = std::get_if<AnsiLineError>(&ansi_title)) {

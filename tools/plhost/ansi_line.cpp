@@ -14,9 +14,9 @@ bool IsUtf8(std::string_view bytes) noexcept {
 std::variant<std::string, AnsiLineError> ExactAnsi(std::string_view utf8) {
   if (!IsUtf8(utf8)) return AnsiLineError{"bytes that are not UTF-8"};
   bool replaced = false;
-  std::string ansi = host::WideToAnsiReplacing(host::Utf8ToWide(utf8), &replaced);
+  std::string ansi = util::WideToAnsiReplacing(util::Utf8ToWide(utf8), &replaced);
   if (replaced) {
-    return AnsiLineError{"characters that code page " + std::to_string(host::AnsiCodePage()) +
+    return AnsiLineError{"characters that code page " + std::to_string(util::AnsiCodePage()) +
                          " cannot hold"};
   }
   return ansi;

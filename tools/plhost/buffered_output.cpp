@@ -68,7 +68,7 @@ void BufferedOutput::Write(std::string_view bytes) {
   if (bytes.empty()) return;
   if (console_) {
     const std::wstring wide =
-        code_page_ == CP_UTF8 ? host::Utf8ToWide(bytes) : host::Widen(bytes, code_page_);
+        code_page_ == CP_UTF8 ? util::Utf8ToWide(bytes) : util::Widen(bytes, code_page_);
     std::wstring_view rest(wide);
     while (!rest.empty()) {
       const DWORD chunk = rest.size() > 0x4000 ? 0x4000 : static_cast<DWORD>(rest.size());

@@ -37,7 +37,7 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
     }
     return kExitOk;
   }
-  const std::filesystem::path plugin = std::filesystem::absolute(host::Utf8ToWide(plugin_path));
+  const std::filesystem::path plugin = std::filesystem::absolute(util::Utf8ToWide(plugin_path));
   // A name no plug-in can have (a device's, one too long) is told before
   // the checker looks for the file; the checker tells every other reason.
   if (const auto problem = PluginNameProblem(plugin_path)) {
@@ -58,10 +58,10 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
     if (!options.names.empty()) throw UsageError("--in-process takes one check or none");
     status = check::RunChecks(plugin, report);
   } else {
-    const std::wstring self = host::ModuleFileName(nullptr);
+    const std::wstring self = util::ModuleFileName(nullptr);
     const auto command = [&](const std::string& name) {
       return L"\"" + self + L"\" --plugin \"" + plugin.wstring() + L"\" check --in-process " +
-             host::Utf8ToWide(name);
+             util::Utf8ToWide(name);
     };
     // Ctrl-C and Ctrl-Break end the checks' processes; the report then
     // names the checks that did not finish and ends with its summary.

@@ -82,7 +82,7 @@ WorkerOutput MakeOutput(const std::wstring& folder, std::size_t worker, const wc
         Handle(CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
   }
   if (output.read.value == INVALID_HANDLE_VALUE) {
-    throw FileError("cannot create a worker's file " + Quoted(host::WideToUtf8(name)) + ": " +
+    throw FileError("cannot create a worker's file " + Quoted(util::WideToUtf8(name)) + ": " +
                     host::SystemErrorText(GetLastError()));
   }
   return output;
@@ -142,8 +142,8 @@ std::wstring WorkerCommand(const Options& options, const std::string& plugin_pat
   }
   if (options.json && options.command == Command::kRead) args.emplace_back("--json");
   if (options.force) args.emplace_back("--force");
-  std::wstring line = Quote(host::ModuleFileName(nullptr));
-  for (const std::string& arg : args) line += L" " + Quote(host::Utf8ToWide(arg));
+  std::wstring line = Quote(util::ModuleFileName(nullptr));
+  for (const std::string& arg : args) line += L" " + Quote(util::Utf8ToWide(arg));
   return line;
 }
 

@@ -36,7 +36,7 @@ std::string OutName(const std::string& into, fs::path relative) {
   relative.replace_extension(kWrittenExtension);
   std::string out = into;
   if (!out.ends_with('\\') && !out.ends_with('/')) out += '\\';
-  return out + host::WideToUtf8(relative.make_preferred().wstring());
+  return out + util::WideToUtf8(relative.make_preferred().wstring());
 }
 
 uint64_t SizeOf(const std::wstring& name) {
@@ -60,7 +60,7 @@ std::optional<FileIdentity> FolderIdentity(const fs::path& path) {
 std::string NameBelow(const std::string& folder, const fs::path& relative) {
   std::string name = folder;
   if (!name.ends_with('\\') && !name.ends_with('/')) name += '\\';
-  return name + host::WideToUtf8(fs::path(relative).make_preferred().wstring());
+  return name + util::WideToUtf8(fs::path(relative).make_preferred().wstring());
 }
 
 // The playlists below `folder`, sorted by their path below it. A folder
@@ -69,7 +69,7 @@ std::string NameBelow(const std::string& folder, const fs::path& relative) {
 std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
   std::vector<fs::path> found;
   std::error_code error;
-  const fs::path root = host::Utf8ToWide(folder);
+  const fs::path root = util::Utf8ToWide(folder);
   // The folders that hold the entry being looked at, from `root` down:
   // their identities and their paths below it.
   std::vector<std::pair<std::optional<FileIdentity>, fs::path>> above{{FolderIdentity(root), {}}};
@@ -105,7 +105,7 @@ std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command
 std::wstring ComparedPath(const std::string& name) {
   std::error_code error;
   std::wstring full =
-      fs::absolute(host::Utf8ToWide(name), error).lexically_normal().make_preferred().wstring();
+      fs::absolute(util::Utf8ToWide(name), error).lexically_normal().make_preferred().wstring();
   if (error) return {};
   while (full.size() > 1 && full.back() == L'\\') full.pop_back();
   return Lower(full);
@@ -114,7 +114,7 @@ std::wstring ComparedPath(const std::string& name) {
 }  // namespace
 
 bool IsFolder(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(host::Utf8ToWide(name).c_str());
+  const DWORD attributes = GetFileAttributesW(util::Utf8ToWide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -123,15 +123,15 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   const bool writes = options.command != Command::kRead;
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
-      const fs::path name = fs::path(host::Utf8ToWide(given)).filename();
+      const fs::path name = fs::path(util::Utf8ToWide(given)).filename();
       files.push_back({given, writes ? OutName(options.into, name) : std::string(),
-                       SizeOf(host::Utf8ToWide(given))});
+                       SizeOf(util::Utf8ToWide(given))});
       continue;
     }
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
       const std::string in = NameBelow(given, relative);
       files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(host::Utf8ToWide(in))});
+                       SizeOf(util::Utf8ToWide(in))});
     }
   }
   // Two INs into one OUT would leave one of them unwritten, whichever came
@@ -139,7 +139,7 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   std::map<std::wstring, const CollectionFile*> outs;
   for (const CollectionFile& file : files) {
     if (!writes) break;
-    const auto [at, fresh] = outs.emplace(Lower(host::Utf8ToWide(file.out)), &file);
+    const auto [at, fresh] = outs.emplace(Lower(util::Utf8ToWide(file.out)), &file);
     if (!fresh) {
       throw UsageError(Quoted(at->second->in) + " and " + Quoted(file.in) +
                        " would both be written to " + Quoted(file.out) + "; give them in two runs");
@@ -189,11 +189,11 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
 void MakeOutFolders(const std::vector<CollectionFile>& files) {
   for (const CollectionFile& file : files) {
     if (file.out.empty()) continue;
-    const fs::path folder = fs::path(host::Utf8ToWide(file.out)).parent_path();
+    const fs::path folder = fs::path(util::Utf8ToWide(file.out)).parent_path();
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-      throw FileError("cannot make the folder " + Quoted(host::WideToUtf8(folder.wstring())) +
+      throw FileError("cannot make the folder " + Quoted(util::WideToUtf8(folder.wstring())) +
                       ": " + error.message());
     }
   }

@@ -76,12 +76,12 @@ std::string RawFormatText(const host::Plugin& plugin,
 }
 
 std::string IdentityText(const host::Plugin& plugin, void (__stdcall* PluginExports::*fn)(char**)) {
-  return host::ToUtf8(RawIdentityText(plugin, fn), kIdentityCodePage);
+  return util::ToUtf8(RawIdentityText(plugin, fn), kIdentityCodePage);
 }
 
 std::string FormatText(const host::Plugin& plugin,
                        void (__stdcall* PluginExports::*fn)(char**, uint32_t), uint32_t format) {
-  return host::ToUtf8(RawFormatText(plugin, fn, format), kIdentityCodePage);
+  return util::ToUtf8(RawFormatText(plugin, fn, format), kIdentityCodePage);
 }
 
 uint32_t FormatCount(const host::Plugin& plugin) {
@@ -125,7 +125,7 @@ void ReportExtension(const host::Plugin& plugin, const std::string& file, const 
 
 std::string VersionSection(const std::string& plugin_path) {
   std::string out = "version resource:\n";
-  const host::VersionResource version = host::ReadVersionResource(host::Utf8ToWide(plugin_path));
+  const host::VersionResource version = host::ReadVersionResource(util::Utf8ToWide(plugin_path));
   const VS_FIXEDFILEINFO& f = version.fixed;
   out += "  file version     " + VersionText(f.dwFileVersionMS, f.dwFileVersionLS) + "\n";
   out += "  product version  " + VersionText(f.dwProductVersionMS, f.dwProductVersionLS) + "\n";
@@ -137,7 +137,7 @@ std::string VersionSection(const std::string& plugin_path) {
            std::to_string(code_page) + "\n";
   }
   for (const auto& [key, value] : version.strings) {
-    out += "  " + host::WideToUtf8(key) + " = " + host::WideToUtf8(value) + "\n";
+    out += "  " + util::WideToUtf8(key) + " = " + util::WideToUtf8(value) + "\n";
   }
   return out;
 }

@@ -5,8 +5,8 @@
 
 #include "host/windows_api.h"
 #include "tools/plhost/buffered_output.h"
-#include "tools/plhost/control_escapes.h"
 #include "util/console.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -24,7 +24,7 @@ void WriteOut(std::string_view utf8) {
 }
 
 void WriteErr(std::string_view message) {
-  const std::string shown = EscapeControls(message, LineFeeds::kKept);
+  const std::string shown = util::EscapeControls(message, util::LineFeeds::kKept);
   std::string_view utf8 = shown;
   HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD written = 0;
@@ -34,7 +34,7 @@ void WriteErr(std::string_view message) {
       wide = L"\r" + std::wstring(transient_width, L' ') + L"\r";
       transient_width = 0;
     }
-    wide += host::Utf8ToWide(utf8);
+    wide += util::Utf8ToWide(utf8);
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;
   }
@@ -45,9 +45,7 @@ void WriteErr(std::string_view message) {
   }
 }
 
-std::string Quoted(const std::string& text) { return "'" + ShownName(text) + "'"; }
-
-std::string ShownName(const std::string& name) { return EscapeControls(name); }
+std::string ShownName(const std::string& name) { return util::EscapeControls(name); }
 
 std::string Counted(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

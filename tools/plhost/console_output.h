@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/quoting.h"
+
 namespace jek::plhost {
 
 // Writes UTF-8 text to standard output through StandardOutput() and flushes
@@ -21,9 +23,8 @@ void WriteOut(std::string_view utf8);
 // report it).
 void WriteErr(std::string_view message);
 
-// `text` in single quotes, as messages name files: 'out.m3u', a line feed
-// in the name shown as \x0A (ShownName). Throws std::bad_alloc.
-std::string Quoted(const std::string& text);
+// Names in single quotes as messages show them: 'out.m3u'.
+using util::Quoted;
 
 // A file's name as a message shows it, every control character escaped
 // (EscapeControls). Throws std::bad_alloc.

@@ -7,16 +7,17 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/info_line.h"
+#include "util/ascii.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
 
 // `ansi` (ANSI code page) in single quotes, in UTF-8.
-std::string QuotedAnsi(std::string_view ansi) { return "'" + host::ToUtf8(ansi, CP_ACP) + "'"; }
+std::string QuotedAnsi(std::string_view ansi) { return "'" + util::ToUtf8(ansi, CP_ACP) + "'"; }
 
 bool IsMediaLine(std::string_view line) noexcept {
-  const std::string_view text = TrimBlanks(line);
+  const std::string_view text = util::TrimBlanks(line);
   return !text.empty() && text.front() != '#';
 }
 
@@ -38,7 +39,7 @@ std::string InfoText(const InfoLine& info) {
   const std::optional<int32_t> seconds = DurationSeconds(info.duration);
   if (seconds && *seconds != -1) {
     what += std::string(what.empty() ? "the duration " : " and the duration ") +
-            host::ToUtf8(info.duration, CP_ACP);
+            util::ToUtf8(info.duration, CP_ACP);
   }
   return what;
 }
@@ -87,7 +88,7 @@ void ConversionAudit::Feed(int64_t number, std::string_view line, const Entry* e
 }
 
 void ConversionAudit::LoseLine(int64_t number, std::string_view line, bool raised) {
-  const std::string_view text = TrimBlanks(line);
+  const std::string_view text = util::TrimBlanks(line);
   if (text.empty() || text == "#EXTM3U") return;
   if (text.front() != '#') {
     Lose(number, kDropped, &ConversionTally::lines_dropped);

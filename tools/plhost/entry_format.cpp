@@ -8,19 +8,18 @@
 #include <cstring>
 
 #include "host/windows_api.h"
-#include "tools/plhost/control_escapes.h"
 #include "util/ascii.h"
 #include "util/byte_scan.h"
+#include "util/hex.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
 
-constexpr char kLowerHex[] = "0123456789abcdef";
-
 // `ansi` as UTF-8; ASCII is the same bytes in every ANSI code page.
 std::string Utf8Of(std::string_view ansi) {
-  return util::IsAscii(ansi) ? std::string(ansi) : host::ToUtf8(ansi, CP_ACP);
+  return util::IsAscii(ansi) ? std::string(ansi) : util::ToUtf8(ansi, CP_ACP);
 }
 
 // Characters, not bytes, so that columns line up for non-ASCII titles.
@@ -43,7 +42,7 @@ void PadLeft(std::string& out, const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::string ShownText(std::string_view ansi) { return EscapeControls(Utf8Of(ansi)); }
+std::string ShownText(std::string_view ansi) { return util::EscapeControls(Utf8Of(ansi)); }
 
 namespace {
 
@@ -95,8 +94,8 @@ char* EscapeJsonPiece(char* out, std::string_view text, bool ascii_only) noexcep
       *out++ = 'u';
       *out++ = '0';
       *out++ = '0';
-      *out++ = kLowerHex[c >> 4];
-      *out++ = kLowerHex[c & 0xF];
+      *out++ = util::kLowerHexDigits[c >> 4];
+      *out++ = util::kLowerHexDigits[c & 0xF];
     }
   }
 }
@@ -206,7 +205,7 @@ char* JsonWriter::String(char* out, std::string_view ansi, std::size_t after) {
   }
   std::string_view utf8 = ansi;
   if (util::FindNonAscii(ansi.data(), ansi.data() + ansi.size()) != ansi.data() + ansi.size()) {
-    converted_ = host::ToUtf8(ansi, CP_ACP);
+    converted_ = util::ToUtf8(ansi, CP_ACP);
     utf8 = converted_;
   }
   out = out_->Room(1);

@@ -40,7 +40,7 @@ void ThrowFileError(const std::string& what, const std::string& after) {
 }
 
 std::wstring FileApiPath(const std::string& path) {
-  return host::LongPathForm(host::Utf8ToWide(path));
+  return util::LongPathForm(util::Utf8ToWide(path));
 }
 
 FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& information) noexcept {
@@ -92,7 +92,7 @@ void RequireFile(const std::string& path) {
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     throw FileError(Quoted(path) + " is a folder, not a playlist file");
   }
-  RequireOneFileAnswers(path, host::FullPath(host::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
+  RequireOneFileAnswers(path, util::FullPath(util::Utf8ToWide(path)), NameCase::kOpenedAsNamed);
 }
 
 namespace {
@@ -164,15 +164,6 @@ void InputFile::RequireUnchanged() const {
                        " (another program changed it, its name or its attributes after plhost "
                        "opened it: its time of last change moved)");
   }
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  InputFile file(path);
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(file.size()));
-  char buffer[65536];
-  while (const std::size_t got = file.Read(buffer, sizeof buffer)) bytes.append(buffer, got);
-  return bytes;
 }
 
 }  // namespace jek::plhost

@@ -33,7 +33,7 @@ class InputChanged : public FileError {
 // after).
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& after = "");
 
-// `path` (UTF-8) as the wide-character file API takes it (host::LongPathForm).
+// `path` (UTF-8) as the wide-character file API takes it (util::LongPathForm).
 std::wstring FileApiPath(const std::string& path);
 
 // Which file a handle is open on: the volume's serial number and the file's
@@ -90,8 +90,5 @@ class InputFile {
   int64_t changed_ = 0;
   std::optional<FileIdentity> identity_;
 };
-
-// The bytes of the file at `path`. Throws FileError.
-std::string ReadWholeFile(const std::string& path);
 
 }  // namespace jek::plhost

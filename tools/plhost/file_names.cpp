@@ -8,6 +8,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_system.h"
 #include "util/ascii.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
@@ -73,12 +74,6 @@ bool ColonPastDrive(std::string_view path) {
   return path.find(':') != std::string_view::npos;
 }
 
-struct FindTraits {
-  using Value = HANDLE;
-  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
-};
-
 }  // namespace
 
 std::optional<std::string> DeviceName(std::string_view path) {
@@ -87,10 +82,7 @@ std::optional<std::string> DeviceName(std::string_view path) {
   // Windows drops there.
   part = part.substr(0, part.find_first_of(".:"));
   while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-  std::string upper(part);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = util::AsciiUpper(part);
   for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (upper == device) return upper;
   }
@@ -132,8 +124,8 @@ std::wstring LongPathOf(const std::wstring& full_path) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  const std::wstring a_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(a))));
-  const std::wstring b_path = LongPathOf(host::FullPath(PlainPath(host::Utf8ToWide(b))));
+  const std::wstring a_path = LongPathOf(util::FullPath(PlainPath(util::Utf8ToWide(a))));
+  const std::wstring b_path = LongPathOf(util::FullPath(PlainPath(util::Utf8ToWide(b))));
   return CompareStringOrdinal(a_path.c_str(), static_cast<int>(a_path.size()), b_path.c_str(),
                               static_cast<int>(b_path.size()), TRUE) == CSTR_EQUAL;
 }
@@ -173,17 +165,17 @@ void RequireOneFileAnswers(const std::string& path, const std::wstring& api_path
   std::wstring pattern = folder + name;
   pattern.back() = L'?';
   WIN32_FIND_DATAW found{};
-  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
+  const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   std::vector<std::string> answering;
   do {
     const std::wstring_view entry = found.cFileName;
     if (CompareStringOrdinal(entry.data(), static_cast<int>(entry.size()), name.data(),
                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL) {
-      answering.push_back(Quoted(host::WideToUtf8(entry)));
+      answering.push_back(Quoted(util::WideToUtf8(entry)));
     }
   } while (FindNextFileW(find.get(), &found));
-  const std::string exact = Quoted(host::WideToUtf8(name));
+  const std::string exact = Quoted(util::WideToUtf8(name));
   const bool named = std::find(answering.begin(), answering.end(), exact) != answering.end();
   if (answering.size() == 1 && name_case == NameCase::kExact && !named) {
     throw FileError(Quoted(path) + " is not there, but " + answering.front() +

@@ -6,6 +6,8 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_names.h"
+#include "tools/plhost/file_system.h"
+#include "tools/plhost/playlist_lines.h"
 #include "util/grown_text.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
@@ -31,7 +33,7 @@ std::size_t NameStart(const std::wstring& path) {
 }
 
 // A path for messages.
-std::string Shown(const std::wstring& path) { return host::WideToUtf8(PlainPath(path)); }
+std::string Shown(const std::wstring& path) { return util::WideToUtf8(PlainPath(path)); }
 
 // The file a symbolic link at `path` leads to, as a full path; empty when
 // it leads nowhere.
@@ -108,12 +110,6 @@ bool BeforeThisRun(const FILETIME& written) {
   return CompareFileTime(&written, &created) < 0;
 }
 
-struct FindTraits {
-  using Value = HANDLE;
-  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
-  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
-};
-
 // Tells of each file in `folder` (the file API's form, ending in a separator
 // or empty) named like the temporary file of a plhost run that is not
 // running here, and how to remove it. The process id in the name proves
@@ -129,7 +125,7 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
   WIN32_FIND_DATAW found{};
   const std::wstring pattern =
       folder + L".*" + std::wstring(kTempMark) + L"*" + std::wstring(kTempEnd);
-  const host::UniqueResource<FindTraits> find(FindFirstFileW(pattern.c_str(), &found));
+  const UniqueFind find(FindFirstFileW(pattern.c_str(), &found));
   if (!find.valid()) return;
   do {
     const std::wstring name = found.cFileName;
@@ -139,7 +135,7 @@ void ReportLeftTemporaries(const std::wstring& folder, const std::string& shown_
         (HeldOpen(folder + name) || !BeforeThisRun(found.ftLastWriteTime))) {
       continue;
     }
-    const std::string shown = shown_folder + host::WideToUtf8(name);
+    const std::string shown = shown_folder + util::WideToUtf8(name);
     WriteErr("plhost: " + Quoted(shown) +
              " looks left by a plhost run that was stopped; plhost removes no file it did not "
              "make, so it is still there (del \"" +
@@ -207,13 +203,6 @@ namespace {
 
 // The extension of the last part of `path` ("." and what follows the last
 // full stop), empty when it has none.
-std::wstring_view ExtensionOfName(std::wstring_view path) {
-  const std::size_t name = path.find_last_of(L"\\/");
-  const std::size_t dot = path.rfind(L'.');
-  if (dot == std::wstring_view::npos || (name != std::wstring_view::npos && dot < name)) return {};
-  return path.substr(dot);
-}
-
 }  // namespace
 
 FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
@@ -223,36 +212,36 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   } catch (const FileError& error) {
     RefuseName(error);
   }
-  std::wstring target = host::FullPath(host::Utf8ToWide(path));
+  std::wstring target = util::FullPath(util::Utf8ToWide(path));
   bool linked = false;
-  DWORD attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
+  DWORD attributes = GetFileAttributesW(util::LongPathForm(target).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // A link (a reparse point on Windows, a symbolic link that Wine shows
     // as a plain file) is replaced at its target, so that it stays a link.
-    const std::wstring final_path = LinkTarget(host::LongPathForm(target));
+    const std::wstring final_path = LinkTarget(util::LongPathForm(target));
     if (final_path.empty() && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       throw FileError(Quoted(path) +
                       " is a link whose target cannot be found; it was left as it is");
     }
     if (!final_path.empty()) {
-      const std::wstring plain = host::FullPath(PlainPath(final_path));
+      const std::wstring plain = util::FullPath(PlainPath(final_path));
       if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
                                static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
         // The file replaced is the target: the extension that made OUT a
         // playlist of the plug-in's must be the target's too, or a link
         // would let any file (another player's playlist, IN itself) be
         // written over as one.
-        const std::wstring_view link_ext = ExtensionOfName(target);
-        const std::wstring_view target_ext = ExtensionOfName(plain);
+        const std::wstring_view link_ext = ExtensionOf(target);
+        const std::wstring_view target_ext = ExtensionOf(plain);
         if (CompareStringOrdinal(link_ext.data(), static_cast<int>(link_ext.size()),
                                  target_ext.data(), static_cast<int>(target_ext.size()),
                                  TRUE) != CSTR_EQUAL) {
-          throw FileError(Quoted(path) + " is a link to " + Quoted(host::WideToUtf8(plain)) +
+          throw FileError(Quoted(path) + " is a link to " + Quoted(util::WideToUtf8(plain)) +
                           ", which has another extension; it was left as it is");
         }
         target = plain;
         linked = true;
-        attributes = GetFileAttributesW(host::LongPathForm(target).c_str());
+        attributes = GetFileAttributesW(util::LongPathForm(target).c_str());
       }
     }
   } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
@@ -262,7 +251,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
     if (error == ERROR_INVALID_NAME) {
       throw FileError(InvalidNameText(path) + "; no file was changed");
     }
-    const FileHandle probe(Files().Open(host::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
+    const FileHandle probe(Files().Open(util::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
                                         OPEN_EXISTING, 0));
     if (probe.valid()) {
       if (const auto kind = NotADiskFile(probe.get())) {
@@ -278,7 +267,7 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   // long name, which the rename would otherwise take from it.
   if (attributes != INVALID_FILE_ATTRIBUTES && !linked) target = LongPathOf(target);
   // MoveFileExW and the identity checks want full paths.
-  target_ = host::LongPathForm(target);
+  target_ = util::LongPathForm(target);
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
       throw FileError(Quoted(path) + " is a folder; it cannot be replaced by a playlist");
@@ -318,10 +307,10 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   const std::size_t name_start = NameStart(target);
   const std::wstring folder = target.substr(0, name_start);
   // Messages name the folder as given, or the link target's.
-  const std::wstring given = host::Utf8ToWide(path);
+  const std::wstring given = util::Utf8ToWide(path);
   const std::string shown_folder =
-      linked ? Shown(folder) : host::WideToUtf8(given.substr(0, NameStart(given)));
-  ReportLeftTemporaries(host::LongPathForm(folder), shown_folder);
+      linked ? Shown(folder) : util::WideToUtf8(given.substr(0, NameStart(given)));
+  ReportLeftTemporaries(util::LongPathForm(folder), shown_folder);
   // Made, and named to Ctrl-C's ending, as one piece of work: no ending
   // comes between, which would leave the file unknown to it.
   const UncutWork uncut;
@@ -353,8 +342,8 @@ void FileReplacement::CreateTemporary(const std::wstring& folder, const std::wst
                                       const std::string& shown_folder) {
   for (unsigned attempt = 0; attempt < kTempAttempts; ++attempt) {
     const std::wstring temp_name = TemporaryName(name, GetCurrentProcessId(), attempt);
-    temp_ = host::LongPathForm(folder + temp_name);
-    temp_name_ = shown_folder + host::WideToUtf8(temp_name);
+    temp_ = util::LongPathForm(folder + temp_name);
+    temp_name_ = shown_folder + util::WideToUtf8(temp_name);
     // A new file or none: a file of that name is never touched.
     file_ = FileHandle(
         Files().Open(temp_, GENERIC_WRITE | DELETE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL));

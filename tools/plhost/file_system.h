@@ -69,4 +69,12 @@ struct FileSystemHandleTraits {
 };
 using FileHandle = host::UniqueResource<FileSystemHandleTraits>;
 
+// A search of a folder (FindFirstFileW), closed with FindClose.
+struct FindTraits {
+  using Value = HANDLE;
+  static Value Empty() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool Close(Value find) noexcept { return FindClose(find) != 0; }
+};
+using UniqueFind = host::UniqueResource<FindTraits>;
+
 }  // namespace jek::plhost

@@ -4,18 +4,18 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "tools/plhost/playlist_lines.h"
+#include "util/ascii.h"
+#include "util/byte_scan.h"
 
 namespace jek::plhost {
 namespace {
 
 constexpr std::string_view kMarker = "#EXTINF:";
 
-bool IsBlankChar(char c) noexcept { return c == ' ' || c == '\t'; }
-
-char AsciiUpper(char c) noexcept {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using util::AsciiUpper;
+using util::FindByte;
+using util::IsAsciiBlank;
+using util::TrimBlanks;
 
 // The position of the marker in any case, or npos. Every line of a
 // conversion comes here, so the '#' it starts with is looked for first.
@@ -32,12 +32,6 @@ std::size_t FindMarker(std::string_view line) noexcept {
 
 }  // namespace
 
-std::string_view TrimBlanks(std::string_view text) noexcept {
-  while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept {
   const std::size_t at = FindMarker(line);
   if (at == std::string_view::npos) return std::nullopt;
@@ -45,9 +39,9 @@ std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept {
   info.exact_marker = line.substr(at, kMarker.size()) == kMarker;
   std::string_view rest = line.substr(at + kMarker.size());
   std::size_t i = 0;
-  while (i < rest.size() && IsBlankChar(rest[i])) ++i;
+  while (i < rest.size() && IsAsciiBlank(rest[i])) ++i;
   const std::size_t duration_start = i;
-  while (i < rest.size() && !IsBlankChar(rest[i]) && rest[i] != ',') ++i;
+  while (i < rest.size() && !IsAsciiBlank(rest[i]) && rest[i] != ',') ++i;
   info.duration = rest.substr(duration_start, i - duration_start);
   const std::size_t attributes_start = i;
   bool quoted = false;

@@ -29,7 +29,4 @@ std::optional<InfoLine> ParseInfoLine(std::string_view line) noexcept;
 // bits. Never throws.
 std::optional<int32_t> DurationSeconds(std::string_view text) noexcept;
 
-// `text` without leading and trailing blanks. Never throws.
-std::string_view TrimBlanks(std::string_view text) noexcept;
-
 }  // namespace jek::plhost

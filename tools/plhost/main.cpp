@@ -11,6 +11,6 @@
 // Wide arguments, so that file names outside the ANSI code page arrive whole.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(jek::host::WideToUtf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(jek::util::WideToUtf8(argv[i]));
   return jek::plhost::RunPlhost(args);
 }

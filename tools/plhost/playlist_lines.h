@@ -6,17 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "util/byte_scan.h"
+
 namespace jek::plhost {
-
-// The position of the first `byte` in `bytes` from `from`, or npos
-// (util::FindByte: the C library's memchr under Wine looks at one byte a
-// step). Never throws.
-std::size_t FindByte(std::string_view bytes, char byte, std::size_t from = 0) noexcept;
-
-// The position of the first CR or LF in `text` from `from`, or text.size().
-// Never throws.
-std::size_t FindLineBreak(std::string_view text, std::size_t from) noexcept;
-std::size_t FindLineBreak(std::wstring_view text, std::size_t from) noexcept;
 
 // The same split over text that arrives in blocks: Feed each block in order,
 // then Finish. `sink(line)` is called for every line as soon as its break
@@ -37,7 +29,8 @@ class BlockLineSplitter {
     }
     const Char* const data = block.data();
     const std::size_t size = block.size();
-    for (std::size_t i = FindLineBreak(block, start); i < size; i = FindLineBreak(block, start)) {
+    for (std::size_t i = util::FindLineBreak(block, start); i < size;
+         i = util::FindLineBreak(block, start)) {
       const Char c = data[i];
       if (held_.empty()) {
         sink(View(data + start, i - start));
@@ -72,10 +65,31 @@ class BlockLineSplitter {
   bool after_cr_ = false;         // the last block ended in CR: a first LF belongs to it
 };
 
-// The extension of a file name with its full stop (".m3u"): the text from the
-// last '.' after the last '\', '/' or ':'; empty when there is none, and for
-// the names "." and ".." and a name that ends in a full stop (Windows drops
-// trailing full stops from file names).
-std::string_view ExtensionOf(std::string_view file_name) noexcept;
+namespace detail {
+template <class Char>
+constexpr std::basic_string_view<Char> ExtensionOf(std::basic_string_view<Char> file_name,
+                                                   std::basic_string_view<Char> separators) {
+  using View = std::basic_string_view<Char>;
+  const std::size_t name_start = file_name.find_last_of(separators);
+  const std::size_t dot = file_name.rfind(Char('.'));
+  if (dot == View::npos) return {};
+  if (name_start != View::npos && dot < name_start) return {};
+  if (dot + 1 == file_name.size()) return {};
+  return file_name.substr(dot);
+}
+}  // namespace detail
+
+// The extension of a file name or path with its full stop (".m3u"): the text
+// from the last '.' after the last '\', '/' or ':'; empty when there is none,
+// and for the names "." and ".." and a name that ends in a full stop
+// (Windows drops trailing full stops from file names). The same rules for
+// the UTF-8 names of the command line and the UTF-16 paths of the file API.
+// Never throws.
+constexpr std::string_view ExtensionOf(std::string_view file_name) noexcept {
+  return detail::ExtensionOf(file_name, std::string_view("\\/:"));
+}
+constexpr std::wstring_view ExtensionOf(std::wstring_view file_name) noexcept {
+  return detail::ExtensionOf(file_name, std::wstring_view(L"\\/:"));
+}
 
 }  // namespace jek::plhost

@@ -33,7 +33,7 @@ void WarnOfNotice(const std::string& file, TextNotice notice, TextEncoding encod
 }
 
 void ReportRaisedLine(const std::string& file, int64_t line, const host::PluginException& error) {
-  ReportLineError(file, line, host::ToUtf8(error.Message(), CP_ACP));
+  ReportLineError(file, line, util::ToUtf8(error.Message(), CP_ACP));
 }
 
 LineTally StreamPlaylist(const host::Plugin& plugin, host::ReadFlags flags, const std::string& file,

@@ -6,6 +6,7 @@
 #include "host/windows_api.h"
 #include "tools/plhost/ansi_line.h"
 #include "util/ascii.h"
+#include "util/byte_scan.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -17,7 +18,7 @@ constexpr std::string_view kUtf16BeBom = "\xFE\xFF";
 constexpr wchar_t kWideBom = L'\xFEFF';
 
 std::string ReplacedMessage() {
-  return "characters that code page " + std::to_string(host::AnsiCodePage()) +
+  return "characters that code page " + std::to_string(util::AnsiCodePage()) +
          " cannot hold were replaced";
 }
 
@@ -70,7 +71,7 @@ void PlaylistDecoder::Start(std::string_view head) {
 void PlaylistDecoder::Decode(std::string_view bytes) {
   switch (encoding_) {
     case TextEncoding::kAnsi:
-      if (!nul_seen_ && FindByte(bytes, '\0') != std::string_view::npos) {
+      if (!nul_seen_ && util::FindByte(bytes, '\0') != std::string_view::npos) {
         nul_seen_ = true;
         on_notice_(TextNotice::kNulWithoutBom);
       }
@@ -127,7 +128,7 @@ std::wstring_view PlaylistDecoder::WithoutMarks(std::wstring_view line) {
 void PlaylistDecoder::AnsiLine(std::string_view line) {
   line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8 && !util::IsAscii(line) && !IsUtf8(line)) {
-    on_line_(++number_, host::ToUtf8(line, CP_ACP), {});
+    on_line_(++number_, util::ToUtf8(line, CP_ACP), {});
     return;
   }
   on_line_(++number_, line, {});
@@ -141,7 +142,7 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
     return;
   }
   bool replaced = false;
-  const std::string ansi = host::WideToAnsiReplacing(host::Utf8ToWide(line), &replaced);
+  const std::string ansi = util::WideToAnsiReplacing(util::Utf8ToWide(line), &replaced);
   if (!IsUtf8(line)) {
     on_line_(++number_, ansi, "bytes that are not UTF-8 were replaced");
   } else {
@@ -152,11 +153,11 @@ void PlaylistDecoder::Utf8Line(std::string_view line) {
 void PlaylistDecoder::WideLine(std::wstring_view line) {
   line = WithoutMarks(line);
   if (form_ == LineForm::kUtf8) {
-    on_line_(++number_, host::WideToUtf8(line), {});
+    on_line_(++number_, util::WideToUtf8(line), {});
     return;
   }
   bool replaced = false;
-  const std::string ansi = host::WideToAnsiReplacing(line, &replaced);
+  const std::string ansi = util::WideToAnsiReplacing(line, &replaced);
   on_line_(++number_, ansi, replaced ? ReplacedMessage() : std::string());
 }
 

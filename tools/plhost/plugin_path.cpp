@@ -21,7 +21,7 @@ namespace {
 
 }  // namespace
 
-std::string DefaultPluginPath() { return host::WideToUtf8(host::BesideProgram(L"JEK_PL_M3U.dll")); }
+std::string DefaultPluginPath() { return util::WideToUtf8(util::BesideProgram(L"JEK_PL_M3U.dll")); }
 
 std::optional<std::string> PluginNameProblem(const std::string& path) {
   if (const auto device = DeviceName(path)) {
@@ -32,7 +32,7 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
 
 std::optional<std::string> UnloadablePlugin(const std::string& path) {
   if (auto problem = PluginNameProblem(path)) return problem;
-  return check::UnloadableReason(std::filesystem::absolute(host::Utf8ToWide(path)));
+  return check::UnloadableReason(std::filesystem::absolute(util::Utf8ToWide(path)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,
@@ -40,7 +40,7 @@ host::Plugin LoadPlugin(const std::string& path,
   if (const auto problem = PluginNameProblem(path)) Fail(path, *problem);
   // The full path: for a relative one LoadLibraryW would search the folder
   // of plhost.exe first, and load the DLL there that has the same name.
-  const std::wstring file = host::LongPathForm(host::FullPath(host::Utf8ToWide(path)));
+  const std::wstring file = util::LongPathForm(util::FullPath(util::Utf8ToWide(path)));
   const DWORD attributes = GetFileAttributesW(file.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
@@ -48,14 +48,13 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       Fail(path, check::LoadFailureReason(error));
     }
-    Fail(path, check::FilledSystemText(error, path));
+    Fail(path, host::SystemErrorText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
   // LoadLibraryW adds ".dll" to a name without an extension; a final full
   // stop keeps the name as it is (the "\\?\" form is taken as it is).
   const bool plain_form = !file.starts_with(L"\\\\?\\");
-  const std::wstring name =
-      plain_form && ExtensionOf(host::WideToUtf8(file)).empty() ? file + L"." : file;
+  const std::wstring name = plain_form && ExtensionOf(file).empty() ? file + L"." : file;
   try {
     // A fault of the plug-in stops plhost with one line that names the export.
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
@@ -66,15 +65,15 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error.code() == ERROR_MOD_NOT_FOUND) {
       // The file is there: what is missing is a DLL it imports.
       Fail(path, "a DLL that it needs cannot be found (" +
-                     check::FilledSystemText(error.code(), path) + ")");
+                     host::SystemErrorText(error.code(), path) + ")");
     }
-    if (error.code() != 0) Fail(path, check::FilledSystemText(error.code(), path));
+    if (error.code() != 0) Fail(path, host::SystemErrorText(error.code(), path));
     // An export without an address, named with the path as given rather
     // than the full path the host library was handed.
     if (error.missing_export() != nullptr) {
       throw PluginLoadError("the plug-in '" + path + "' " + error.export_problem());
     }
-    throw PluginLoadError(host::ToUtf8(error.what(), CP_ACP));
+    throw PluginLoadError(util::ToUtf8(error.what(), CP_ACP));
   }
 }
 

@@ -64,7 +64,7 @@ void ProgressLine::UpdateWith(const std::string& detail) noexcept {
 
 void ProgressLine::Show(const std::string& detail) noexcept {
   try {
-    std::wstring wide = host::Utf8ToWide("plhost: " + what_ + ": " + detail);
+    std::wstring wide = util::Utf8ToWide("plhost: " + what_ + ": " + detail);
     const std::size_t width = wide.size();
     if (width < shown_width_) wide.append(shown_width_ - width, L' ');
     ShowOnConsole(L"\r" + wide);

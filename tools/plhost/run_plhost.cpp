@@ -89,7 +89,7 @@ int Guarded(Run&& run) {
     return EndWith(kExitSomeFailed, error.what());
   } catch (const host::PluginException& error) {
     // The plug-in's message is in the ANSI code page.
-    return Fail("the plug-in raised " + host::ToUtf8(error.what(), CP_ACP));
+    return Fail("the plug-in raised " + util::ToUtf8(error.what(), CP_ACP));
   } catch (const std::bad_alloc&) {
     return Fail("out of memory while " + Activity());
   } catch (const std::length_error&) {

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-namespace jek::check {
+namespace jek::util {
 
 // "0x6BC41234 (JEK_PL_M3U.dll+0x1234)", or the address alone when no module
 // of the process holds it.
 std::string CodeLocation(uint32_t address);
 
-}  // namespace jek::check
+}  // namespace jek::util
