@@ -20,8 +20,10 @@
 # build/plhost-collection-bench). Interleaving puts the machine's changing
 # load on every job alike. The peak memory of the workers is sampled from
 # /proc (VmHWM, the peak resident set of each process whose command line
-# holds --worker), every 0.1 s while the collection runs; that of a run a
-# file and of node is GNU time's maximum resident set size of each process.
+# holds --worker and this plhost.exe), every 0.1 s while the collection
+# runs (a worker that lives less than that may go unseen); that of a run a
+# file and of node is GNU time's maximum resident set size of each process
+# (time's own start adds about a millisecond to each of those runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/npm-peer.sh
@@ -107,12 +109,15 @@ npm_a_file() {
     timed "$work/npm-kb.txt" node bench/npm_json_job.mjs build/native-release/npm-compare "$library/$p" >/dev/null
   done
 }
+# The workers of this benchmark's plhost, among those of any other plhost
+# on the machine: their command line starts with its Windows path.
+worker_program=$(realpath "$work/bin/plhost.exe" | sed 's|^|Z:|; s|/|\\|g')
 # Samples VmHWM of the workers into $work/hwm.txt until the file $work/stop.
 sample_workers() {
   : >"$work/hwm.txt"
   local cmdline
   while [ ! -e "$work/stop" ]; do
-    for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+    for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline | xargs -r grep -laF -- "$worker_program" 2>/dev/null); do
       awk -v pid="${cmdline%/cmdline}" '/^VmHWM:/ { print pid, $2 }' \
         "${cmdline%/cmdline}/status" 2>/dev/null >>"$work/hwm.txt" || true
     done
