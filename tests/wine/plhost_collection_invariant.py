@@ -321,6 +321,13 @@ def run_case(case, jobs, folder, singles):
     status, out, err = single.finish(process)
     if status is None:
         return ["no answer within %d s" % single.TIME_LIMIT]
+    # Wine's server closes what plhost's process still held (the killed
+    # workers' ends of their temporary files among them, which go on their
+    # last close) when it takes the end of that process, which may come
+    # after the process is gone; it takes it before the requests of a
+    # process that starts after that, so that when this one ends, what is
+    # in the folders is what plhost left.
+    single.finish(plhost(["--version"], folder))
     problems = []
     single.check_messages(err, problems)
     if out:
