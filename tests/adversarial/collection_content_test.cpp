@@ -71,7 +71,7 @@ int Rank(uint32_t status) { return status > 2 ? 3 : static_cast<int>(status); }
 // IN, and the report's lines. Adds a failure for a file whose lines are
 // not together and for a file's line after the report.
 std::map<std::string, std::vector<std::string>> Grouped(const std::string& err,
-                                                         std::vector<std::string>* report) {
+                                                        std::vector<std::string>* report) {
   std::map<std::string, std::vector<std::string>> groups;
   std::string current;
   for (const std::string& line : LinesOf(err)) {
@@ -131,8 +131,8 @@ void CheckCollection(const CollectionCommand& command) {
     if (Rank(run.status) > Rank(worst)) worst = run.status;
     ++by_status[run.status];
   }
-  const std::string counts = "plhost: " + std::to_string(members.size()) + " files: " +
-                             std::to_string(by_status[0]) + " done, " +
+  const std::string counts = "plhost: " + std::to_string(members.size()) +
+                             " files: " + std::to_string(by_status[0]) + " done, " +
                              std::to_string(by_status[1]) + " with lines lost, " +
                              std::to_string(by_status[2]) + " refused; ";
   for (const char* jobs : {"1", "3"}) {
@@ -147,13 +147,11 @@ void CheckCollection(const CollectionCommand& command) {
     for (const Member& member : members) {
       const OwnRun& alone = own.at(member.in);
       const auto said = groups.find(member.in);
-      EXPECT_EQ(said == groups.end() ? std::vector<std::string>() : said->second,
-                alone.messages)
+      EXPECT_EQ(said == groups.end() ? std::vector<std::string>() : said->second, alone.messages)
           << member.in << ": the messages, against its own run's\n"
           << playlists.at(member.in).Describe();
-      EXPECT_EQ(folder.Read(member.out), alone.out)
-          << member.in << ": OUT, against its own run's\n"
-          << playlists.at(member.in).Describe();
+      EXPECT_EQ(folder.Read(member.out), alone.out) << member.in << ": OUT, against its own run's\n"
+                                                    << playlists.at(member.in).Describe();
     }
     for (const auto& [in, lines] : groups) {
       EXPECT_TRUE(own.contains(in)) << "messages of a file not in the collection: " << in;

@@ -195,9 +195,7 @@ CaseRun RunCase(uint64_t seed, bool for_convert, const char* command, const char
   return run;
 }
 
-CaseRun RunAdapt(uint64_t seed) {
-  return RunCase(seed, false, "adapt", "in.m3u8");
-}
+CaseRun RunAdapt(uint64_t seed) { return RunCase(seed, false, "adapt", "in.m3u8"); }
 
 void CheckAdapt(const CaseRun& run) {
   SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
@@ -317,9 +315,7 @@ TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
   ForEachCase(RunAdapt, CheckAdapt);
 }
 
-CaseRun RunConvert(uint64_t seed) {
-  return RunCase(seed, true, "convert", "in.m3u");
-}
+CaseRun RunConvert(uint64_t seed) { return RunCase(seed, true, "convert", "in.m3u"); }
 
 bool SameEntry(const host::Entry& a, const host::Entry& b) {
   return a.path == b.path && a.title == b.title && a.duration == b.duration;
