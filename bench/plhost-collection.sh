@@ -4,43 +4,48 @@
 # generated collection against one `plhost convert IN OUT` run a playlist,
 # and `plhost read --json` of the collection against the npm parser's JSON
 # job a playlist (bench/npm_json_job.mjs, when node and npm are there), in
-# interleaved rounds; the medians and their ratios side by side, and the
-# peak resident memory of each worker process.
+# interleaved rounds; the medians and their ratios side by side, with the
+# peak resident memory of a process of each job and of each worker.
 #
-#   bench/plhost-collection.sh
+#   bench/plhost-collection.sh          200 playlists of 10 to 3,000 entries
+#   bench/plhost-collection.sh --full   1,000 playlists of 10 to 5,000 entries
 #
-# COUNT playlists (default 200) of 10 to MAX entries (default 3000, sizes
-# spread evenly by a fixed pseudo-random sequence, so every run makes the
-# same collection) in nested folders; ROUNDS interleaved rounds (default 5);
-# JOBS workers (default: plhost's own choice, the processors); BENCH_DIR the
-# collection, the stripped programs and the outputs (default
+# COUNT playlists (default 200, 1000 with --full) of 10 to MAX entries
+# (default 3000, 5000 with --full; sizes spread evenly by a fixed
+# pseudo-random sequence, so every run makes the same collection) in folders
+# nested one to three deep; ROUNDS interleaved rounds (default 5, 3 with
+# --full: a round of the full collection takes minutes, most of them the
+# runs a file); JOBS workers (default: plhost's own choice, the processors);
+# BENCH_DIR the collection, the stripped programs and the outputs (default
 # build/plhost-collection-bench). Interleaving puts the machine's changing
 # load on every job alike. The peak memory of the workers is sampled from
 # /proc (VmHWM, the peak resident set of each process whose command line
-# holds --worker), every 0.1 s while the collection runs.
+# holds --worker and this plhost.exe), every 0.1 s while the collection
+# runs (a worker that lives less than that may go unseen); that of a run a
+# file and of node is GNU time's maximum resident set size of each process
+# (time's own start adds about a millisecond to each of those runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/npm-peer.sh
+. scripts/bench-common.sh
 
-count=${COUNT:-200}
-max=${MAX:-3000}
-rounds=${ROUNDS:-5}
+full=0
+case ${1:-} in
+  --full) full=1 ;;
+  "") ;;
+  *) echo "usage: bench/plhost-collection.sh [--full]" >&2; exit 2 ;;
+esac
+count=${COUNT:-$((full ? 1000 : 200))}
+max=${MAX:-$((full ? 5000 : 3000))}
+rounds=${ROUNDS:-$((full ? 3 : 5))}
 work=${BENCH_DIR:-build/plhost-collection-bench}
 jobs=()
 [ -n "${JOBS:-}" ] && jobs=(--jobs "$JOBS")
 
-cmake --preset win32 >/dev/null
-cmake --build build/win32 -j 4 --target plhost plhost_plugin >/dev/null
-mkdir -p "$work/bin"
-objcopy=i686-w64-mingw32-objcopy
-"$objcopy" --strip-all build/win32/tools/plhost/plhost.exe "$work/bin/plhost.exe"
-"$objcopy" --strip-all build/win32/tools/plhost/JEK_PL_M3U.dll "$work/bin/JEK_PL_M3U.dll"
-wine_run=(scripts/wine-run.sh "$PWD/build/win32/wineprefix")
-plhost=("${wine_run[@]}" "$work/bin/plhost.exe")
-# The server and the prefix first, so that no measured run starts them.
-"${plhost[@]}" --version >/dev/null
+jek_bench_plhost "$work"
 
-# The collection, made once: playlist i in folder a(i%8)/b(i%5), shaped
+# The collection, made once: playlist i in folder a(i%8), a(i%8)/b(i%5)
+# or a(i%8)/b(i%5)/c(i%3) by i%3, shaped
 # like the plhost benchmark's playlists (three of four entries with an
 # #EXTINF: line).
 library=$work/library-$count-$max
@@ -51,7 +56,9 @@ if [ ! -d "$library" ]; then
     for (p = 0; p < count; p++) {
       seed = (seed * 1103515245 + 12345) % 2147483648
       n = 10 + seed % (max - 9)
-      dir = root "/a" (p % 8) "/b" (p % 5)
+      dir = root "/a" (p % 8)
+      if (p % 3 > 0) dir = dir "/b" (p % 5)
+      if (p % 3 > 1) dir = dir "/c" (p % 3)
       system("mkdir -p \"" dir "\"")
       file = dir "/list" p ".m3u"
       printf "#EXTM3U\r\n" > file
@@ -65,7 +72,7 @@ if [ ! -d "$library" ]; then
   mv "$library.part" "$library"
 fi
 mapfile -t playlists < <(cd "$library" && find . -name '*.m3u' | sort)
-entries=$(cat "$library"/a*/b*/*.m3u | grep -c -v '^#')
+entries=$(find "$library" -name '*.m3u' -exec cat {} + | grep -c -v '^#')
 
 have_npm=0
 jek_npm_peer_install build/native-release/npm-compare && have_npm=1
@@ -79,26 +86,38 @@ elapsed() {
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
 }
+# timed KB_FILE COMMAND...: runs COMMAND, its peak resident memory in KB
+# added as a line to KB_FILE.
+timed() {
+  local kb_file=$1
+  shift
+  /usr/bin/time -f %M -a -o "$kb_file" "$@"
+}
 one_run_a_file() {
   local p
   rm -rf "$work/out-each"
+  : >"$work/each-kb.txt"
   for p in "${playlists[@]}"; do
     mkdir -p "$work/out-each/$(dirname "$p")"
-    "${plhost[@]}" convert "$library/$p" "$work/out-each/$p" 2>/dev/null
+    timed "$work/each-kb.txt" "${plhost[@]}" convert "$library/$p" "$work/out-each/$p" 2>/dev/null
   done
 }
 npm_a_file() {
   local p
+  : >"$work/npm-kb.txt"
   for p in "${playlists[@]}"; do
-    node bench/npm_json_job.mjs build/native-release/npm-compare "$library/$p" >/dev/null
+    timed "$work/npm-kb.txt" node bench/npm_json_job.mjs build/native-release/npm-compare "$library/$p" >/dev/null
   done
 }
+# The workers of this benchmark's plhost, among those of any other plhost
+# on the machine: their command line starts with its Windows path.
+worker_program=$(realpath "$work/bin/plhost.exe" | sed 's|^|Z:|; s|/|\\|g')
 # Samples VmHWM of the workers into $work/hwm.txt until the file $work/stop.
 sample_workers() {
   : >"$work/hwm.txt"
   local cmdline
   while [ ! -e "$work/stop" ]; do
-    for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline); do
+    for cmdline in $(grep -las -e '--worker' /proc/[0-9]*/cmdline | xargs -r grep -laF -- "$worker_program" 2>/dev/null); do
       awk -v pid="${cmdline%/cmdline}" '/^VmHWM:/ { print pid, $2 }' \
         "${cmdline%/cmdline}/status" 2>/dev/null >>"$work/hwm.txt" || true
     done
@@ -115,37 +134,44 @@ collection() {
   wait $sampler
   return $status
 }
-median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+# The peak of each worker seen in $work/hwm.txt, in KB, one a line.
+worker_peaks() { awk '{ if ($2 > m[$1]) m[$1] = $2 } END { for (p in m) print m[p] }' "$work/hwm.txt"; }
 
-echo "=== $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg)), $(wine --version)"
-echo "=== $count playlists of 10 to $max entries ($entries entries), $rounds interleaved rounds, seconds"
-declare -a coll_s each_s json_s npm_s hwm_kb
-printf '%-6s %12s %14s %14s %14s\n' round collection "a run a file" "read --json" "npm a file"
+echo "=== $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg)), $(wine --version), node $(node --version 2>/dev/null || echo -)"
+echo "=== $count playlists of 10 to $max entries ($entries entries, $(du -sh "$library" | cut -f1)), $rounds interleaved rounds, ${JOBS:-$(nproc)} workers, seconds"
+declare -a coll_s each_s json_s npm_s worker_kb each_kb npm_kb
+printf '%-6s %12s %14s %14s %14s %24s\n' round collection "a run a file" "read --json" "npm a file" "workers: peak MB each"
 for round in $(seq "$rounds"); do
   c=$(elapsed collection)
-  hwm_kb+=("$(awk '{ if ($2 > m) m = $2 } END { print m + 0 }' "$work/hwm.txt")")
-  workers_seen=$(awk '{ print $1 }' "$work/hwm.txt" | sort -u | wc -l)
+  mapfile -t peaks < <(worker_peaks | sort -g)
+  worker_kb+=("${peaks[@]}")
   e=$(elapsed one_run_a_file)
+  each_kb+=("$(jek_maximum $(cat "$work/each-kb.txt"))")
   diff -r -q "$work/out-collection" "$work/out-each" >/dev/null ||
     { echo "the collection's OUT files differ from those of a run a file" >&2; exit 2; }
   j=$(elapsed "${plhost[@]}" "${jobs[@]}" read --json "$library")
   n=-
-  [ $have_npm = 1 ] && n=$(elapsed npm_a_file) && npm_s+=("$n")
+  if [ $have_npm = 1 ]; then
+    n=$(elapsed npm_a_file)
+    npm_s+=("$n") npm_kb+=("$(jek_maximum $(cat "$work/npm-kb.txt"))")
+  fi
   coll_s+=("$c") each_s+=("$e") json_s+=("$j")
-  printf '%-6s %12s %14s %14s %14s\n' "$round" "$c" "$e" "$j" "$n"
+  printf '%-6s %12s %14s %14s %14s %24s\n' "$round" "$c" "$e" "$j" "$n" \
+    "${#peaks[@]}: $(jek_mb "${peaks[0]}") to $(jek_mb "${peaks[-1]}")"
 done
 echo
-mc=$(median "${coll_s[@]}") me=$(median "${each_s[@]}") mj=$(median "${json_s[@]}")
-printf '%-34s %10s\n' "median, convert --into (collection)" "$mc"
-printf '%-34s %10s   %sx the collection\n' "median, convert a run a file" "$me" \
-  "$(awk -v a="$me" -v b="$mc" 'BEGIN { printf "%.1f", a / b }')"
-printf '%-34s %10s\n' "median, read --json (collection)" "$mj"
+mc=$(jek_median "${coll_s[@]}") me=$(jek_median "${each_s[@]}") mj=$(jek_median "${json_s[@]}")
+printf '%-32s %14s %22s %26s\n' job "median seconds" "ratio" "peak MB of a process"
+printf '%-32s %14s %22s %26s\n' "convert --into (collection)" "$mc" "1.0" \
+  "$(jek_mb "$(jek_maximum "${worker_kb[@]}")") (a worker)"
+printf '%-32s %14s %22s %26s\n' "convert, one run a file" "$me" \
+  "$(jek_ratio "$me" "$mc")x the collection" "$(jek_mb "$(jek_maximum "${each_kb[@]}")")"
+printf '%-32s %14s %22s %26s\n' "read --json (collection)" "$mj" "1.0" ""
 if [ $have_npm = 1 ]; then
-  mn=$(median "${npm_s[@]}")
-  printf '%-34s %10s   %sx read --json of the collection\n' "median, npm JSON job a file" "$mn" \
-    "$(awk -v a="$mn" -v b="$mj" 'BEGIN { printf "%.1f", a / b }')"
+  mn=$(jek_median "${npm_s[@]}")
+  printf '%-32s %14s %22s %26s\n' "npm JSON job, one node a file" "$mn" \
+    "$(jek_ratio "$mn" "$mj")x read --json" "$(jek_mb "$(jek_maximum "${npm_kb[@]}")")"
 fi
-printf '%-34s %10s MB (largest of the %s workers seen in the last round, of any round)\n' \
-  "peak resident memory of a worker" \
-  "$(awk -v kb="$(printf '%s\n' "${hwm_kb[@]}" | sort -g | tail -1)" 'BEGIN { printf "%.1f", kb / 1024 }')" \
-  "$workers_seen"
+echo "workers' peaks over the rounds: $(printf '%s\n' "${worker_kb[@]}" | wc -l) samples," \
+  "$(jek_mb "$(printf '%s\n' "${worker_kb[@]}" | sort -g | head -1)") to $(jek_mb "$(jek_maximum "${worker_kb[@]}")") MB," \
+  "median $(jek_mb "$(jek_median "${worker_kb[@]}")") MB"

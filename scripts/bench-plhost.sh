@@ -28,6 +28,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/npm-peer.sh
+. scripts/bench-common.sh
 
 sizes=(4000000 12000000)
 [ "${1:-}" = --quick ] && sizes=(4000000)
@@ -37,19 +38,10 @@ peak_target_kb=$((64 * 1024))
 median_target=6
 worst_target=4
 
-cmake --preset win32 >/dev/null
-cmake --build build/win32 -j 4 --target plhost plhost_plugin jek_io_floor >/dev/null
 cmake --preset native-release -B build/native-release -DJEK_BUILD_TESTS=OFF >/dev/null
 cmake --build build/native-release -j 4 --target jek_make_playlist >/dev/null
-mkdir -p "$work/bin"
-objcopy=i686-w64-mingw32-objcopy
-"$objcopy" --strip-all build/win32/tools/plhost/plhost.exe "$work/bin/plhost.exe"
-"$objcopy" --strip-all build/win32/tools/plhost/JEK_PL_M3U.dll "$work/bin/JEK_PL_M3U.dll"
-wine_run=(scripts/wine-run.sh "$PWD/build/win32/wineprefix")
-plhost=("${wine_run[@]}" "$work/bin/plhost.exe")
+jek_bench_plhost "$work" jek_io_floor
 io_floor=("${wine_run[@]}" build/win32/bench/win32/jek_io_floor.exe)
-# The server and the prefix first, so that no measured run starts them.
-"${plhost[@]}" --version >/dev/null
 
 # run OUT_FILE COMMAND...: runs COMMAND with standard output in OUT_FILE and
 # prints "SECONDS KB" (elapsed time, peak resident memory).
@@ -68,11 +60,6 @@ entries_of() {
     convert) grep -c -v '^#' "$2" ;;
   esac
 }
-# median N...: the median of the numbers.
-median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
-# maximum N...: the largest of the numbers.
-maximum() { printf '%s\n' "$@" | sort -g | tail -1; }
-mb() { awk -v kb="$1" 'BEGIN { printf "%.1f", kb / 1024 }'; }
 
 echo "=== $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores (load $(cut -d' ' -f1-3 /proc/loadavg)), $(wine --version), node $(node --version 2>/dev/null || echo -)"
 have_npm=0
@@ -116,9 +103,9 @@ printf '%-22s %14s %10s %14s %12s\n' job "median seconds" "worst" "ns/entry" "pe
 summary() {
   local name=$1 m
   local -n seconds=$2 kbs=$3
-  m=$(median "${seconds[@]}")
-  printf '%-22s %14s %10s %14.0f %12s\n' "$name" "$m" "$(maximum "${seconds[@]}")" \
-    "$(awk -v s="$m" 'BEGIN { print s * 1000 }')" "$(mb "$(maximum "${kbs[@]}")")"
+  m=$(jek_median "${seconds[@]}")
+  printf '%-22s %14s %10s %14.0f %12s\n' "$name" "$m" "$(jek_maximum "${seconds[@]}")" \
+    "$(awk -v s="$m" 'BEGIN { print s * 1000 }')" "$(jek_mb "$(jek_maximum "${kbs[@]}")")"
 }
 summary "plhost read --json" json_s json_kb
 [ $have_npm = 1 ] && summary "npm JSON job" npm_s npm_kb
@@ -142,7 +129,7 @@ for n in "${sizes[@]}"; do
 done
 for n in "${sizes[@]}"; do
   echo "$n entries ($(stat -c %s "$work/playlist-$n.m3u") bytes), once: read --json ${big_s[$n json]} s," \
-    "$(mb "${big_kb[$n json]}") MB; convert ${big_s[$n convert]} s, $(mb "${big_kb[$n convert]}") MB"
+    "$(jek_mb "${big_kb[$n json]}") MB; convert ${big_s[$n convert]} s, $(jek_mb "${big_kb[$n convert]}") MB"
 done
 
 echo
@@ -152,11 +139,11 @@ missed=0
 verdict() {
   if [ "$1" = 1 ]; then echo "met     $2"; else echo "MISSED  $2"; missed=1; fi
 }
-peak=$(maximum "${json_kb[@]}" "${convert_kb[@]}")
-for n in "${sizes[@]}"; do peak=$(maximum "$peak" "${big_kb[$n json]}" "${big_kb[$n convert]}"); done
-verdict $((peak <= peak_target_kb)) "read --json and convert peak at $(mb "$peak") MB, at most 64 MB"
+peak=$(jek_maximum "${json_kb[@]}" "${convert_kb[@]}")
+for n in "${sizes[@]}"; do peak=$(jek_maximum "$peak" "${big_kb[$n json]}" "${big_kb[$n convert]}"); done
+verdict $((peak <= peak_target_kb)) "read --json and convert peak at $(jek_mb "$peak") MB, at most 64 MB"
 if [ $have_npm = 1 ]; then
-  m=$(median "${ratios[@]}")
+  m=$(jek_median "${ratios[@]}")
   w=$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)
   verdict "$(awk -v r="$m" -v t=$median_target 'BEGIN { print (r >= t) }')" \
     "read --json of 1000000 entries ${m}x faster than the npm JSON job by the median of $rounds rounds, at least ${median_target}x"

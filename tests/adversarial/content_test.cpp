@@ -35,10 +35,6 @@
 namespace jek::adversary {
 namespace {
 
-int PlaylistSize(std::mt19937_64& random) {
-  return std::uniform_int_distribution<int>(1, std::max(1, Options().size))(random);
-}
-
 // The command that runs one case alone, for a failure message.
 std::string ReplayCase(uint64_t seed) {
   return "replay: " + ReplayCommand("--seed=" + std::to_string(seed) +
@@ -186,13 +182,12 @@ struct CaseRun {
   std::optional<std::string> out;
 };
 
-// The playlist of `seed` (drawn from `random`, `for_convert` as
-// GeneratePlaylist takes it) written to `in`, and `command in out.m3u` run on it.
-CaseRun RunCase(uint64_t seed, std::mt19937_64 random, bool for_convert, const char* command,
-                const char* in) {
+// The playlist of `seed` (CasePlaylist, `for_convert` as it takes it)
+// written to `in`, and `command in out.m3u` run on it.
+CaseRun RunCase(uint64_t seed, bool for_convert, const char* command, const char* in) {
   CaseRun run;
   run.seed = seed;
-  run.playlist = GeneratePlaylist(random, PlaylistSize(random), for_convert);
+  run.playlist = CasePlaylist(seed, for_convert, Options().size);
   const Scratch folder;
   folder.Write(in, Encode(run.playlist));
   run.result = RunPlhost(folder, {command, in, "out.m3u"});
@@ -200,9 +195,7 @@ CaseRun RunCase(uint64_t seed, std::mt19937_64 random, bool for_convert, const c
   return run;
 }
 
-CaseRun RunAdapt(uint64_t seed) {
-  return RunCase(seed, std::mt19937_64(seed), false, "adapt", "in.m3u8");
-}
+CaseRun RunAdapt(uint64_t seed) { return RunCase(seed, false, "adapt", "in.m3u8"); }
 
 void CheckAdapt(const CaseRun& run) {
   SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
@@ -322,10 +315,7 @@ TEST(AdversarialContent, AdaptWritesEveryLocalMediaLineOrReportsIt) {
   ForEachCase(RunAdapt, CheckAdapt);
 }
 
-CaseRun RunConvert(uint64_t seed) {
-  // Other playlists than adapt's from the same seed.
-  return RunCase(seed, std::mt19937_64(seed ^ 0x9E3779B97F4A7C15u), true, "convert", "in.m3u");
-}
+CaseRun RunConvert(uint64_t seed) { return RunCase(seed, true, "convert", "in.m3u"); }
 
 bool SameEntry(const host::Entry& a, const host::Entry& b) {
   return a.path == b.path && a.title == b.title && a.duration == b.duration;

@@ -386,4 +386,10 @@ std::string Encode(const GeneratedPlaylist& playlist) {
   return text;
 }
 
+GeneratedPlaylist CasePlaylist(uint64_t seed, bool for_convert, int size) {
+  std::mt19937_64 random(for_convert ? seed ^ 0x9E3779B97F4A7C15u : seed);
+  const int lines = std::uniform_int_distribution<int>(1, std::max(1, size))(random);
+  return GeneratePlaylist(random, lines, for_convert);
+}
+
 }  // namespace jek::adversary

@@ -60,6 +60,12 @@ struct GeneratedPlaylist {
 // code page holds. Never throws but std::bad_alloc.
 GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_page_only);
 
+// The playlist of the content suite's case `seed`, of 1 to `size` lines: for
+// adapt, or with `for_convert` for convert (only characters that the ANSI
+// code page holds, from another generator than adapt's of the same seed).
+// Never throws but std::bad_alloc.
+GeneratedPlaylist CasePlaylist(uint64_t seed, bool for_convert, int size);
+
 // The file's bytes: the lines in its encoding, each with its line end (a
 // byte order mark first for kUtf8Bom and UTF-16, and before each marked
 // line: U+FEFF in the file's encoding, EF BB BF in an ANSI file). kAnsi lines are written

@@ -384,13 +384,13 @@ FIXED_CHECKS = {
 }
 
 
-def replay_command(arguments):
-    """The shell command that runs this script again with `arguments`, in
-    the environment it runs in now."""
+def replay_command(arguments, script=__file__):
+    """The shell command that runs `script` (this one unless told) again with
+    `arguments`, in the environment it runs in now."""
     environment = ["%s=%s" % (name, shlex.quote(os.environ[name]))
-                   for name in ("LC_ALL", "EMULATOR", "PLHOST", "SOURCE", "SCRATCH")
+                   for name in ("LC_ALL", "EMULATOR", "PLHOST", "GATE", "SOURCE", "SCRATCH")
                    if name in os.environ]
-    return " ".join(environment + ["python3", shlex.quote(os.path.abspath(__file__))] +
+    return " ".join(environment + ["python3", shlex.quote(os.path.abspath(script))] +
                     [shlex.quote(a) for a in arguments])
 
 
