@@ -73,8 +73,10 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
       const fs::path name = fs::path(util::Utf8ToWide(given)).filename();
-      files.push_back({given, writes ? OutName(options.into, name) : std::string(),
-                       SizeOf(util::Utf8ToWide(given)), {}});
+      files.push_back({given,
+                       writes ? OutName(options.into, name) : std::string(),
+                       SizeOf(util::Utf8ToWide(given)),
+                       {}});
       continue;
     }
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
@@ -143,8 +145,9 @@ std::vector<std::string> FoldersWithoutPlaylists(const Options& options,
   std::vector<std::string> empty;
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) continue;
-    const bool holds = std::any_of(files.begin(), files.end(),
-                                   [&](const CollectionFile& file) { return file.folder == given; });
+    const bool holds = std::any_of(files.begin(), files.end(), [&](const CollectionFile& file) {
+      return file.folder == given;
+    });
     if (!holds) empty.push_back(given);
   }
   return empty;
@@ -154,7 +157,8 @@ void MakeOutFolders(const std::vector<CollectionFile>& files) {
   std::vector<std::string> folders;
   for (const CollectionFile& file : files) {
     if (file.out.empty()) continue;
-    std::string folder = util::WideToUtf8(fs::path(util::Utf8ToWide(file.out)).parent_path().wstring());
+    std::string folder =
+        util::WideToUtf8(fs::path(util::Utf8ToWide(file.out)).parent_path().wstring());
     if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
   }
   MakeFolders(folders);

@@ -13,9 +13,9 @@
 namespace jek::plhost {
 
 struct CollectionFile {
-  std::string in;     // UTF-8, as messages name it: a folder IN's name, then the path below it
-  std::string out;    // under --into, with the extension the plug-in writes; empty for read
-  uint64_t size = 0;  // IN's, for handing out the largest first; 0 when it cannot be told
+  std::string in;      // UTF-8, as messages name it: a folder IN's name, then the path below it
+  std::string out;     // under --into, with the extension the plug-in writes; empty for read
+  uint64_t size = 0;   // IN's, for handing out the largest first; 0 when it cannot be told
   std::string folder;  // the folder IN it was found in, as given; empty for a named file
 };
 

@@ -79,7 +79,8 @@ bool Inside(const std::wstring& path, std::wstring folder) {
       &in == &file ? Quoted(in.in) + " itself by another name (a link)"
                    : Quoted(in.in) + " by another name (a link), a playlist the collection reads";
   throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) + ", which is " +
-                   which + "; a collection never rewrites its playlists: give --into another folder");
+                   which +
+                   "; a collection never rewrites its playlists: give --into another folder");
 }
 
 // An OUT that is an IN, whatever its name.
@@ -111,9 +112,9 @@ void RequireNoOutInsideAFolderIn(const Options& options, const std::vector<Colle
       if (RefusedForItsName(file)) continue;
       const std::wstring landing = LandingPath(file.out, finals);
       if (!Inside(landing, folder)) continue;
-      throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
-                       ", that is " + Quoted(util::WideToUtf8(landing)) +
-                       " (through a link), inside the folder " + Quoted(given) +
+      throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) + ", that is " +
+                       Quoted(util::WideToUtf8(landing)) + " (through a link), inside the folder " +
+                       Quoted(given) +
                        " that the collection reads; a later run would take it for one of its "
                        "playlists: give --into a folder outside " +
                        Quoted(given));

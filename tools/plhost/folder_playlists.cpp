@@ -39,41 +39,37 @@ std::optional<FileIdentity> FolderIdentity(const std::wstring& path) {
   return IdentityOf(folder.get());
 }
 
-// A walk through a folder IN and the folders below it.
+// The folders that hold a folder, from the root down: their identities
+// and their paths below it.
+using Holders = std::vector<std::pair<std::optional<FileIdentity>, fs::path>>;
+
+// A walk through a folder IN and the folders below it, one folder after
+// another (no recursion: a deep tree takes no stack).
 class FolderWalk {
  public:
   FolderWalk(const std::string& folder, Command command)
       : folder_(folder), root_(util::FullPath(util::Utf8ToWide(folder))), command_(command) {
     while (root_.size() > 1 && (root_.back() == L'\\' || root_.back() == L'/')) root_.pop_back();
-    above_.emplace_back(FolderIdentity(root_), fs::path());
   }
 
-  // Takes the playlists of the folder `relative` below the root, and of
-  // the folders below it.
-  void Take(const fs::path& relative) {
-    const std::wstring at = PathOf(relative);
-    WIN32_FIND_DATAW found{};
-    const UniqueFind find(FindFirstFileW(util::LongPathForm(at + L"\\*").c_str(), &found));
-    if (!find.valid()) RefuseListing(relative);
-    do {
-      const std::wstring_view name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const fs::path child = relative / fs::path(name);
-      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        TakeFolder(child);
-      } else if (TakesFromFolder(child, command_)) {
-        found_.push_back(child);
-      }
-    } while (FindNextFileW(find.get(), &found));
-    if (GetLastError() != ERROR_NO_MORE_FILES) RefuseListing(relative);
-  }
-
-  std::vector<fs::path> Sorted() {
+  // Takes the playlists of the root and of every folder below it.
+  std::vector<fs::path> Take() {
+    pending_.push_back({fs::path(), Holders{{FolderIdentity(root_), fs::path()}}});
+    while (!pending_.empty()) {
+      Pending next = std::move(pending_.back());
+      pending_.pop_back();
+      TakeFolder(next.relative, next.holders);
+    }
     std::sort(found_.begin(), found_.end());
     return std::move(found_);
   }
 
  private:
+  struct Pending {
+    fs::path relative;
+    Holders holders;  // its own identity last
+  };
+
   std::wstring PathOf(const fs::path& relative) const {
     return relative.empty() ? root_ : root_ + L"\\" + fs::path(relative).make_preferred().wstring();
   }
@@ -90,36 +86,52 @@ class FolderWalk {
     ThrowFileError(what);
   }
 
-  // A folder below: refused when it is one it is in, else taken.
-  void TakeFolder(const fs::path& child) {
+  // Takes the playlists of the folder `relative`, and notes the folders in
+  // it for listing.
+  void TakeFolder(const fs::path& relative, const Holders& holders) {
+    WIN32_FIND_DATAW found{};
+    const UniqueFind find(
+        FindFirstFileW(util::LongPathForm(PathOf(relative) + L"\\*").c_str(), &found));
+    if (!find.valid()) RefuseListing(relative);
+    do {
+      const std::wstring_view name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const fs::path child = relative / fs::path(name);
+      if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        NoteFolder(child, holders);
+      } else if (TakesFromFolder(child, command_)) {
+        found_.push_back(child);
+      }
+    } while (FindNextFileW(find.get(), &found));
+    if (GetLastError() != ERROR_NO_MORE_FILES) RefuseListing(relative);
+  }
+
+  // A folder below: refused when it is one it is in, else listed later.
+  void NoteFolder(const fs::path& child, const Holders& holders) {
     const std::optional<FileIdentity> identity = FolderIdentity(PathOf(child));
-    for (const auto& [holder, holder_path] : above_) {
+    for (const auto& [holder, holder_path] : holders) {
       if (!identity || holder != identity) continue;
       throw FileError("cannot list the folder " + Quoted(folder_) + ": " + Shown(child) + " is " +
                       Shown(holder_path) +
                       " again, a folder it is in (a link that leads back up): it would be "
                       "listed without end");
     }
-    above_.emplace_back(identity, child);
-    Take(child);
-    above_.pop_back();
+    Holders below = holders;
+    below.emplace_back(identity, child);
+    pending_.push_back({child, std::move(below)});
   }
 
   const std::string& folder_;
   std::wstring root_;
   Command command_;
-  // The folders that hold the one being listed, from the root down: their
-  // identities and their paths below it.
-  std::vector<std::pair<std::optional<FileIdentity>, fs::path>> above_;
+  std::vector<Pending> pending_;  // the folders noted, not yet listed
   std::vector<fs::path> found_;
 };
 
 }  // namespace
 
 std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
-  FolderWalk walk(folder, command);
-  walk.Take({});
-  return walk.Sorted();
+  return FolderWalk(folder, command).Take();
 }
 
 std::string NameBelow(const std::string& folder, const fs::path& relative) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plhost/out_folders.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -21,12 +22,10 @@ namespace fs = std::filesystem;
 // character or one of < > " | ? * (a colon is RequireFileName's).
 bool HoldsForbiddenCharacter(std::string_view path) {
   if (path.starts_with("\\\\?\\")) path.remove_prefix(4);
-  for (const char c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(path, [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 ||
+           std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+  });
 }
 
 // The folders a plhost run made, removed again (the deepest first) unless
@@ -37,7 +36,8 @@ class MadeFolders {
   MadeFolders(const MadeFolders&) = delete;
   MadeFolders& operator=(const MadeFolders&) = delete;
   ~MadeFolders() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) RemoveDirectoryW(it->c_str());
+    std::for_each(made_.rbegin(), made_.rend(),
+                  [](const std::wstring& folder) { RemoveDirectoryW(folder.c_str()); });
   }
   void Add(std::wstring folder) { made_.push_back(std::move(folder)); }
   void Keep() { made_.clear(); }
@@ -61,15 +61,16 @@ void MakeFolder(const std::wstring& full, const std::string& shown, MadeFolders&
     missing.push_back(at.wstring());
     if (at == at.parent_path()) break;
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    const std::wstring api_path = util::LongPathForm(*it);
+  std::reverse(missing.begin(), missing.end());
+  for (const std::wstring& level_path : missing) {
+    const std::wstring api_path = util::LongPathForm(level_path);
     if (CreateDirectoryW(api_path.c_str(), nullptr)) {
       made.Add(api_path);
       continue;
     }
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS && IsFolderAt(api_path)) continue;  // made meanwhile
-    const std::string level = util::WideToUtf8(*it);
+    const std::string level = util::WideToUtf8(level_path);
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
       throw FileError("cannot make the folder " + Quoted(shown) + ": " + Quoted(level) +
                       " is a file, not a folder");
@@ -78,9 +79,9 @@ void MakeFolder(const std::wstring& full, const std::string& shown, MadeFolders&
     // beyond what it takes (under Wine, a Unix path of 4095 bytes at most)
     // need not say so.
     std::string at = level == util::WideToUtf8(full) ? "" : "at " + Quoted(level);
-    if (it->size() >= MAX_PATH) {
-      at += (at.empty() ? "" : ", ") + std::string("a path of ") + std::to_string(it->size()) +
-            " characters";
+    if (level_path.size() >= MAX_PATH) {
+      at += (at.empty() ? "" : ", ") + std::string("a path of ") +
+            std::to_string(level_path.size()) + " characters";
     }
     SetLastError(error);
     ThrowFileError("cannot make the folder " + Quoted(shown), at.empty() ? "" : " (" + at + ")");
@@ -123,7 +124,8 @@ std::optional<std::string> GoneFolderText(const std::string& out) {
   }
   const std::string shown = Quoted(util::WideToUtf8(folder.wstring()));
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    return "its folder " + shown + " is no folder any more (another program put a file in its place)";
+    return "its folder " + shown +
+           " is no folder any more (another program put a file in its place)";
   }
   return "its folder " + shown + " no longer exists (another program removed it)";
 }
