@@ -320,8 +320,9 @@ ROWS
       expect_status 2 $? "killed"
       expect_no_file out/a.m3u "killed"
       for name in b c; do expect_same out/$name.m3u "$lossless" "killed: $name.m3u"; done
-      grep -q "^\[killed\\\\a.m3u\] plhost: its worker process ended before it was done (exit status [0-9]*)$" killed.txt ||
-        fail "killed: no line for a.m3u: $(cat killed.txt)"
+      # Under Wine a process killed by a signal shows the exit status 0,
+      # which a worker gives only after its report: no status is told.
+      expect_line killed.txt "[killed\\a.m3u] plhost: its worker process ended before it was done, with no report of it and no exit status that tells why (killed, or ended by a fault)" "killed"
       grep -q "^\[killed\\\\b.m3u\] plhost: 'out\\\\[.]a[.]m3u[.]plhost-[0-9]*[.]tmp' looks left by a plhost run that was stopped" killed.txt ||
         fail "killed: the leftover is not told: $(cat killed.txt)"
       expect_line killed.txt "plhost: refused: 'killed\\a.m3u'" "killed"
@@ -370,6 +371,160 @@ assert playlists[4] == {"playlist": "docs/gone.m3u", "status": 2,
                         "error": "cannot open 'docs/gone.m3u': File not found"}, playlists[4]
 assert [r["status"] for r in doc["report"]["results"]] == [0, 2, 1, 1, 2], doc["report"]
 PY
+    fi
+    ;;
+
+  links)
+    # An OUT that a link leads to an IN, or into a folder IN, is refused
+    # before anything is written, as the spelled ones in mixed and folders
+    # are: a symbolic link as --into, a hard link where an OUT goes, a link
+    # on the way (the folder around the case's folder, a folder below
+    # --into, the folder IN itself given by a link). lib/a.m3u is the larger,
+    # run first: written through intolink it would replace lib/rock/a.m3u
+    # before that is read. Each row: the links made, the command line after
+    # plhost, and the message (@REAL@: the case's folder as Windows names it
+    # with every link followed).
+    real=$(pwd -P)
+    real="Z:${real//\//\\}"
+    while IFS='|' read -r links arguments message; do
+      rm -rf lib intolink same out selflink lnk && mkdir -p lib/rock lib/r || exit 2
+      make_playlist 20 lib/a.m3u
+      cp "$lossless" lib/rock/a.m3u && cp "$lossless" lib/r/x.m3u
+      eval "$links" || exit 2
+      { find lib -type d; find lib -type f -exec md5sum {} +; } | sort >before.txt
+      # shellcheck disable=SC2086 # the row's words
+      plhost $arguments 2>refused.txt
+      expect_status 2 $? "$arguments ($links)"
+      expect_line refused.txt "plhost: ${message//@REAL@/$real}" "$arguments ($links)"
+      { find lib -type d; find lib -type f -exec md5sum {} +; } | sort >after.txt
+      expect_same after.txt before.txt "$arguments ($links): the folders and files of lib"
+      expect_no_temporary "$arguments ($links)"
+    done <<'ROWS'
+ln -s lib/rock intolink|convert --jobs 1 --into intolink lib|'lib\a.m3u' would be written to 'intolink\a.m3u', which is 'lib\rock\a.m3u' by another name (a link), a playlist the collection reads; a collection never rewrites its playlists: give --into another folder
+ln -s lib same|convert --jobs 3 --into same lib|'lib\a.m3u' would be written to 'same\a.m3u', which is 'lib\a.m3u' itself by another name (a link); a collection never rewrites its playlists: give --into another folder
+mkdir out && ln lib/r/x.m3u out/x.m3u|adapt --into out lib/r/x.m3u|'lib/r/x.m3u' would be written to 'out\x.m3u', which is 'lib/r/x.m3u' itself by another name (a link); a collection never rewrites its playlists: give --into another folder
+ln -s "$PWD" selflink|convert --into selflink/lib/zz lib|'lib\a.m3u' would be written to 'selflink/lib/zz\a.m3u', that is '@REAL@\lib\zz\a.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
+mkdir out && ln -s ../lib/rock out/r|convert --into out lib|'lib\r\x.m3u' would be written to 'out\r\x.m3u', that is '@REAL@\lib\rock\x.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
+ln -s lib lnk|convert --into lib/out lnk|'lnk\a.m3u' would be written to 'lib/out\a.m3u', that is '@REAL@\lib\out\a.m3u' (through a link), inside the folder 'lnk' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lnk'
+ROWS
+    ;;
+
+  names)
+    # Names that name no file of their own, each with the true reason.
+    # Playlists named like Windows devices, in a folder or named, are taken
+    # and refused by their own run; so are two names Wine cannot tell apart
+    # (bytes that are not UTF-8), which two runs would not help.
+    rm -rf lib odd && mkdir lib odd || exit 2
+    for name in con.m3u aux.M3U com1.m3u ok.m3u; do cp "$lossless" "lib/$name"; done
+    cp "$lossless" odd/$'a\xff.m3u' && cp "$lossless" odd/$'a\xfe.m3u'
+    device="(Windows keeps that name for the device, whatever the extension and the folder), not a file"
+    for jobs in 1 3; do
+      rm -rf out && plhost convert --jobs $jobs --into out lib 2>devices.txt
+      expect_status 2 $? "devices --jobs $jobs"
+      expect_line devices.txt "[lib\\con.m3u] plhost: 'lib\\con.m3u' names the Windows device CON $device" "devices"
+      expect_line devices.txt "[lib\\aux.M3U] plhost: 'lib\\aux.M3U' names the Windows device AUX $device" "devices"
+      expect_line devices.txt "plhost: 4 files: 1 done, 0 with lines lost, 3 refused; 5 entries, 0 lines that gave no entry or were left out" "devices --jobs $jobs"
+      expect_same out/ok.m3u "$lossless" "devices: ok.m3u"
+    done
+    rm -rf out && plhost convert --into out lib/con.m3u lib/ok.m3u 2>named.txt
+    expect_status 2 $? "a device named"
+    expect_line named.txt "[lib/con.m3u] plhost: 'lib/con.m3u' names the Windows device CON $device" "a device named"
+    expect_same out/ok.m3u "$lossless" "a device named: ok.m3u"
+    plhost read lib >/dev/null 2>read.txt
+    expect_status 2 $? "read of devices"
+    expect_line read.txt "plhost: refused: 'lib\\aux.M3U', 'lib\\com1.m3u', 'lib\\con.m3u'" "read of devices"
+    rm -rf out && plhost convert --into out odd 2>lost.txt
+    expect_status 2 $? "names lost on the way"
+    expect_line lost.txt "plhost: 2 files: 0 done, 0 with lines lost, 2 refused; 0 entries, 0 lines that gave no entry or were left out" "names lost on the way"
+    grep -q "^\[odd\\\\a.*\.m3u\] plhost: 'odd\\\\a.*\.m3u' holds U+FFFD" lost.txt ||
+      fail "names lost on the way: $(cat lost.txt)"
+    # A folder without a playlist beside other INs is told, and the run's
+    # status is 1 at least, as it is alone.
+    rm -rf out empty && mkdir empty || exit 2
+    plhost convert --into out empty lib/ok.m3u 2>empty.txt
+    expect_status 1 $? "an empty folder beside a playlist"
+    expect_line empty.txt "plhost: no playlist in 'empty' (the playlists of a folder are its *.m3u files, in any folder below it)" "an empty folder beside a playlist"
+    expect_same out/ok.m3u "$lossless" "an empty folder beside a playlist: ok.m3u"
+    # --into a name that names no folder of its own: refused before any
+    # folder is made. Each row: --into, and the message.
+    while IFS='|' read -r into message; do
+      rm -rf out && : >after.txt && : >into.txt && ls -a >before.txt
+      plhost convert --into "$into" lib/ok.m3u 2>into.txt
+      expect_status 2 $? "--into '$into'"
+      expect_line into.txt "plhost: $message; give --into another folder" "--into '$into'"
+      ls -a >after.txt
+      expect_same after.txt before.txt "--into '$into': the case's folder"
+    done <<'ROWS'
+con|'con' names the Windows device CON (Windows keeps that name for the device, whatever the extension and the folder), not a file
+aux.dir|'aux.dir' names the Windows device AUX (Windows keeps that name for the device, whatever the extension and the folder), not a file
+out.|'out.' ends in a full stop, which Windows drops from a name: it would be the folder 'out'
+out |'out ' ends in a blank, which Windows drops from a name: it would be the folder 'out'
+o*t|'o*t' is no name that Windows allows (a name holds no control character and none of < > : " | ? *)
+a:b|cannot make the folder 'a:b': there is no drive A:
+ROWS
+    ;;
+
+  deep)
+    # Paths of any length: a folder IN whose playlists lie more than 260
+    # characters deep is listed, and --into a path longer than the system
+    # takes is refused with none of its folders left made.
+    level=$(printf 'g%.0s' {1..200})
+    rm -rf t deep && mkdir -p "t/$level/$level" || exit 2
+    cp "$lossless" "t/$level/$level/a.m3u"
+    plhost read t >deep.txt 2>deep_err.txt
+    expect_status 0 $? "read of a deep folder"
+    expect_line deep_err.txt "plhost: 1 file: 1 done, 0 with lines lost, 0 refused; 5 entries, 0 lines that gave no entry or were left out" "read of a deep folder"
+    plhost convert --into out t 2>/dev/null
+    expect_status 0 $? "convert of a deep folder"
+    expect_same "out/$level/$level/a.m3u" "$lossless" "convert of a deep folder"
+    into=deep
+    for _ in {1..25}; do into+=/$level; done
+    plhost convert --into "$into" t 2>long.txt
+    expect_status 2 $? "--into a path of 5000 characters"
+    grep -q "^plhost: cannot make the folder '$into.*, a path of [0-9]* characters)$" long.txt ||
+      fail "--into a path of 5000 characters: $(cut -c1-300 long.txt)"
+    expect_no_file deep "--into a path of 5000 characters: the folders made"
+    ;;
+
+  refused_json)
+    # With --json, a collection refused before any file runs prints nothing
+    # on standard output, as read --json of one file refused does: the
+    # message on standard error, the exit status; a reader of the JSON looks
+    # at the status first. Each row: the status, the command line.
+    rm -rf lib empty looped && mkdir -p lib empty looped || exit 2
+    cp "$lossless" lib/a.m3u && ln -s .. looped/up
+    while IFS='|' read -r status arguments; do
+      # shellcheck disable=SC2086 # the row's words
+      plhost $arguments >refused.json 2>refused.txt
+      expect_status "$status" $? "$arguments"
+      [ ! -s refused.json ] || fail "$arguments: standard output: $(cat refused.json)"
+      [ -s refused.txt ] || fail "$arguments: no message"
+    done <<'ROWS'
+2|read --json gone.m3u
+1|read --json empty
+2|read --json looped lib/a.m3u
+2|convert --json --into lib/out lib
+2|adapt --json --into con lib
+ROWS
+    ;;
+
+  folder_gone)
+    # The OUT folder removed while a worker is held: each file refused for
+    # it says that its folder no longer exists, after the system's words.
+    rm -rf held out && mkdir held || exit 2
+    make_playlist 3000 held/a.m3u
+    cp "$lossless" held/b.m3u
+    own_gate
+    gated_plhost gate In 2000 convert --jobs 1 --into out held 2>gone.txt
+    pid=$!
+    if gate_reached gate $pid "folder_gone"; then
+      rm -rf out
+      gate_release gate
+      ended_by_itself $pid "folder_gone"
+      wait $pid
+      expect_status 2 $? "folder_gone"
+      expect_line gone.txt "[held\\b.m3u] plhost: its folder 'out' no longer exists (another program removed it)" "folder_gone"
+      expect_no_file out "folder_gone"
     fi
     ;;
 

@@ -22,6 +22,7 @@
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/control_event.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/out_folders.h"
 #include "tools/plhost/progress_line.h"
 #include "tools/plhost/worker_link.h"
 #include "util/module_file.h"
@@ -149,6 +150,27 @@ std::wstring WorkerCommand(const Options& options, const std::string& plugin_pat
 
 void Inheritable(HANDLE handle, bool yes) {
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, yes ? HANDLE_FLAG_INHERIT : 0);
+}
+
+// Why a file's worker gave no report of it. A worker exits with 0 or 1 only
+// after its report (a run that ended so reported), so such a status tells
+// nothing of how it ended: under Wine, a worker killed by a signal shows 0.
+std::string EndedEarlyText(DWORD code) {
+  if (code == kExitOk || code == kExitSomeFailed) {
+    return "its worker process ended before it was done, with no report of it and no exit "
+           "status that tells why (killed, or ended by a fault)";
+  }
+  return "its worker process ended before it was done, with no report of it (exit status " +
+         std::to_string(code) + ")";
+}
+
+// plhost's own line after a file refused whose OUT's folder, there when
+// the run began, is gone: the worker's message names only the system's
+// error.
+std::string GoneFolderNote(const CollectionFile& file, int status) {
+  if (status != kExitFailed || file.out.empty()) return {};
+  const std::optional<std::string> gone = GoneFolderText(file.out);
+  return gone ? "plhost: " + *gone + "\n" : std::string();
 }
 
 // One worker process and its channels.
@@ -290,6 +312,7 @@ class Pool {
       r.entries = record.entries;
       r.lost = record.lost;
       r.whole = record.whole;
+      r.note = GoneFolderNote(files_[worker.file], record.status);
       r.out_begin = worker.out.end;
       r.out_end = worker.out.end = record.out_end;
       r.err_begin = worker.err.end;
@@ -311,8 +334,7 @@ class Pool {
       r.err_begin = worker.err.end;
       r.err_end = SizeOf(worker.err.read.value);
       if (code != kExitInterrupted) {
-        r.note = "plhost: its worker process ended before it was done (exit status " +
-                 std::to_string(code) + ")\n";
+        r.note = "plhost: " + EndedEarlyText(code) + "\n";
       }
       worker.file = Worker::kNone;
     }
@@ -451,6 +473,14 @@ std::size_t DefaultJobs() {
   return std::max<std::size_t>(1, system.dwNumberOfProcessors);
 }
 
+// The line for folder INs that hold no playlist.
+std::string NoPlaylistText(const std::vector<std::string>& folders, Command command) {
+  std::string names;
+  for (const std::string& folder : folders) names += (names.empty() ? "" : ", ") + Quoted(folder);
+  return "plhost: no playlist in " + names + " (the playlists of a folder are its *.m3u files" +
+         (command == Command::kAdapt ? " and *.m3u8 files" : "") + ", in any folder below it)\n";
+}
+
 int Worst(int a, int b) {
   auto rank = [](int s) { return s == kExitInterrupted ? 3 : s == kExitFailed ? 2 : s; };
   return rank(a) >= rank(b) ? a : b;
@@ -459,18 +489,13 @@ int Worst(int a, int b) {
 }  // namespace
 
 int RunCollection(const Options& options, const std::string& plugin_path) {
+  if (options.command != Command::kRead) RequireFolderName(options.into);
   const std::vector<CollectionFile> files = PlanCollection(options);
-  if (files.empty()) {
-    // Only folders were given, and none holds a playlist: nothing to do.
-    std::string folders;
-    for (const std::string& folder : options.files)
-      folders += (folders.empty() ? "" : ", ") + Quoted(folder);
-    WriteErr("plhost: no playlist in " + folders +
-             " (the playlists of a folder are its *.m3u files" +
-             (options.command == Command::kAdapt ? " and *.m3u8 files" : "") +
-             ", in any folder below it)\n");
-    return kExitSomeFailed;
-  }
+  // A folder without a playlist is told, and makes the run's status 1 at
+  // least; with no file at all there is nothing to do.
+  const std::vector<std::string> empty_folders = FoldersWithoutPlaylists(options, files);
+  if (!empty_folders.empty()) WriteErr(NoPlaylistText(empty_folders, options.command));
+  if (files.empty()) return kExitSomeFailed;
   MakeOutFolders(files);
   const std::size_t jobs =
       std::min(std::max<std::size_t>(1, files.size()),
@@ -542,7 +567,7 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   const bool finished = pool.Run(jobs, print_file, tick, progress->shows() ? 200 : INFINITE);
   progress.reset();  // cleared before the report
   // The report.
-  int status = kExitOk;
+  int status = empty_folders.empty() ? kExitOk : kExitSomeFailed;
   int64_t entries = 0, lost = 0;
   std::vector<std::string> with_losses, refused, not_done;
   nlohmann::ordered_json results = nlohmann::ordered_json::array();

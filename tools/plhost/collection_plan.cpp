@@ -9,8 +9,13 @@
 #include <utility>
 
 #include "host/windows_api.h"
+#include "tools/plhost/collection_targets.h"
 #include "tools/plhost/console_output.h"
 #include "tools/plhost/file_io.h"
+#include "tools/plhost/file_names.h"
+#include "tools/plhost/folder_playlists.h"
+#include "tools/plhost/out_folders.h"
+#include "util/long_path.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -25,12 +30,6 @@ std::wstring Lower(std::wstring text) {
   return text;
 }
 
-// Whether a file found in a folder is a playlist the command takes.
-bool TakesFromFolder(const fs::path& file, Command command) {
-  const std::wstring extension = Lower(file.extension().wstring());
-  return extension == L".m3u" || (command == Command::kAdapt && extension == L".m3u8");
-}
-
 // `relative` under `into`, with the extension the plug-in writes.
 std::string OutName(const std::string& into, fs::path relative) {
   relative.replace_extension(kWrittenExtension);
@@ -41,68 +40,18 @@ std::string OutName(const std::string& into, fs::path relative) {
 
 uint64_t SizeOf(const std::wstring& name) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return 0;
+  if (!GetFileAttributesExW(util::LongPathForm(name).c_str(), GetFileExInfoStandard, &data)) {
+    return 0;
+  }
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-// The identity of the folder at `path`; nothing when it cannot be told.
-std::optional<FileIdentity> FolderIdentity(const fs::path& path) {
-  const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return std::nullopt;
-  const std::optional<FileIdentity> identity = IdentityOf(folder);
-  CloseHandle(folder);
-  return identity;
-}
-
-// `relative` below the folder IN `folder`, as messages name it.
-std::string NameBelow(const std::string& folder, const fs::path& relative) {
-  std::string name = folder;
-  if (!name.ends_with('\\') && !name.ends_with('/')) name += '\\';
-  return name + util::WideToUtf8(fs::path(relative).make_preferred().wstring());
-}
-
-// The playlists below `folder`, sorted by their path below it. A folder
-// below it that is one it is in (a link back up) would be listed without
-// end: refused.
-std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
-  std::vector<fs::path> found;
-  std::error_code error;
-  const fs::path root = util::Utf8ToWide(folder);
-  // The folders that hold the entry being looked at, from `root` down:
-  // their identities and their paths below it.
-  std::vector<std::pair<std::optional<FileIdentity>, fs::path>> above{{FolderIdentity(root), {}}};
-  fs::recursive_directory_iterator it(root, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    if (it->is_directory(error)) {
-      above.resize(static_cast<std::size_t>(it.depth()) + 1);
-      const fs::path relative = it->path().lexically_relative(root);
-      const std::optional<FileIdentity> identity = FolderIdentity(it->path());
-      for (const auto& [holder, holder_path] : above) {
-        if (!identity || holder != identity) continue;
-        throw FileError(
-            "cannot list the folder " + Quoted(folder) + ": " +
-            Quoted(NameBelow(folder, relative)) + " is " +
-            (holder_path.empty() ? Quoted(folder) : Quoted(NameBelow(folder, holder_path))) +
-            " again, a folder it is in (a link that leads back up): it would be "
-            "listed without end");
-      }
-      above.emplace_back(identity, relative);
-    } else if (!error && it->is_regular_file(error) && TakesFromFolder(it->path(), command)) {
-      found.push_back(it->path().lexically_relative(root));
-    }
-  }
-  if (error) {
-    throw FileError("cannot list the folder " + Quoted(folder) + ": " + error.message());
-  }
-  std::sort(found.begin(), found.end());
-  return found;
 }
 
 // `name` as a full path, its separators '\\', none at its end, in lower
 // case for comparing; empty when it cannot be told.
 std::wstring ComparedPath(const std::string& name) {
+  // Windows makes a device of such a name ("\\.\CON"), whatever its folder:
+  // two of them would compare equal though they name no file.
+  if (DeviceName(name)) return {};
   std::error_code error;
   std::wstring full =
       fs::absolute(util::Utf8ToWide(name), error).lexically_normal().make_preferred().wstring();
@@ -114,7 +63,7 @@ std::wstring ComparedPath(const std::string& name) {
 }  // namespace
 
 bool IsFolder(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(util::Utf8ToWide(name).c_str());
+  const DWORD attributes = GetFileAttributesW(util::LongPathForm(util::Utf8ToWide(name)).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -124,14 +73,16 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
       const fs::path name = fs::path(util::Utf8ToWide(given)).filename();
-      files.push_back({given, writes ? OutName(options.into, name) : std::string(),
-                       SizeOf(util::Utf8ToWide(given))});
+      files.push_back({given,
+                       writes ? OutName(options.into, name) : std::string(),
+                       SizeOf(util::Utf8ToWide(given)),
+                       {}});
       continue;
     }
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
       const std::string in = NameBelow(given, relative);
       files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(util::Utf8ToWide(in))});
+                       SizeOf(util::Utf8ToWide(in)), given});
     }
   }
   // Two INs into one OUT would leave one of them unwritten, whichever came
@@ -139,6 +90,8 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
   std::map<std::wstring, const CollectionFile*> outs;
   for (const CollectionFile& file : files) {
     if (!writes) break;
+    // Its own run refuses it, whatever it is written to.
+    if (RefusedForItsName(file)) continue;
     const auto [at, fresh] = outs.emplace(Lower(util::Utf8ToWide(file.out)), &file);
     if (!fresh) {
       throw UsageError(Quoted(at->second->in) + " and " + Quoted(file.in) +
@@ -183,20 +136,32 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        Quoted(given));
     }
   }
+  RequireOutsideIns(options, files);
   return files;
 }
 
+std::vector<std::string> FoldersWithoutPlaylists(const Options& options,
+                                                 const std::vector<CollectionFile>& files) {
+  std::vector<std::string> empty;
+  for (const std::string& given : options.files) {
+    if (!IsFolder(given)) continue;
+    const bool holds = std::any_of(files.begin(), files.end(), [&](const CollectionFile& file) {
+      return file.folder == given;
+    });
+    if (!holds) empty.push_back(given);
+  }
+  return empty;
+}
+
 void MakeOutFolders(const std::vector<CollectionFile>& files) {
+  std::vector<std::string> folders;
   for (const CollectionFile& file : files) {
     if (file.out.empty()) continue;
-    const fs::path folder = fs::path(util::Utf8ToWide(file.out)).parent_path();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-      throw FileError("cannot make the folder " + Quoted(util::WideToUtf8(folder.wstring())) +
-                      ": " + error.message());
-    }
+    std::string folder =
+        util::WideToUtf8(fs::path(util::Utf8ToWide(file.out)).parent_path().wstring());
+    if (folders.empty() || folders.back() != folder) folders.push_back(std::move(folder));
   }
+  MakeFolders(folders);
 }
 
 }  // namespace jek::plhost

@@ -13,9 +13,10 @@
 namespace jek::plhost {
 
 struct CollectionFile {
-  std::string in;     // UTF-8, as messages name it: a folder IN's name, then the path below it
-  std::string out;    // under --into, with the extension the plug-in writes; empty for read
-  uint64_t size = 0;  // IN's, for handing out the largest first; 0 when it cannot be told
+  std::string in;      // UTF-8, as messages name it: a folder IN's name, then the path below it
+  std::string out;     // under --into, with the extension the plug-in writes; empty for read
+  uint64_t size = 0;   // IN's, for handing out the largest first; 0 when it cannot be told
+  std::string folder;  // the folder IN it was found in, as given; empty for a named file
 };
 
 // The extension of every OUT: the one the plug-in writes.
@@ -27,6 +28,10 @@ inline constexpr const char* kWrittenExtension = ".m3u";
 // UsageError when two INs would be written to one OUT (names that differ in
 // case only included) and FileError when a folder cannot be listed.
 std::vector<CollectionFile> PlanCollection(const Options& options);
+
+// The folder INs of `options` in which `files` holds no playlist, as given.
+std::vector<std::string> FoldersWithoutPlaylists(const Options& options,
+                                                 const std::vector<CollectionFile>& files);
 
 // Makes the folders that the OUT files of `files` go into. Throws FileError
 // when one cannot be made.

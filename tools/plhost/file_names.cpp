@@ -130,7 +130,7 @@ bool SameName(const std::string& a, const std::string& b) {
                               static_cast<int>(b_path.size()), TRUE) == CSTR_EQUAL;
 }
 
-void RequireExactName(const std::string& path) {
+void RequireExactName(const std::string& path, std::string_view kind) {
   // The "\\?\" form hands Windows every name as it is.
   if (path.starts_with("\\\\?\\")) return;
   std::size_t start = 0;
@@ -144,8 +144,8 @@ void RequireExactName(const std::string& path) {
     const std::string what = part.back() == ' ' ? "a blank" : "a full stop";
     if (end == path.size()) {
       throw FileError(Quoted(path) + " ends in " + what +
-                      ", which Windows drops from a name: it would be the file " +
-                      Quoted(std::string(kept)));
+                      ", which Windows drops from a name: it would be the " + std::string(kind) +
+                      " " + Quoted(std::string(kept)));
     }
     throw FileError(
         Quoted(path) + " names a folder " + Quoted(std::string(part)) + " that ends in " + what +

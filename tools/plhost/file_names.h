@@ -48,8 +48,9 @@ std::wstring LongPathOf(const std::wstring& full_path);
 // Throws FileError when Windows would open another name than `path`
 // (UTF-8): a part of it (the file's name or a folder's) ends in a full stop
 // or a blank, which Windows drops ("." and ".." are kept; a path in the
-// "\\?\" form is taken as it is). Reads nothing.
-void RequireExactName(const std::string& path);
+// "\\?\" form is taken as it is). `kind` is what the path names, as the
+// message calls it ("file", "folder"). Reads nothing.
+void RequireExactName(const std::string& path, std::string_view kind = "file");
 
 // How strictly RequireOneFileAnswers takes a name.
 enum class NameCase {
