@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
-namespace jek::host {
+namespace jek {
 namespace {
+
+using namespace host;
 
 // Fills a block with bytes that depend on `seed` and the position.
 void Fill(void* block, int32_t size, unsigned seed) {
@@ -209,4 +211,4 @@ TEST(SizeClassHeapTest, ThreadsSharingTheClassesNeverGetTheSameBlock) {
 }
 
 }  // namespace
-}  // namespace jek::host
+}  // namespace jek

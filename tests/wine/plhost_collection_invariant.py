@@ -393,8 +393,11 @@ def run_case(case, jobs, folder, singles):
                                 % what)
             continue
         if index == case.held and case.event == "kill":
-            ended = [m for m in said if m.startswith(
-                "plhost: its worker process ended before it was done (exit status ")]
+            # (A worker killed by a signal shows no exit status under Wine,
+            # and plhost says so; another end gives its status.)
+            ended = [m for m in said if m.startswith((
+                "plhost: its worker process ended before it was done (exit status ",
+                "plhost: its worker process ended before it was done, with no report of it"))]
             if not ended:
                 problems.append("%s: the killed worker's file is not told: %r" % (what, said))
             if now != old:

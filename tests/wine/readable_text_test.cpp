@@ -11,8 +11,10 @@
 #include "host/unique_resource.h"
 #include "host/windows_api.h"
 
-namespace jek::host {
+namespace jek {
 namespace {
+
+using namespace host;
 
 constexpr std::size_t kPage = 4096;
 
@@ -63,4 +65,4 @@ TEST(ReadableTextTest, OnlyARecordInReadableMemoryIsReadable) {
 }
 
 }  // namespace
-}  // namespace jek::host
+}  // namespace jek
