@@ -330,6 +330,35 @@ ROWS
     fi
     ;;
 
+  unstartable)
+    # No worker can be started any more (plhost's own program file gone,
+    # then the one worker killed at the gate): the file it ran is refused as
+    # in "killed", and each file left is refused with the reason, in the
+    # report with the rest; the run does not end without one.
+    rm -rf kept out bin && mkdir kept bin || exit 2
+    make_playlist 3000 kept/a.m3u
+    for name in b c; do cp "$lossless" kept/$name.m3u; done
+    cp "$PLHOST" bin/plhost.exe || exit 2
+    own_gate
+    PLHOST=$SCRATCH/bin/plhost.exe gated_plhost gate In 2000 convert --jobs 1 --into out kept \
+      2>unstartable.txt
+    pid=$!
+    if gate_reached gate $pid "unstartable"; then
+      rm bin/plhost.exe
+      kill_workers
+      ended_by_itself $pid "unstartable"
+      wait $pid
+      expect_status 2 $? "unstartable"
+      for name in a b c; do expect_no_file out/$name.m3u "unstartable"; done
+      for name in b c; do
+        grep -Eqx "\[kept\\\\$name[.]m3u\] plhost: not run: cannot start a worker process: .+" \
+          unstartable.txt || fail "unstartable: $name.m3u is not told: $(cat unstartable.txt)"
+      done
+      expect_line unstartable.txt "plhost: refused: 'kept\a.m3u', 'kept\b.m3u', 'kept\c.m3u'" "unstartable"
+      expect_line unstartable.txt "plhost: 3 files: 0 done, 0 with lines lost, 3 refused; 0 entries, 0 lines that gave no entry or were left out" "unstartable"
+    fi
+    ;;
+
   json)
     # read --json of a collection is one JSON document whatever becomes of
     # its files: each file read whole is its element exactly as read --json

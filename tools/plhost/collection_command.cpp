@@ -239,7 +239,13 @@ class Pool {
   template <class Report, class Tick>
   bool Run(std::size_t jobs, Report&& report, Tick&& tick, DWORD tick_ms) {
     const ControlEvent control;
-    while (workers_.size() < jobs && next_ < order_.size()) StartWorker();
+    while (workers_.size() < jobs && next_ < order_.size()) {
+      // Without any worker nothing can be done: that ends the run.
+      if (!TryStartWorker()) {
+        if (workers_.empty()) throw FileError(start_failure_);
+        break;
+      }
+    }
     std::size_t next_report = 0;
     while (Alive() > 0) {
       tick();
@@ -255,6 +261,7 @@ class Pool {
       for (const WorkerEvent& event : TakeEvents()) Take(event);
       while (next_report < results_.size() && results_[next_report].ended) report(next_report++);
     }
+    NoteNotRun();
     // A file never begun (Ctrl-C came first) holds up no file after it.
     while (next_report < results_.size()) report(next_report++);
     return !interrupted_;
@@ -340,7 +347,36 @@ class Pool {
     }
     worker.alive = false;
     if (worker.reader.joinable()) worker.reader.join();
-    if (!interrupted_ && next_ < order_.size()) StartWorker();
+    if (!interrupted_ && next_ < order_.size()) TryStartWorker();
+  }
+
+  // Starts a worker, trying once more when the system refuses (a process
+  // that died while it was being made, say). Whether one started; when
+  // none did, start_failure_ says why, and the workers that run take the
+  // files left.
+  bool TryStartWorker() {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      try {
+        StartWorker();
+        return true;
+      } catch (const FileError& error) {
+        start_failure_ = error.what();
+      }
+    }
+    return false;
+  }
+
+  // The files no worker took, once none is left to take them (no new one
+  // could be started): refused, with the reason. After Ctrl-C they are
+  // files not done instead.
+  void NoteNotRun() {
+    if (interrupted_ || start_failure_.empty()) return;
+    for (; next_ < order_.size(); ++next_) {
+      FileResult& r = results_[order_[next_]];
+      r.ended = true;
+      r.status = kExitFailed;
+      r.note = "plhost: not run: " + start_failure_ + "\n";
+    }
   }
 
   static HANDLE Pipe(HANDLE* write) {
@@ -408,6 +444,7 @@ class Pool {
   std::vector<FileResult> results_;
   std::vector<std::size_t> order_;
   std::size_t next_ = 0;  // the next of order_ to hand out
+  std::string start_failure_;  // why the last worker that was to start did not
   std::vector<std::unique_ptr<Worker>> workers_;
   bool interrupted_ = false;
   Handle stop_, wake_, job_;
