@@ -48,6 +48,7 @@ struct CommandRow {
   bool loads_plugin;       // false: the runner loads what it needs itself
   int (*run)(const CommandInput& input);
   bool collects = false;  // runs over a collection too (collection_command.h)
+  bool reads_input = false;  // reads standard input
 };
 
 // The commands, in the order the usage text lists them.

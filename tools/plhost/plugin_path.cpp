@@ -6,17 +6,25 @@
 
 #include "checker/plugin_file.h"
 #include "host/windows_api.h"
+#include "tools/plhost/control_characters.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/playlist_lines.h"
 #include "util/long_path.h"
 #include "util/module_file.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
-  throw PluginLoadError("cannot load the plug-in '" + path + "': " + why);
+  throw PluginLoadError("cannot load the plug-in " + util::Quoted(path) + ": " + why);
+}
+
+// "it is no name that Windows allows (...)": the words that IN and OUT get
+// for such a name, said of the plug-in's.
+std::string InvalidNameReason(const std::string& path) {
+  return "it" + InvalidNameText(path).substr(util::Quoted(path).size());
 }
 
 }  // namespace
@@ -27,6 +35,7 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
   if (const auto device = DeviceName(path)) {
     return "it names the Windows device " + *device + ", not a file";
   }
+  if (HoldsControlCharacter(path)) return InvalidNameReason(path);
   return TooLongName(path);
 }
 
@@ -48,6 +57,7 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       Fail(path, check::LoadFailureReason(error));
     }
+    if (error == ERROR_INVALID_NAME) Fail(path, InvalidNameReason(path));
     Fail(path, host::SystemErrorText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
@@ -67,11 +77,16 @@ host::Plugin LoadPlugin(const std::string& path,
       Fail(path, "a DLL that it needs cannot be found (" +
                      host::SystemErrorText(error.code(), path) + ")");
     }
+    // In check's words: its entry point refused the load.
+    if (error.code() == ERROR_DLL_INIT_FAILED) Fail(path, check::LoadFailureReason(error.code()));
     if (error.code() != 0) Fail(path, host::SystemErrorText(error.code(), path));
+    // A program loads as a module too, but exports no plug-in's functions:
+    // it is told as check and --version tell it.
+    if (const auto unloadable = check::UnloadableReason(file)) Fail(path, *unloadable);
     // An export without an address, named with the path as given rather
     // than the full path the host library was handed.
     if (error.missing_export() != nullptr) {
-      throw PluginLoadError("the plug-in '" + path + "' " + error.export_problem());
+      throw PluginLoadError("the plug-in " + util::Quoted(path) + " " + error.export_problem());
     }
     throw PluginLoadError(util::ToUtf8(error.what(), CP_ACP));
   }
