@@ -53,7 +53,8 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
        "--plugin takes the path of the plug-in DLL, and '-x.dll' after it looks like an option; "
        "'--plugin=-x.dll' gives it as the value"},
       {{"convert", "--into", "--", "a.m3u"},
-       "--into takes the folder that the OUT files go into, and '--' after it looks like an option; "
+       "--into takes the folder that the OUT files go into, and '--' after it looks like an "
+       "option; "
        "'--into=--' gives it as the value"},
       // A number only as plhost writes it.
       {{"--strip-ext", "01", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '01'"},

@@ -73,9 +73,8 @@ std::string HelpName(const OptionRow& row) {
 // What `plhost --help` prints: the usage lines, every command, every
 // option that is not hidden, and the exit statuses.
 std::string PlhostHelp() {
-  std::string out =
-      "plhost: a reference host that loads the playlist plug-in and calls it\n\n" + Synopsis() +
-      "\ncommands:\n";
+  std::string out = "plhost: a reference host that loads the playlist plug-in and calls it\n\n" +
+                    Synopsis() + "\ncommands:\n";
   for (const CommandRow& row : CommandTable()) out += HelpLine(row.name, row.description);
   out += "\noptions (before or after the command; --name value or --name=value):\n";
   for (const OptionRow& row : OptionTable()) {
@@ -113,7 +112,9 @@ std::string Refusal(const OptionRow& option, const std::string& value) {
 }
 
 // "unknown option '--bogus'".
-std::string UnknownOption(const std::string& word) { return "unknown option " + util::Quoted(word); }
+std::string UnknownOption(const std::string& word) {
+  return "unknown option " + util::Quoted(word);
+}
 
 // The refusal of `option`, a value option, when `word`, which looks like
 // an option, stands where its value belongs; a path that starts with '-'
@@ -287,7 +288,8 @@ class Scanner {
   // A word that neither a command nor an operand takes: an option that is
   // none when it looks like one ("-5" where no operand fits).
   void Stray(const std::string& word) {
-    if (!marked_ && word.size() >= 2 && word[0] == '-') return Note(kUnknownOption, UnknownOption(word));
+    if (!marked_ && word.size() >= 2 && word[0] == '-')
+      return Note(kUnknownOption, UnknownOption(word));
     words_.strays.push_back(word);
   }
 

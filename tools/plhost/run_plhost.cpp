@@ -161,10 +161,12 @@ bool IsWaitable(HANDLE handle) {
 // hand, it is refused before anything runs, never a run that does nothing.
 void RequireWorkerHandles(const std::string& link) {
   const std::size_t comma = link.find(',');
-  const std::optional<HANDLE> stop =
-      comma == std::string::npos ? std::nullopt : HandleValue(std::string_view(link).substr(0, comma));
-  const std::optional<HANDLE> record =
-      comma == std::string::npos ? std::nullopt : HandleValue(std::string_view(link).substr(comma + 1));
+  const std::optional<HANDLE> stop = comma == std::string::npos
+                                         ? std::nullopt
+                                         : HandleValue(std::string_view(link).substr(0, comma));
+  const std::optional<HANDLE> record = comma == std::string::npos
+                                           ? std::nullopt
+                                           : HandleValue(std::string_view(link).substr(comma + 1));
   const auto type = [](DWORD which) { return GetFileType(GetStdHandle(which)); };
   if (stop && record && IsWaitable(*stop) && GetFileType(*record) == FILE_TYPE_PIPE &&
       type(STD_INPUT_HANDLE) == FILE_TYPE_PIPE && type(STD_OUTPUT_HANDLE) == FILE_TYPE_DISK &&
