@@ -46,7 +46,16 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
        "--time-limit takes a number of seconds from 1 to 3600, not an empty value"},
       // Nothing after it, or an option where its value belongs.
       {{"info", "--plugin"}, "--plugin takes the path of the plug-in DLL, and none follows it"},
-      {{"--strip-ext", "--json", "read", "x.m3u"}, "--strip-ext takes 0 or 1, and none follows it"},
+      {{"--strip-ext", "--json", "read", "x.m3u"},
+       "--strip-ext takes 0 or 1, and '--json' after it looks like an option"},
+      // A path that starts with '-' is given after '='.
+      {{"--plugin", "-x.dll", "info"},
+       "--plugin takes the path of the plug-in DLL, and '-x.dll' after it looks like an option; "
+       "'--plugin=-x.dll' gives it as the value"},
+      {{"convert", "--into", "--", "a.m3u"},
+       "--into takes the folder that the OUT files go into, and '--' after it looks like an "
+       "option; "
+       "'--into=--' gives it as the value"},
       // A number only as plhost writes it.
       {{"--strip-ext", "01", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '01'"},
       {{"--use-extinf", "+1", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not '+1'"},
@@ -87,6 +96,20 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"check", "--list=0"}, "--list takes no value, not '0'"},
       {{"--version=1"}, "--version takes no value, not '1'"},
       {{"read", "--help=x"}, "--help takes no value, not 'x'"},
+      {{"--help=1"}, "--help takes no value, not '1'"},
+      // -h stands alone: nothing glued to it makes it help.
+      {{"-hh"}, "unknown option '-hh'"},
+      {{"-hj"}, "unknown option '-hj'"},
+      {{"-h=1"}, "unknown option '-h=1'"},
+      {{"read", "-hx"}, "unknown option '-hx'"},
+      // A control character in a word it echoes is escaped: one line.
+      {{"un\nknown", "x.m3u"}, "unknown command 'un\\x0Aknown'"},
+      {{"info", "a\nb"}, "unexpected argument 'a\\x0Ab'"},
+      {{"check", "a\nb"}, "no check is called 'a\\x0Ab'; plhost check --list names them"},
+      {{"--bo\ngus", "info"}, "unknown option '--bo\\x0Agus'"},
+      {{"-h\r"}, "unknown option '-h\\x0D'"},
+      {{"--strip-ext", "1\n", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '1\\x0A'"},
+      {{"--json=\n", "read", "x.m3u"}, "--json takes no value, not '\\x0A'"},
       // An option that is none, also where a command or a file belongs.
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
@@ -119,7 +142,8 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"convert", "--into", "", "a.m3u"},
        "--into takes the folder that the OUT files go into, not an empty path"},
       {{"convert", "a.m3u", "b.m3u", "--jobs", "2"},
-       "--jobs applies to a collection: convert --into FOLDER IN..."},
+       "--jobs applies to a collection: convert --into FOLDER IN... (playlists, or folders of "
+       "them)"},
       {{"read", "x.m3u", "--jobs", "0"},
        "--jobs takes a number of worker processes from 1 to 32, not '0'"},
       {{"write", "--jobs", "2"},
@@ -133,9 +157,11 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"read", "--strip-ext", "x.m3u"}, "--strip-ext takes 0 or 1, not 'x.m3u'"},
       {{"--use-extinf", "read", "x.m3u"}, "--use-extinf takes 0 or 1, not 'read'"},
       {{"--strip-ext", "-", "read", "x.m3u"}, "--strip-ext takes 0 or 1, not '-'"},
-      {{"--strip-ext", "--", "read", "x.m3u"}, "--strip-ext takes 0 or 1, and none follows it"},
+      {{"--strip-ext", "--", "read", "x.m3u"},
+       "--strip-ext takes 0 or 1, and '--' after it looks like an option"},
       {{"--plugin", "-x", "info"},
-       "--plugin takes the path of the plug-in DLL, and none follows it"},
+       "--plugin takes the path of the plug-in DLL, and '-x' after it looks like an option; "
+       "'--plugin=-x' gives it as the value"},
       {{"--plugin", "info"}, "a command is required"},
       // The first fault in this order, wherever each stands: a value option's
       // missing, empty or second value; a flag's value; a value out of range;
@@ -168,11 +194,20 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       {{"convert", "", "b.m3u", "c.m3u"},
        "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
        "files: plhost convert --into FOLDER IN..."},
-      {{"read", "x.m3u", "--", "--"}, "unexpected argument '--'"},
       // "--" where the command belongs: no word after it is one.
-      {{"--", "read", "x.m3u"}, "unknown command '--'"},
+      {{"--", "read", "x.m3u"}, "a command is required"},
+      {{"--", "--help"}, "a command is required"},
       {{"--"}, "a command is required"},
-      // Short options run together: -h is the only one.
+      {{"--plugin", "p.dll", "--", "info"}, "a command is required"},
+      {{"frobnicate", "--", "read"}, "unknown command 'frobnicate'"},
+      {{"--version", "--", "x"}, "unknown command 'x'"},
+      // A second "--" is an operand too.
+      {{"check", "--", "--"}, "no check is called '--'; plhost check --list names them"},
+      {{"info", "--", "--"}, "unexpected argument '--'"},
+      // A collection's worker takes its files on standard input, never as
+      // operands.
+      {{"--worker", "1,2", "read", "x.m3u"}, "unexpected argument 'x.m3u'"},
+      // No short options run together.
       {{"-xh"}, "unknown option '-xh'"},
   };
   for (const Case& c : cases) {
@@ -224,8 +259,11 @@ TEST(CommandLineTest, EachAcceptedFormGivesItsWords) {
       {{"read", "/x.m3u"}, {"/x.m3u"}, ""},
       // Words that are no option's form: files.
       {{"read", "---json", "-!"}, {"---json", "-!"}, ""},
-      // Files on both sides of "--".
+      // Files on both sides of "--"; after it, "--" itself is a file.
       {{"convert", "a.m3u", "--", "-b.m3u"}, {"a.m3u", "-b.m3u"}, ""},
+      {{"read", "--", "--"}, {"--"}, ""},
+      {{"convert", "--", "x.m3u", "--"}, {"x.m3u", "--"}, ""},
+      {{"read", "--", "x.m3u", "--", "y.m3u"}, {"x.m3u", "--", "y.m3u"}, ""},
       // Options after the command, and after the files.
       {{"read", "x.m3u", "--plugin", "p.dll"}, {"x.m3u"}, "p.dll"},
       // check's names, also after "--" and after --list.
@@ -256,8 +294,10 @@ TEST(CommandLineTest, HelpWinsOverAllButAValuesFault) {
   const Case cases[] = {
       {{"--help"}, "plhost: a reference host"},
       {{"-h", "--help"}, "plhost: a reference host"},
-      {{"-hh"}, "plhost: a reference host"},
-      {{"read", "-hx"}, "plhost read: "},
+      // Help is help however often asked for, and beats a glued -h.
+      {{"-h", "-h"}, "plhost: a reference host"},
+      {{"--help", "--help"}, "plhost: a reference host"},
+      {{"read", "-hx", "-h"}, "plhost read: "},
       {{"frobnicate", "--help"}, "plhost: a reference host"},
       {{"--help", "--bogus"}, "plhost: a reference host"},
       {{"--version", "--help"}, "plhost: a reference host"},
@@ -279,24 +319,34 @@ TEST(CommandLineTest, HelpWinsOverAllButAValuesFault) {
 TEST(CommandLineTest, PlhostsHelpListsEachOptionWithWhatItTakes) {
   const std::string help = ParseCommandLine({"--help"}).help_text;
   const char* lines[] = {
-      "plhost: a reference host that loads the playlist plug-in and calls it\n"
-      "Usage: plhost [OPTIONS] [SUBCOMMAND]\n\nOptions:\n"
-      "  -h,--help                   Print this help message and exit\n"
-      "  --plugin TEXT               the plug-in DLL (default: JEK_PL_M3U.dll next to "
-      "plhost.exe)\n",
-      // A long left column puts the text on a line of its own.
-      "\n  --progress TEXT:auto|always|never\n                              read, write, convert, "
-      "adapt: the progress line on a console,",
-      "\n  --time-limit INT:1 to 3600  check: seconds a check may take",
-      "\n  --jobs INT:1 to 32          read, convert, adapt of a collection:",
-      "\n  --list                      check: name the checks,",
-      "(default: as many as cores)\n\n\nSubcommands:\n"
+      // The usage lines first, as a refusal prints them, --version's last.
+      "plhost: a reference host that loads the playlist plug-in and calls it\n\n"
+      "usage: plhost [options] info\n",
+      "\n       plhost [options] adapt --into FOLDER IN... (playlists, or folders of them)\n"
+      "       plhost [--plugin PATH] --version\n\ncommands:\n"
       "  info                        identity texts, formats and version resource of the plug-in\n",
-      " one PASS or FAIL line a check\n\nusage: plhost [options] info\n",
-      "\nexit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n\n",
+      // Each option as a command's help names it, with what it takes.
+      "\n\noptions (before or after the command; --name value or --name=value):\n"
+      "  -h, --help                  print this help;",
+      "\n  --plugin PATH               the plug-in DLL (default: JEK_PL_M3U.dll next to "
+      "plhost.exe)\n",
+      "\n  --strip-ext 0|1             drop",
+      // A long left column puts the text on a line of its own.
+      "\n  --progress auto|always|never\n                              read, write, convert, "
+      "adapt: the progress line on a console,",
+      "\n  --time-limit SECONDS        check: seconds a check may take",
+      "\n  --jobs N                    read, convert, adapt of a collection:",
+      "\n  --list                      check: name the checks,",
   };
   for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line;
-  EXPECT_TRUE(help.ends_with("nothing could be done\n\n"));
+  // The exit statuses last, check's of its own, Ctrl-C's among them.
+  EXPECT_TRUE(help.ends_with(
+      "(default: as many as cores)\n\n"
+      "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done, 130 "
+      "interrupted (Ctrl-C)\n"
+      "check's exit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or "
+      "a name is no check, 130 interrupted (Ctrl-C)\n"))
+      << help;
   // The hidden options are named nowhere.
   EXPECT_EQ(help.find("--worker"), std::string::npos);
   EXPECT_EQ(help.find("--in-process"), std::string::npos);
@@ -327,7 +377,8 @@ TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
             "       plhost [options] read PLAYLIST... (several, or a folder of them)\n"
             "options: --plugin PATH, --strip-ext 0|1, --use-extinf 0|1, --json, --progress "
             "auto|always|never, --jobs N (plhost --help says what each does)\n"
-            "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n");
+            "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done, 130 "
+            "interrupted (Ctrl-C)\n");
   const CommandLine check = ParseCommandLine({"check", "-h"});
   ASSERT_TRUE(check.help);
   EXPECT_NE(check.help_text.find("\nusage: plhost [options] check [--list] [NAME...]\n"
@@ -337,7 +388,7 @@ TEST(CommandLineTest, ACommandsHelpIsItsOwnUsage) {
   // check's statuses are its own.
   EXPECT_TRUE(check.help_text.ends_with(
       "\nexit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or a "
-      "name is no check\n"))
+      "name is no check, 130 interrupted (Ctrl-C)\n"))
       << check.help_text;
 }
 

@@ -9,17 +9,20 @@
 
 #include "checker/run_checks.h"
 #include "tools/plhost/command_table.h"
+#include "util/quoting.h"
 
 namespace jek::plhost {
 namespace {
 
 constexpr const char* kExitStatuses =
-    "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done\n";
+    "exit status: 0 done, 1 some lines or entries failed, 2 nothing could be done, 130 interrupted "
+    "(Ctrl-C)\n";
 constexpr const char* kCheckExitStatuses =
     "exit status: 0 every check passed, 1 a check failed, 2 the DLL cannot be loaded or a name is "
-    "no check\n";
+    "no check, 130 interrupted (Ctrl-C)\n";
 // After it every word is an operand.
 constexpr std::string_view kOperandMark = "--";
+constexpr const char* kCommandRequired = "a command is required";
 constexpr const char* kVersionAlone = "--version is given alone or with --plugin, not with ";
 
 // How `row`'s command is called: "plhost [options] read PLAYLIST".
@@ -36,7 +39,7 @@ std::string CollectionUsageLine(const CommandRow& row) {
                                         : " --into FOLDER IN... (playlists, or folders of them)");
 }
 
-// One usage line a command.
+// One usage line a command, then those of a collection and of --version.
 std::string Synopsis() {
   std::string out;
   for (const CommandRow& row : CommandTable()) {
@@ -46,7 +49,7 @@ std::string Synopsis() {
   for (const CommandRow& row : CommandTable()) {
     if (row.collects) out += "       " + CollectionUsageLine(row) + "\n";
   }
-  return out;
+  return out + "       plhost [--plugin PATH] --version\n";
 }
 
 // One line of plhost --help: `name`, then `text` from the column after it,
@@ -54,40 +57,30 @@ std::string Synopsis() {
 std::string HelpLine(const std::string& name, const std::string& text) {
   constexpr std::size_t kTextColumn = 30;
   std::string out = "  " + name;
-  out += out.size() >= kTextColumn ? "\n" + std::string(kTextColumn, ' ')
-                                   : std::string(kTextColumn - out.size(), ' ');
+  out += out.size() + 1 >= kTextColumn ? "\n" + std::string(kTextColumn, ' ')
+                                       : std::string(kTextColumn - out.size(), ' ');
   return out + text + "\n";
 }
 
-// How plhost --help names `row` and what it takes: "--strip-ext INT:0 or 1".
+// How plhost --help names `row` and what it takes, as a command's help and
+// the usage lines write it: "-h, --help", "--strip-ext 0|1".
 std::string HelpName(const OptionRow& row) {
-  std::string out = row.short_name != nullptr ? std::string(row.short_name) + "," : "";
-  out += row.name;
-  switch (row.kind) {
-    case ValueKind::kFlag:
-      return out;
-    case ValueKind::kPath:
-      return out + " TEXT";
-    case ValueKind::kNumber:
-      return out + " INT:" + row.Range();
-    case ValueKind::kWord:
-      return out + " TEXT:" + row.Word();
-  }
-  return out;
+  const std::string word = row.Word();
+  return (row.short_name != nullptr ? std::string(row.short_name) + ", " : "") + row.name +
+         (word.empty() ? "" : " " + word);
 }
 
-// What `plhost --help` prints: every option that is not hidden, every
-// command, the usage lines and the exit statuses.
+// What `plhost --help` prints: the usage lines, every command, every
+// option that is not hidden, and the exit statuses.
 std::string PlhostHelp() {
-  std::string out =
-      "plhost: a reference host that loads the playlist plug-in and calls it\n"
-      "Usage: plhost [OPTIONS] [SUBCOMMAND]\n\nOptions:\n";
+  std::string out = "plhost: a reference host that loads the playlist plug-in and calls it\n\n" +
+                    Synopsis() + "\ncommands:\n";
+  for (const CommandRow& row : CommandTable()) out += HelpLine(row.name, row.description);
+  out += "\noptions (before or after the command; --name value or --name=value):\n";
   for (const OptionRow& row : OptionTable()) {
     if (row.help != nullptr) out += HelpLine(HelpName(row), row.help);
   }
-  out += "\n\nSubcommands:\n";
-  for (const CommandRow& row : CommandTable()) out += HelpLine(row.name, row.description);
-  return out + "\n" + Synopsis() + kExitStatuses + "\n";
+  return out + "\n" + kExitStatuses + "check's " + kCheckExitStatuses;
 }
 
 // What `plhost COMMAND --help` prints: what the command does, its usage
@@ -106,15 +99,33 @@ std::string CommandHelp(const CommandRow& row) {
          (row.command == Command::kCheck ? kCheckExitStatuses : kExitStatuses);
 }
 
-// How a refusal shows a value: "'01'", "an empty value".
+// How a refusal shows a value: "'01'", "an empty value"; a control
+// character in it escaped, so that the refusal is one line.
 std::string Shown(const std::string& value, const char* empty = "an empty value") {
-  return value.empty() ? std::string(empty) : "'" + value + "'";
+  return value.empty() ? std::string(empty) : util::Quoted(value);
 }
 
 // "--strip-ext takes 0 or 1, not '01'".
 std::string Refusal(const OptionRow& option, const std::string& value) {
   return option.name + (" takes " + option.Takes()) + ", not " +
          Shown(value, option.kind == ValueKind::kPath ? "an empty path" : "an empty value");
+}
+
+// "unknown option '--bogus'".
+std::string UnknownOption(const std::string& word) {
+  return "unknown option " + util::Quoted(word);
+}
+
+// The refusal of `option`, a value option, when `word`, which looks like
+// an option, stands where its value belongs; a path that starts with '-'
+// is given after '='.
+std::string OptionForValue(const OptionRow& option, const std::string& word) {
+  std::string out = option.name + (" takes " + option.Takes()) + ", and " + util::Quoted(word) +
+                    " after it looks like an option";
+  if (option.kind == ValueKind::kPath) {
+    out += "; " + util::Quoted(option.name + ("=" + word)) + " gives it as the value";
+  }
+  return out;
 }
 
 // Whether `word` stands where an option may: "--json", "-x", but not "-"
@@ -192,6 +203,8 @@ struct Words {
   std::optional<std::string> faults[kFaultKinds];
   // The first flag given again, which is told when nothing else is.
   std::optional<std::string> repeated_flag;
+  // "--" stood where the command belongs, before any word that is none.
+  bool command_missing_at_mark = false;
 
   const std::optional<std::string>& ValueOf(const OptionRow& option) const {
     return values[IndexOf(option)];
@@ -216,23 +229,19 @@ class Scanner {
     if (word == kOperandMark) return Mark();
     // "--name=value"
     const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
+    // A short option stands alone: "-hx" and "-h=1" are none.
     const OptionRow* option = FindOption(std::string_view(word).substr(0, equals));
-    // Short options may be run together ("-hh"); -h is the only one, and
-    // help wins over the letters after it.
-    if (option == nullptr && word[1] != '-') {
-      option = FindOption(std::string_view(word).substr(0, 2));
-    }
-    if (option == nullptr) return Note(kUnknownOption, "unknown option '" + word + "'");
+    if (option == nullptr) return Note(kUnknownOption, UnknownOption(word));
     if (equals == std::string::npos) return Option(*option, std::nullopt);
     Option(*option, word.substr(equals + 1));
   }
 
   // "--": the words after it are operands; with no command before it, they
-  // are no command's, and the mark stands where the command belongs.
+  // are no command's, and the command is missing where the mark stands.
   void Mark() {
     marked_ = true;
-    if (words_.command == nullptr && next_ < args_.size()) {
-      words_.strays.emplace_back(kOperandMark);
+    if (words_.command == nullptr && words_.strays.empty() && next_ < args_.size()) {
+      words_.command_missing_at_mark = true;
     }
   }
 
@@ -241,9 +250,8 @@ class Scanner {
     if (option.kind == ValueKind::kFlag) return Flag(option, value, slot);
     const std::string takes = option.name + (" takes " + option.Takes());
     if (!value) {
-      if (next_ == args_.size() || IsOptionWord(args_[next_])) {
-        return Note(kValueForm, takes + ", and none follows it");
-      }
+      if (next_ == args_.size()) return Note(kValueForm, takes + ", and none follows it");
+      if (IsOptionWord(args_[next_])) return Note(kValueForm, OptionForValue(option, args_[next_]));
       value = args_[next_++];
     }
     if (value->empty()) return Note(kValueForm, Refusal(option, *value));
@@ -273,20 +281,15 @@ class Scanner {
     }
     const CommandRow& row = *words_.command;
     const bool unlimited = row.collects || row.command == Command::kCheck;
-    // A second "--" is none.
-    if ((marked_ && word == kOperandMark) ||
-        (!unlimited && words_.operands.size() >= row.files.size())) {
-      return Stray(word);
-    }
+    if (!unlimited && words_.operands.size() >= row.files.size()) return Stray(word);
     words_.operands.push_back(word);
   }
 
   // A word that neither a command nor an operand takes: an option that is
   // none when it looks like one ("-5" where no operand fits).
   void Stray(const std::string& word) {
-    if (!marked_ && word.size() >= 2 && word[0] == '-') {
-      return Note(kUnknownOption, "unknown option '" + word + "'");
-    }
+    if (!marked_ && word.size() >= 2 && word[0] == '-')
+      return Note(kUnknownOption, UnknownOption(word));
     words_.strays.push_back(word);
   }
 
@@ -316,10 +319,14 @@ void RequireValues(const Words& words) {
 // command or operand takes.
 void RequireEachWordTaken(const Words& words) {
   if (words.faults[kUnknownOption]) throw UsageError(*words.faults[kUnknownOption]);
+  // (--version takes no command: a word after the mark is one too many.)
+  if (words.command_missing_at_mark && !words.Given("--version")) {
+    throw UsageError(kCommandRequired);
+  }
   if (words.strays.empty()) return;
-  const std::string& first = words.strays.front();
-  throw UsageError(words.command == nullptr ? "unknown command '" + first + "'"
-                                            : "unexpected argument '" + first + "'");
+  const std::string first = util::Quoted(words.strays.front());
+  throw UsageError(words.command == nullptr ? "unknown command " + first
+                                            : "unexpected argument " + first);
 }
 
 // Throws UsageError for --version given with anything but --plugin: a
@@ -361,6 +368,9 @@ std::string MissingFiles(const CommandRow& row) {
 // collection: "convert a b c" could mean a and b into c/ or three INs.
 void CheckFileCount(const CommandRow& row, const Options& options) {
   // A collection's worker is given its files on its standard input.
+  if (!options.worker.empty() && !options.files.empty()) {
+    throw UsageError("unexpected argument " + util::Quoted(options.files.front()));
+  }
   if (row.files.empty() || !options.worker.empty()) return;
   const std::size_t given = options.files.size();
   if (!options.into.empty()) {
@@ -377,10 +387,7 @@ void CheckFileCount(const CommandRow& row, const Options& options) {
                      " files; for many playlists name the folder of the new files: plhost " +
                      row.name + " --into FOLDER IN...");
   }
-  if (options.jobs != 0) {
-    throw UsageError(std::string("--jobs applies to a collection: ") + row.name +
-                     " --into FOLDER IN...");
-  }
+  RequireCollectionForJobs(options, false);
 }
 
 // "convert needs OUT, not an empty name": the refusal of a file operand of
@@ -401,7 +408,8 @@ void RequireCheckNames(const std::vector<std::string>& names) {
   const std::vector<std::string> all = check::CheckNames();
   for (const std::string& name : names) {
     if (std::find(all.begin(), all.end(), name) == all.end()) {
-      throw UsageError("no check is called '" + name + "'; plhost check --list names them");
+      throw UsageError("no check is called " + util::Quoted(name) +
+                       "; plhost check --list names them");
     }
   }
 }
@@ -409,7 +417,7 @@ void RequireCheckNames(const std::vector<std::string>& names) {
 // Stores the command of `words` and its operands in `options`; throws
 // UsageError for what the command does not take.
 void RequireCommand(const Words& words, Options& options) {
-  if (words.command == nullptr) throw UsageError("a command is required");
+  if (words.command == nullptr) throw UsageError(kCommandRequired);
   const CommandRow& row = *words.command;
   options.command = row.command;
   (row.command == Command::kCheck ? options.check.names : options.files) = words.operands;
@@ -452,6 +460,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   RequireEachWordTaken(words);
   return CommandOf(words);
+}
+
+void RequireCollectionForJobs(const Options& options, bool collection) {
+  if (options.jobs == 0 || collection) return;
+  const CommandRow& row = RowOf(options.command);
+  const std::string usage = CollectionUsageLine(row);
+  throw UsageError("--jobs applies to a collection: " + usage.substr(usage.find(row.name)));
 }
 
 bool IsCollection(const Options& options) {

@@ -70,6 +70,11 @@ struct CommandLine {
 // empty, and a name that is no check.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// Throws UsageError when `options` give --jobs to a run that is no
+// `collection` (RunPlhost tells read of one folder, which is one): "--jobs
+// applies to a collection: convert --into FOLDER IN...".
+void RequireCollectionForJobs(const Options& options, bool collection);
+
 // The short usage text: one line a command, and where the options are told.
 std::string UsageText();
 

@@ -47,7 +47,8 @@ struct CommandRow {
   const char* usage_tail;  // after the operands: " < entries"
   bool loads_plugin;       // false: the runner loads what it needs itself
   int (*run)(const CommandInput& input);
-  bool collects = false;  // runs over a collection too (collection_command.h)
+  bool collects = false;     // runs over a collection too (collection_command.h)
+  bool reads_input = false;  // reads standard input
 };
 
 // The commands, in the order the usage text lists them.

@@ -6,17 +6,51 @@
 
 #include "checker/plugin_file.h"
 #include "host/windows_api.h"
+#include "tools/plhost/control_characters.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/playlist_lines.h"
 #include "util/long_path.h"
 #include "util/module_file.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
-  throw PluginLoadError("cannot load the plug-in '" + path + "': " + why);
+  throw PluginLoadError("cannot load the plug-in " + util::Quoted(path) + ": " + why);
+}
+
+// "it is no name that Windows allows (...)": the words that IN and OUT get
+// for such a name, said of the plug-in's.
+std::string InvalidNameReason(const std::string& path) {
+  return "it" + InvalidNameText(path).substr(util::Quoted(path).size());
+}
+
+// Throws PluginLoadError for the host library's refusal `error` to load
+// the plug-in `path` (UTF-8; `file`, the full path it was handed).
+[[noreturn]] void FailToLoad(const std::string& path, const std::wstring& file,
+                             const host::LoadError& error) {
+  if (error.code() == ERROR_BAD_EXE_FORMAT) {
+    Fail(path, std::string(check::kNotA32BitDll));
+  }
+  if (error.code() == ERROR_MOD_NOT_FOUND) {
+    // The file is there: what is missing is a DLL it imports.
+    Fail(path,
+         "a DLL that it needs cannot be found (" + host::SystemErrorText(error.code(), path) + ")");
+  }
+  // In check's words: its entry point refused the load.
+  if (error.code() == ERROR_DLL_INIT_FAILED) Fail(path, check::LoadFailureReason(error.code()));
+  if (error.code() != 0) Fail(path, host::SystemErrorText(error.code(), path));
+  // A program loads as a module too, but exports no plug-in's functions:
+  // it is told as check and --version tell it.
+  if (const auto unloadable = check::UnloadableReason(file)) Fail(path, *unloadable);
+  // An export without an address, named with the path as given rather
+  // than the full path the host library was handed.
+  if (error.missing_export() != nullptr) {
+    throw PluginLoadError("the plug-in " + util::Quoted(path) + " " + error.export_problem());
+  }
+  throw PluginLoadError(util::ToUtf8(error.what(), CP_ACP));
 }
 
 }  // namespace
@@ -27,6 +61,7 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
   if (const auto device = DeviceName(path)) {
     return "it names the Windows device " + *device + ", not a file";
   }
+  if (HoldsControlCharacter(path)) return InvalidNameReason(path);
   return TooLongName(path);
 }
 
@@ -48,6 +83,7 @@ host::Plugin LoadPlugin(const std::string& path,
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
       Fail(path, check::LoadFailureReason(error));
     }
+    if (error == ERROR_INVALID_NAME) Fail(path, InvalidNameReason(path));
     Fail(path, host::SystemErrorText(error, path));
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) Fail(path, std::string(check::kFolderNotDll));
@@ -59,21 +95,7 @@ host::Plugin LoadPlugin(const std::string& path,
     // A fault of the plug-in stops plhost with one line that names the export.
     return host::Plugin(name, std::move(manager), host::PluginFaults::kThrow);
   } catch (const host::LoadError& error) {
-    if (error.code() == ERROR_BAD_EXE_FORMAT) {
-      Fail(path, std::string(check::kNotA32BitDll));
-    }
-    if (error.code() == ERROR_MOD_NOT_FOUND) {
-      // The file is there: what is missing is a DLL it imports.
-      Fail(path, "a DLL that it needs cannot be found (" +
-                     host::SystemErrorText(error.code(), path) + ")");
-    }
-    if (error.code() != 0) Fail(path, host::SystemErrorText(error.code(), path));
-    // An export without an address, named with the path as given rather
-    // than the full path the host library was handed.
-    if (error.missing_export() != nullptr) {
-      throw PluginLoadError("the plug-in '" + path + "' " + error.export_problem());
-    }
-    throw PluginLoadError(util::ToUtf8(error.what(), CP_ACP));
+    FailToLoad(path, file, error);
   }
 }
 

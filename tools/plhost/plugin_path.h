@@ -22,8 +22,9 @@ class PluginLoadError : public std::runtime_error {
 std::string DefaultPluginPath();
 
 // Why no plug-in can be at `path` (UTF-8) for its name alone: a name that
-// Windows keeps for a device (DeviceName), a name too long for any file
-// (TooLongName). Reads nothing.
+// Windows keeps for a device (DeviceName), one with a control character,
+// which Windows refuses (in the words IN gets), a name too long for any
+// file (TooLongName). Reads nothing.
 std::optional<std::string> PluginNameProblem(const std::string& path);
 
 // Why the file at `path` (UTF-8) cannot be loaded as a plug-in: its name's
@@ -33,7 +34,8 @@ std::optional<std::string> UnloadablePlugin(const std::string& path);
 
 // Loads the plug-in at `path` (UTF-8) under `manager`, its faults thrown as
 // host::PluginFault (PluginFaults::kThrow). Throws PluginLoadError
-// when the file is missing, a folder, not a 32-bit DLL, lacks an export, or
+// when the file is missing, a folder, not a 32-bit DLL, a program, a DLL
+// whose entry point refuses the load, lacks an export, or
 // its name cannot be given in the ANSI code page (the host library loads by
 // ANSI name).
 host::Plugin LoadPlugin(const std::string& path,

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plhost/run_plhost.h"
 
+#include <charconv>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "host/memory_functions.h"
@@ -21,6 +23,7 @@
 #include "tools/plhost/interruption.h"
 #include "tools/plhost/plugin_path.h"
 #include "tools/plhost/worker_link.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -48,13 +51,33 @@ int EndCommand(int status) {
   return EndWith(status);
 }
 
+// Throws FileError when standard input cannot be read, where that shows
+// before a read: no handle (closed, on Windows), or a folder (Wine hands a
+// closed descriptor on as a handle whose reads fail as a folder's do).
+void RequireReadableInput() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (input == nullptr || input == INVALID_HANDLE_VALUE) {
+    throw FileError("cannot read standard input: it is closed");
+  }
+  FILE_STANDARD_INFO information{};
+  if (GetFileType(input) == FILE_TYPE_DISK &&
+      GetFileInformationByHandleEx(input, FileStandardInfo, &information, sizeof information) &&
+      information.Directory) {
+    throw FileError("cannot read standard input: it is closed, or a folder");
+  }
+}
+
 int RunCommand(const Options& options) {
   const CommandRow& row = RowOf(options.command);
   // Many playlists, or read of a folder: each run by a worker of its own.
-  if (IsCollection(options) || (row.collects && options.command == Command::kRead &&
-                                options.worker.empty() && IsFolder(options.files.front()))) {
+  const bool collection =
+      IsCollection(options) || (row.collects && options.command == Command::kRead &&
+                                options.worker.empty() && IsFolder(options.files.front()));
+  RequireCollectionForJobs(options, collection);
+  if (collection) {
     return RunCollection(options, options.plugin.empty() ? DefaultPluginPath() : options.plugin);
   }
+  if (row.reads_input) RequireReadableInput();
   // A file operand that cannot be one is refused before anything is loaded.
   for (std::size_t i = 0; i < row.files.size(); ++i) {
     if (row.files[i].role == FileRole::kInput) {
@@ -115,6 +138,46 @@ int RunWorkerFile(const Options& options) {
   return Guarded([&] { return EndWith(RunCommand(options)); });
 }
 
+// The handle whose decimal value `text` is; none when it is no such number.
+std::optional<HANDLE> HandleValue(std::string_view text) {
+  uintptr_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value == 0) return std::nullopt;
+  return reinterpret_cast<HANDLE>(value);  // NOLINT(performance-no-int-to-ptr): a handle's value
+}
+
+// Whether `handle` is an object to wait for that is no file, pipe or
+// console: an event, as STOP is.
+bool IsWaitable(HANDLE handle) {
+  const DWORD waited = WaitForSingleObject(handle, 0);
+  return (waited == WAIT_OBJECT_0 || waited == WAIT_TIMEOUT) &&
+         GetFileType(handle) == FILE_TYPE_UNKNOWN;
+}
+
+// Throws FileError unless the handles that `link` ("STOP,RECORD") names,
+// and the standard ones, are what a collection run hands its workers
+// (collection_command.h): STOP an event, RECORD and standard input pipes,
+// standard output and error files. --worker is plhost's own: typed by
+// hand, it is refused before anything runs, never a run that does nothing.
+void RequireWorkerHandles(const std::string& link) {
+  const std::size_t comma = link.find(',');
+  const std::optional<HANDLE> stop = comma == std::string::npos
+                                         ? std::nullopt
+                                         : HandleValue(std::string_view(link).substr(0, comma));
+  const std::optional<HANDLE> record = comma == std::string::npos
+                                           ? std::nullopt
+                                           : HandleValue(std::string_view(link).substr(comma + 1));
+  const auto type = [](DWORD which) { return GetFileType(GetStdHandle(which)); };
+  if (stop && record && IsWaitable(*stop) && GetFileType(*record) == FILE_TYPE_PIPE &&
+      type(STD_INPUT_HANDLE) == FILE_TYPE_PIPE && type(STD_OUTPUT_HANDLE) == FILE_TYPE_DISK &&
+      type(STD_ERROR_HANDLE) == FILE_TYPE_DISK) {
+    return;
+  }
+  throw FileError("--worker " + util::Quoted(link) +
+                  ": this is no worker process of a collection run; --worker is plhost's own, "
+                  "for the processes such a run starts, with the handles it hands them");
+}
+
 }  // namespace
 
 int RunPlhost(const std::vector<std::string>& args) {
@@ -137,6 +200,7 @@ int RunPlhost(const std::vector<std::string>& args) {
       return RunVersion(plugin, UnloadablePlugin(plugin));
     }
     if (!command_line.options.worker.empty()) {
+      RequireWorkerHandles(command_line.options.worker);
       return RunWorker(command_line.options, &RunWorkerFile);
     }
     return EndCommand(RunCommand(command_line.options));
