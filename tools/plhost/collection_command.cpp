@@ -443,7 +443,7 @@ class Pool {
   const std::vector<CollectionFile>& files_;
   std::vector<FileResult> results_;
   std::vector<std::size_t> order_;
-  std::size_t next_ = 0;  // the next of order_ to hand out
+  std::size_t next_ = 0;       // the next of order_ to hand out
   std::string start_failure_;  // why the last worker that was to start did not
   std::vector<std::unique_ptr<Worker>> workers_;
   bool interrupted_ = false;
