@@ -12,11 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/plugin.h"
 #include "tools/plhost/command_line.h"
-
-namespace jek::host {
-class Plugin;
-}  // namespace jek::host
 
 namespace jek::plhost {
 
