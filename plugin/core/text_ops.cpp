@@ -89,19 +89,16 @@ inline bool ReadHexDigits(const char* p, const char* end, uint32_t& v) noexcept 
 }
 
 // The decimal digits up to the end or a NUL byte, as `v`: false for any
-// other byte, or for a value above `limit`.
-inline bool ReadDecimalDigits(const char* p, const char* end, uint32_t limit,
-                              uint32_t& v) noexcept {
+// other byte, or for more than ten digits' worth (the caller checks the
+// range of the sign).
+inline bool ReadDecimalDigits(const char* p, const char* end, uint32_t& v) noexcept {
   for (; p < end; ++p) {
     const auto digit = static_cast<uint32_t>(static_cast<unsigned char>(*p)) - uint32_t{'0'};
-    if (digit > 9) {
-      if (*p == '\0') break;
-      return false;
-    }
+    if (digit > 9) return *p == '\0';
     if (v > 214748364u) return false;
     v = v * 10 + digit;
   }
-  return v <= limit;
+  return true;
 }
 
 }  // namespace
@@ -116,9 +113,12 @@ bool TryParseInteger(std::string_view text, int32_t& value) noexcept {
   const bool hex = TakeHexPrefix(p, end);
   if (p == end || *p == '\0') return false;  // no digit
   uint32_t v = 0;
-  const bool read = hex ? ReadHexDigits(p, end, v)
-                        : ReadDecimalDigits(p, end, negative ? 2147483648u : 2147483647u, v);
-  if (!read) return false;
+  if (hex) {
+    if (!ReadHexDigits(p, end, v)) return false;
+  } else {
+    if (!ReadDecimalDigits(p, end, v)) return false;
+    if (v > (negative ? 2147483648u : 2147483647u)) return false;
+  }
   value = static_cast<int32_t>(negative ? 0u - v : v);
   return true;
 }
