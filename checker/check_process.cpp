@@ -193,90 +193,155 @@ std::string UnfinishedLine(const std::vector<std::string>& unfinished) {
   return line + " did not finish";
 }
 
-}  // namespace
-
-RunEnd RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
-                         const ChildCommand& command, std::chrono::milliseconds limit, HANDLE stop,
-                         std::ostream& out) {
+// Throws UnknownCheck for the first of `names` that is no check.
+void RequireKnownChecks(const std::vector<std::string>& names) {
   const std::vector<std::string> all = CheckNames();
   for (const std::string& name : names) {
     if (std::find(all.begin(), all.end(), name) == all.end()) {
       throw UnknownCheck("no check is called '" + name + "'");
     }
   }
-  RequireLoadableImage(plugin);
-  const std::vector<std::string> missing = MissingExports(plugin);
-  std::vector<CheckInfo> selected;
+}
+
+// The checks a run takes up, in the checks' order: those `names` selects
+// (every check when empty), split into those to run and those not run
+// because they load the plug-in and it lacks the exports `missing`.
+struct Selection {
+  std::vector<CheckInfo> run;
   std::vector<std::string> skipped;
+};
+
+Selection SelectChecks(const std::vector<std::string>& names,
+                       const std::vector<std::string>& missing) {
+  Selection selection;
   for (const CheckInfo& check : CheckList()) {
     if (!names.empty() && std::find(names.begin(), names.end(), check.name) == names.end()) {
       continue;
     }
     if (check.loads_plugin && !missing.empty()) {
-      skipped.push_back(check.name);
+      selection.skipped.push_back(check.name);
     } else {
-      selected.push_back(check);
+      selection.run.push_back(check);
     }
   }
-  const auto stopped = [stop] {
-    return stop != nullptr && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0;
-  };
-  const auto start = std::chrono::steady_clock::now();
-  // A few checks at once, the long ones started first so that none of them
-  // is left to run alone at the end; their lines are written in the checks'
-  // order as each ends. Once `stop` is set, the checks running are ended
-  // and no other starts.
-  std::vector<std::size_t> order(selected.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_partition(order.begin(), order.end(),
-                        [&](std::size_t i) { return selected[i].long_running; });
-  std::vector<std::promise<CheckResult>> results(selected.size());
-  std::vector<std::future<CheckResult>> ended;
-  ended.reserve(results.size());
-  for (std::promise<CheckResult>& result : results) ended.push_back(result.get_future());
-  std::atomic<std::size_t> taken{0};
-  std::vector<std::jthread> workers;
-  for (std::size_t k = 0; k < std::min(kChecksAtOnce, selected.size()); ++k) {
-    workers.emplace_back([&] {
-      for (std::size_t i = taken++; i < order.size(); i = taken++) {
-        const std::string& name = selected[order[i]].name;
-        try {
-          results[order[i]].set_value(
-              stopped() ? CheckResult{}
-                        : ResultOf(name, RunChild(command(name), limit, stop), limit));
-        } catch (...) {
-          results[order[i]].set_exception(std::current_exception());
-        }
-      }
-    });
+  return selection;
+}
+
+// Whether the event `stop` (null: none) is set.
+bool IsSet(HANDLE stop) { return stop != nullptr && WaitForSingleObject(stop, 0) == WAIT_OBJECT_0; }
+
+// Runs `checks` each in a child of its own, kChecksAtOnce at a time, the long
+// ones started first so that none of them is left to run alone at the end.
+// Once `stop` is set, the checks running are ended and no other starts: a
+// check not started has an empty result. The pool and what it was given
+// must outlive its threads; they are joined when it is destroyed.
+class CheckPool {
+ public:
+  CheckPool(const std::vector<CheckInfo>& checks, const ChildCommand& command,
+            std::chrono::milliseconds limit, HANDLE stop)
+      : checks_(checks),
+        command_(command),
+        limit_(limit),
+        stop_(stop),
+        order_(LongestFirst(checks)),
+        results_(checks.size()) {
+    ended_.reserve(results_.size());
+    for (std::promise<CheckResult>& result : results_) ended_.push_back(result.get_future());
+    for (std::size_t k = 0; k < std::min(kChecksAtOnce, checks.size()); ++k) {
+      workers_.emplace_back([this] { Work(); });
+    }
   }
-  // Meanwhile: whether the DLL takes the load at all. When it does not, the
-  // checks end at once, and nothing of them is written.
-  RequireLoading(command, limit, stop);
-  std::size_t failed = 0;
-  std::vector<std::string> unfinished;
-  for (std::size_t i = 0; i < ended.size(); ++i) {
-    const CheckResult result = ended[i].get();
-    if (!result.passed) ++failed;
+
+  // The result of the check at `index` of `checks`, waiting for it to end;
+  // rethrows what running it threw. Called once for each check.
+  CheckResult Take(std::size_t index) { return ended_[index].get(); }
+
+ private:
+  // The indices of `checks`, those of the long-running checks first.
+  static std::vector<std::size_t> LongestFirst(const std::vector<CheckInfo>& checks) {
+    std::vector<std::size_t> order(checks.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_partition(order.begin(), order.end(),
+                          [&](std::size_t i) { return checks[i].long_running; });
+    return order;
+  }
+
+  // One worker: takes the next check in order until none is left.
+  void Work() {
+    for (std::size_t i = taken_++; i < order_.size(); i = taken_++) {
+      const std::size_t check = order_[i];
+      const std::string& name = checks_[check].name;
+      try {
+        results_[check].set_value(
+            IsSet(stop_) ? CheckResult{}
+                         : ResultOf(name, RunChild(command_(name), limit_, stop_), limit_));
+      } catch (...) {
+        results_[check].set_exception(std::current_exception());
+      }
+    }
+  }
+
+  const std::vector<CheckInfo>& checks_;
+  const ChildCommand& command_;
+  const std::chrono::milliseconds limit_;
+  const HANDLE stop_;
+  const std::vector<std::size_t> order_;
+  std::vector<std::promise<CheckResult>> results_;
+  std::vector<std::future<CheckResult>> ended_;
+  std::atomic<std::size_t> taken_{0};
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+};
+
+// What the lines of a run's checks came to.
+struct Tally {
+  std::size_t failed = 0;               // checks without a PASS line
+  std::vector<std::string> unfinished;  // checks without a line
+};
+
+// Writes the line of each of `checks`, in order, as each ends in `pool`.
+Tally WriteCheckLines(CheckPool& pool, const std::vector<CheckInfo>& checks, std::ostream& out) {
+  Tally tally;
+  for (std::size_t i = 0; i < checks.size(); ++i) {
+    const CheckResult result = pool.Take(i);
+    if (!result.passed) ++tally.failed;
     if (result.line.empty()) {
-      unfinished.push_back(selected[i].name);
+      tally.unfinished.push_back(checks[i].name);
       continue;
     }
     out << result.line << "\n";
     out.flush();
   }
-  if (!skipped.empty()) {
-    out << SkippedLine(missing, skipped) << "\n";
-    failed += skipped.size();
+  return tally;
+}
+
+}  // namespace
+
+RunEnd RunChecksIsolated(const std::filesystem::path& plugin, const std::vector<std::string>& names,
+                         const ChildCommand& command, std::chrono::milliseconds limit, HANDLE stop,
+                         std::ostream& out) {
+  RequireKnownChecks(names);
+  RequireLoadableImage(plugin);
+  const std::vector<std::string> missing = MissingExports(plugin);
+  const Selection selection = SelectChecks(names, missing);
+  const auto start = std::chrono::steady_clock::now();
+  // Their lines are written in the checks' order as each ends.
+  CheckPool pool(selection.run, command, limit, stop);
+  // Meanwhile: whether the DLL takes the load at all. When it does not, the
+  // checks end at once, and nothing of them is written.
+  RequireLoading(command, limit, stop);
+  Tally tally = WriteCheckLines(pool, selection.run, out);
+  if (!selection.skipped.empty()) {
+    out << SkippedLine(missing, selection.skipped) << "\n";
+    tally.failed += selection.skipped.size();
   }
-  if (!unfinished.empty()) out << UnfinishedLine(unfinished) << "\n";
-  const std::size_t count = selected.size() + skipped.size();
+  if (!tally.unfinished.empty()) out << UnfinishedLine(tally.unfinished) << "\n";
+  const std::size_t count = selection.run.size() + selection.skipped.size();
   const auto seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  out << SummaryLine(count - failed, count, plugin, seconds) << "\n";
+  out << SummaryLine(count - tally.failed, count, plugin, seconds) << "\n";
   out.flush();
-  if (stopped()) return RunEnd::kInterrupted;
-  return failed == 0 ? RunEnd::kAllPassed : RunEnd::kSomeFailed;
+  if (IsSet(stop)) return RunEnd::kInterrupted;
+  return tally.failed == 0 ? RunEnd::kAllPassed : RunEnd::kSomeFailed;
 }
 
 int RunCheckAsChild(const std::string& name, const std::filesystem::path& plugin) {

@@ -53,10 +53,30 @@ constexpr Filler kFillers[] = {
      }},
 };
 
+// Searches a text of `n` bytes of `filler`, starting `offset` bytes into its
+// allocation, that holds the searched byte at `at` (none when `at` is `n`)
+// and again at its end; the text ends where its allocation ends, so a read
+// past the end is caught by the sanitizers.
+void ExpectFirstFound(const SearchedByte& searched, const Filler& filler, std::size_t offset,
+                      std::size_t n, std::size_t at) {
+  const auto buffer = std::make_unique<char[]>(offset + n);
+  char* const text = buffer.get() + offset;
+  for (std::size_t i = 0; i < n; ++i) text[i] = filler.make(searched.byte, i);
+  if (at < n) text[at] = searched.byte;
+  if (at + 1 < n) text[n - 1] = searched.byte;  // a later match is not the answer
+  const char* const expected = FirstEqual(text, n, searched.byte);
+  ASSERT_EQ(expected, at < n ? text + at : nullptr);
+  ASSERT_EQ(FindByteByWords(text, n, searched.byte), expected)
+      << searched.label << " among " << filler.label << ": length " << n << ", offset " << offset
+      << ", at " << at;
+  ASSERT_EQ(FindByte(text, n, searched.byte), expected)
+      << searched.label << " among " << filler.label << ": length " << n << ", offset " << offset
+      << ", at " << at;
+}
+
 // Every length up to six words and a tail, every start alignment within a
 // word, every position of the match (and none), with a second match after
-// the first; each text ends where its allocation ends, so a read past the end
-// is caught by the sanitizers.
+// the first.
 TEST(ByteSearch, FindsTheFirstEqualByteAtEveryPositionAndAlignment) {
   constexpr std::size_t kWord = sizeof(void*);
   constexpr std::size_t kMaxLength = 6 * kWord + 3;  // three steps of two words, a tail
@@ -66,19 +86,7 @@ TEST(ByteSearch, FindsTheFirstEqualByteAtEveryPositionAndAlignment) {
         for (std::size_t n = 0; n <= kMaxLength; ++n) {
           // position n: no match at all
           for (std::size_t at = 0; at <= n; ++at) {
-            const auto buffer = std::make_unique<char[]>(offset + n);
-            char* const text = buffer.get() + offset;
-            for (std::size_t i = 0; i < n; ++i) text[i] = filler.make(searched.byte, i);
-            if (at < n) text[at] = searched.byte;
-            if (at + 1 < n) text[n - 1] = searched.byte;  // a later match is not the answer
-            const char* const expected = FirstEqual(text, n, searched.byte);
-            ASSERT_EQ(expected, at < n ? text + at : nullptr);
-            ASSERT_EQ(FindByteByWords(text, n, searched.byte), expected)
-                << searched.label << " among " << filler.label << ": length " << n << ", offset "
-                << offset << ", at " << at;
-            ASSERT_EQ(FindByte(text, n, searched.byte), expected)
-                << searched.label << " among " << filler.label << ": length " << n << ", offset "
-                << offset << ", at " << at;
+            ASSERT_NO_FATAL_FAILURE(ExpectFirstFound(searched, filler, offset, n, at));
           }
         }
       }

@@ -175,6 +175,35 @@ TEST(SizeClassHeapTest, ManyBlocksOverManyChunksStayApart) {
   }
 }
 
+// One thread's share of the test below: `rounds` blocks of a few classes
+// obtained, filled with `mark`, and checked and freed eight at a time. The
+// number of blocks that could not be had, held another thread's bytes or
+// would not be freed.
+int CorruptionsOfOneThread(SizeClassHeap& heap, unsigned mark, int rounds) {
+  int corrupted = 0;
+  std::vector<std::pair<void*, int32_t>> live;
+  for (int round = 0; round < rounds; ++round) {
+    // Sizes of a few classes, the same ones on every thread.
+    const auto size = static_cast<int32_t>(8 + (round % 5) * 40);
+    void* block = heap.Obtain(size);
+    if (block == nullptr) {
+      ++corrupted;
+      continue;
+    }
+    Fill(block, size, mark);
+    live.emplace_back(block, size);
+    if (live.size() == 8) {
+      for (auto [held, held_size] : live) {
+        if (!Holds(held, held_size, mark)) ++corrupted;
+        if (heap.Free(held) != 0) ++corrupted;
+      }
+      live.clear();
+    }
+  }
+  for (auto [held, held_size] : live) heap.Free(held);
+  return corrupted;
+}
+
 TEST(SizeClassHeapTest, ThreadsSharingTheClassesNeverGetTheSameBlock) {
   SizeClassHeap heap;
   constexpr int kThreads = 4;
@@ -184,26 +213,7 @@ TEST(SizeClassHeapTest, ThreadsSharingTheClassesNeverGetTheSameBlock) {
   threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&heap, &corrupted, t] {
-      std::vector<std::pair<void*, int32_t>> live;
-      for (int round = 0; round < kRounds; ++round) {
-        // Sizes of a few classes, the same ones on every thread.
-        const auto size = static_cast<int32_t>(8 + (round % 5) * 40);
-        void* block = heap.Obtain(size);
-        if (block == nullptr) {
-          ++corrupted[t];
-          continue;
-        }
-        Fill(block, size, static_cast<unsigned>(t));
-        live.emplace_back(block, size);
-        if (live.size() == 8) {
-          for (auto [held, held_size] : live) {
-            if (!Holds(held, held_size, static_cast<unsigned>(t))) ++corrupted[t];
-            if (heap.Free(held) != 0) ++corrupted[t];
-          }
-          live.clear();
-        }
-      }
-      for (auto [held, held_size] : live) heap.Free(held);
+      corrupted[t] = CorruptionsOfOneThread(heap, static_cast<unsigned>(t), kRounds);
     });
   }
   for (std::thread& thread : threads) thread.join();

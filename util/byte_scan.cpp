@@ -95,19 +95,88 @@ inline bool InOnePage(const char* p) noexcept {
   return (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16;
 }
 
+// The marks of 16 bytes of a span, bit i for the byte at i: those that end
+// what can be escaped (controls, and bytes of 0x80 and above) among the
+// span's bytes, the quotes and backslashes, and the bytes of the span.
+struct Marks16 {
+  int stops;
+  int escaped;
+  int in_span;
+};
+
+JEK_SSE2 inline Marks16 MarksOf(__m128i bytes, std::ptrdiff_t left) noexcept {
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  // Controls, and by their high bits the bytes of 0x80 and above.
+  const int stops = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes)) |
+                    _mm_movemask_epi8(bytes);
+  const int escaped = _mm_movemask_epi8(
+      _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
+  const int in_span = left < 16 ? (1 << left) - 1 : 0xFFFF;
+  return {stops & in_span, escaped, in_span};
+}
+
+// The 16 bytes at `begin`, stored at `o`, when loads past them may not
+// reach: kept up to their first mark, where a quote or backslash gets its
+// backslash and is kept too, or all of them (`left` of them in the span).
+// Moves `begin` and `o` on; false at a stop.
+JEK_SSE2 inline bool EscapeToFirstMark(const char*& begin, char*& o, const Marks16& marks,
+                                       std::ptrdiff_t left) noexcept {
+  const int any = (marks.stops | marks.escaped) & marks.in_span;
+  if (any == 0) {
+    begin += left < 16 ? left : 16;
+    o += left < 16 ? left : 16;
+    return true;
+  }
+  const int at = __builtin_ctz(static_cast<unsigned>(any));
+  begin += at;
+  o += at;
+  if ((marks.stops >> at) & 1) return false;
+  *o++ = '\\';
+  *o++ = *begin++;
+  return true;
+}
+
+// The 16 bytes at `begin`, stored at `o`, when loads up to 31 bytes past
+// their first may reach: each quote or backslash before the first stop
+// gets its backslash in place, and the bytes from it on are stored again
+// one place further, loaded afresh from the span. Moves `begin` and `o` up
+// to the first stop or past the 16; false at a stop.
+JEK_SSE2 inline bool EscapeInPlace(const char*& begin, char*& o, const Marks16& marks,
+                                   std::ptrdiff_t left) noexcept {
+  // The quotes and backslashes before the first stop, or in the whole span.
+  const int before_stop = marks.stops != 0 ? (marks.stops & -marks.stops) - 1 : marks.in_span;
+  int shift = 0;  // the backslashes written for these 16 so far
+  for (int escaped = marks.escaped & before_stop; escaped != 0; escaped &= escaped - 1) {
+    const int at = __builtin_ctz(static_cast<unsigned>(escaped));
+    char* const slot = o + at + shift;
+    *slot = '\\';
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + 1), Load(begin + at));
+    ++shift;
+  }
+  if (marks.stops != 0) {
+    const int at = __builtin_ctz(static_cast<unsigned>(marks.stops));
+    begin += at;
+    o += at + shift;
+    return false;
+  }
+  const std::ptrdiff_t kept = left < 16 ? left : 16;
+  begin += kept;
+  o += kept + shift;
+  return true;
+}
+
 // Each 16 bytes are stored before they are tested (the room holds them),
 // and then kept up to the first byte that needs more than itself. The last
 // bytes of the span, fewer than 16, are handled the same way when their 16
 // lie in one page (the bytes after `end` are loaded, stored into the room's
 // slack and ignored). Each quote or backslash of the 16 gets its backslash
-// in place, and the bytes from it on are stored again one place further,
-// loaded afresh from the span; those loads reach up to 31 bytes past the 16's
+// in place (EscapeInPlace); those loads reach up to 31 bytes past the 16's
 // first, so where that is not sure to lie in the span or in one page, one
-// quote or backslash is written at a time and the 16 are loaded again after it.
+// quote or backslash is written at a time and the 16 are loaded again after
+// it (EscapeToFirstMark).
 JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const char* end) noexcept {
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
   char* o = *out;
   while (begin != end) {
     const std::ptrdiff_t left = end - begin;
@@ -117,49 +186,12 @@ JEK_SSE2 const char* EscapeJsonAsciiSse2(char** out, const char* begin, const ch
     }
     const __m128i bytes = Load(begin);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(o), bytes);
-    // Controls, and by their high bits the bytes of 0x80 and above.
-    const int stops = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes)) |
-                      _mm_movemask_epi8(bytes);
-    const int escaped = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)));
-    const int in_span = left < 16 ? (1 << left) - 1 : 0xFFFF;
-    const int stop_marks = stops & in_span;
+    const Marks16 marks = MarksOf(bytes, left);
     const bool reloads =
         left >= 31 || (reinterpret_cast<std::uintptr_t>(begin) & 4095) <= 4096 - 31;
-    if (!reloads) {
-      const int marks = (stop_marks | escaped) & in_span;
-      if (marks == 0) {
-        begin += left < 16 ? left : 16;
-        o += left < 16 ? left : 16;
-        continue;
-      }
-      const int at = __builtin_ctz(static_cast<unsigned>(marks));
-      begin += at;
-      o += at;
-      if ((stops >> at) & 1) break;
-      *o++ = '\\';
-      *o++ = *begin++;
-      continue;
-    }
-    // The quotes and backslashes before the first stop, or in the whole span.
-    const int before_stop = stop_marks != 0 ? (stop_marks & -stop_marks) - 1 : in_span;
-    int shift = 0;  // the backslashes written for these 16 so far
-    for (int marks = escaped & before_stop; marks != 0; marks &= marks - 1) {
-      const int at = __builtin_ctz(static_cast<unsigned>(marks));
-      char* const slot = o + at + shift;
-      *slot = '\\';
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(slot + 1), Load(begin + at));
-      ++shift;
-    }
-    if (stop_marks != 0) {
-      const int at = __builtin_ctz(static_cast<unsigned>(stop_marks));
-      begin += at;
-      o += at + shift;
-      break;
-    }
-    const std::ptrdiff_t kept = left < 16 ? left : 16;
-    begin += kept;
-    o += kept + shift;
+    const bool goes_on =
+        reloads ? EscapeInPlace(begin, o, marks, left) : EscapeToFirstMark(begin, o, marks, left);
+    if (!goes_on) break;
   }
   *out = o;
   return begin;

@@ -124,6 +124,25 @@ struct Expected {
   int network_urls = 0;
 };
 
+// Gives `entry`, of a media line with `fate`, what the #EXTINF: line `info`
+// (line `info_number`) before it held; a bad title of it must be reported
+// when the entry comes through, and may be otherwise.
+void TakeInfo(const GeneratedLine& info, int64_t info_number, Fate fate, Expected::Entry& entry,
+              Expected& expected) {
+  if (info.title && !info.title_bad) {
+    const std::string title = Ansi(*info.title);
+    entry.title = title.ends_with(' ') ? title : title + " ";
+  } else {
+    entry.derived_with_duration = info.duration != -1;
+  }
+  // A path-only entry reads back with -1, or 0 as the first after load.
+  entry.duration = info.duration;
+  entry.duration_known = entry.title.has_value() || info.duration != -1;
+  if (info.title_bad) {
+    (fate == Fate::kEntry ? expected.must_report : expected.may_report).insert(info_number);
+  }
+}
+
 Expected ExpectedOf(const GeneratedPlaylist& playlist) {
   Expected expected;
   constexpr auto kNone = static_cast<std::size_t>(-1);
@@ -149,21 +168,8 @@ Expected ExpectedOf(const GeneratedPlaylist& playlist) {
       entry.fate = line.fate;
       if (line.fate != Fate::kEntry) expected.may_report.insert(number);
       if (pending != kNone) {
-        const GeneratedLine& info = playlist.lines[pending];
-        const auto info_number = static_cast<int64_t>(pending) + 1;
-        if (info.title && !info.title_bad) {
-          const std::string title = Ansi(*info.title);
-          entry.title = title.ends_with(' ') ? title : title + " ";
-        } else {
-          entry.derived_with_duration = info.duration != -1;
-        }
-        // A path-only entry reads back with -1, or 0 as the first after load.
-        entry.duration = info.duration;
-        entry.duration_known = entry.title.has_value() || info.duration != -1;
-        if (info.title_bad) {
-          (line.fate == Fate::kEntry ? expected.must_report : expected.may_report)
-              .insert(info_number);
-        }
+        TakeInfo(playlist.lines[pending], static_cast<int64_t>(pending) + 1, line.fate, entry,
+                 expected);
         pending = kNone;
       }
       expected.media.push_back(entry);
@@ -196,6 +202,41 @@ CaseRun RunCase(uint64_t seed, bool for_convert, const char* command, const char
 }
 
 CaseRun RunAdapt(uint64_t seed) { return RunCase(seed, false, "adapt", "in.m3u8"); }
+
+// The entry that the media line `media` gave, read back from OUT.
+void ExpectEntryOf(const Expected::Entry& media, const host::Entry& entry) {
+  EXPECT_EQ(entry.path, media.path) << "the entry of line " << media.line;
+  if (media.title) {
+    EXPECT_EQ(entry.title, *media.title) << "the title of line " << media.line;
+  }
+  if (media.duration_known) {
+    EXPECT_EQ(entry.duration, media.duration) << "the duration of line " << media.line;
+  }
+  if (media.derived_with_duration) {
+    EXPECT_TRUE(entry.title.ends_with(' ') &&
+                entry.title.find_first_not_of(' ') != std::string::npos)
+        << "line " << media.line << " has no derived title: '" << entry.title << "'";
+  }
+}
+
+// Every report is true, every loss reported.
+void ExpectReportsTrueAndLossesReported(const std::map<int64_t, std::string>& reports,
+                                        const Expected& expected) {
+  for (const auto& report : reports) {
+    const int64_t line = report.first;
+    const bool media = std::any_of(expected.media.begin(), expected.media.end(),
+                                   [&](const Expected::Entry& e) { return e.line == line; });
+    EXPECT_TRUE(media || expected.must_report.contains(line) ||
+                expected.may_report.contains(line) || expected.dropped.contains(line))
+        << "a report of a line that lost nothing: " << report.second;
+  }
+  for (const int64_t line : expected.must_report) {
+    EXPECT_TRUE(reports.contains(line)) << "the #EXTINF: line " << line << " lost silently";
+  }
+  for (const int64_t line : expected.dropped) {
+    EXPECT_TRUE(reports.contains(line)) << "line " << line << " dropped silently";
+  }
+}
 
 void CheckAdapt(const CaseRun& run) {
   SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
@@ -232,37 +273,10 @@ void CheckAdapt(const CaseRun& run) {
     }
     if (reported) continue;
     ASSERT_LT(next, entries.size()) << "line " << media.line << " is neither an entry nor reported";
-    const host::Entry& entry = entries[next++];
-    EXPECT_EQ(entry.path, media.path) << "the entry of line " << media.line;
-    if (media.title) {
-      EXPECT_EQ(entry.title, *media.title) << "the title of line " << media.line;
-    }
-    if (media.duration_known) {
-      EXPECT_EQ(entry.duration, media.duration) << "the duration of line " << media.line;
-    }
-    if (media.derived_with_duration) {
-      EXPECT_TRUE(entry.title.ends_with(' ') &&
-                  entry.title.find_first_not_of(' ') != std::string::npos)
-          << "line " << media.line << " has no derived title: '" << entry.title << "'";
-    }
+    ExpectEntryOf(media, entries[next++]);
   }
   EXPECT_EQ(next, entries.size()) << "OUT holds entries that IN did not have";
-
-  // Every report is true, every loss reported.
-  for (const auto& report : reports) {
-    const int64_t line = report.first;
-    const bool media = std::any_of(expected.media.begin(), expected.media.end(),
-                                   [&](const Expected::Entry& e) { return e.line == line; });
-    EXPECT_TRUE(media || expected.must_report.contains(line) ||
-                expected.may_report.contains(line) || expected.dropped.contains(line))
-        << "a report of a line that lost nothing: " << report.second;
-  }
-  for (const int64_t line : expected.must_report) {
-    EXPECT_TRUE(reports.contains(line)) << "the #EXTINF: line " << line << " lost silently";
-  }
-  for (const int64_t line : expected.dropped) {
-    EXPECT_TRUE(reports.contains(line)) << "line " << line << " dropped silently";
-  }
+  ExpectReportsTrueAndLossesReported(reports, expected);
   // Reports of lines that are no failure: network URLs and '#' lines.
   std::map<int64_t, std::string> failures = reports;
   for (const int64_t line : expected.dropped) failures.erase(line);
@@ -321,6 +335,82 @@ bool SameEntry(const host::Entry& a, const host::Entry& b) {
   return a.path == b.path && a.title == b.title && a.duration == b.duration;
 }
 
+// Adds the control characters of `line` to `controls`.
+void AddControls(const std::string& line, std::set<unsigned char>& controls) {
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) controls.insert(c);
+  }
+}
+
+// The CR LF lines of `out` into `lines`; each line holds only control
+// characters of `in_controls`, those IN had.
+void SplitOut(const std::string& out, const std::set<unsigned char>& in_controls,
+              std::vector<std::string>& lines) {
+  std::size_t start = 0;
+  while (start < out.size()) {
+    std::size_t end = out.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "OUT ends without CR LF";
+    lines.push_back(out.substr(start, end - start));
+    for (const char c : lines.back()) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        EXPECT_TRUE(in_controls.contains(static_cast<unsigned char>(c)))
+            << "a control character in OUT that IN did not have: " << lines.back();
+      }
+    }
+    start = end + 2;
+  }
+}
+
+// Whether line `number` of IN, as the plug-in reads it, holds the marker.
+bool Marked(const std::vector<std::string>& in_lines, int64_t number) {
+  return in_lines[static_cast<std::size_t>(number) - 1].find("#EXTINF:") != std::string::npos;
+}
+
+// A '#' line that the plug-in does not read as an #EXTINF: line (no marker
+// in capitals) never reaches OUT: it is reported.
+void ExpectCommentLinesReported(const GeneratedPlaylist& playlist,
+                                const std::vector<std::string>& in_lines,
+                                const std::map<int64_t, std::string>& reports) {
+  for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
+    const GeneratedLine& line = playlist.lines[i];
+    const auto number = static_cast<int64_t>(i) + 1;
+    if (line.kind == LineKind::kOther && line.text != "#EXTM3U" && !Marked(in_lines, number)) {
+      EXPECT_TRUE(reports.contains(number)) << "line " << number << " lost without a word";
+    }
+  }
+}
+
+// A report of an #EXTINF: line is false when the next entry has its title
+// and duration (no other marked line between) and came through the same.
+void ExpectNoReportOfACarriedTitle(const GeneratedPlaylist& playlist,
+                                   const std::vector<std::string>& in_lines,
+                                   const std::map<int64_t, std::string>& reports,
+                                   const std::vector<host::Entry>& read,
+                                   const std::vector<host::Entry>& written) {
+  for (const auto& [number, text] : reports) {
+    const GeneratedLine& line = playlist.lines[static_cast<std::size_t>(number) - 1];
+    if (line.kind != LineKind::kInfo || !line.title || line.title_bad) continue;
+    const int64_t at = number;  // clang 14 lets no lambda capture a structured binding
+    const auto next_entry =
+        std::find_if(read.begin(), read.end(), [at](const host::Entry& e) { return e.line > at; });
+    if (next_entry == read.end()) continue;
+    bool between = false;
+    for (int64_t k = number + 1; k < next_entry->line; ++k)
+      between = between || Marked(in_lines, k);
+    const std::string title = in_lines[static_cast<std::size_t>(number) - 1].starts_with("#EXTINF:")
+                                  ? Ansi(*line.title)
+                                  : std::string();
+    const bool carried = !between && !title.empty() &&
+                         next_entry->title == (title.ends_with(' ') ? title : title + " ") &&
+                         next_entry->duration == line.duration &&
+                         std::any_of(written.begin(), written.end(), [&](const host::Entry& w) {
+                           return SameEntry(w, *next_entry);
+                         });
+    EXPECT_FALSE(carried) << "a report of line " << number << ", whose title the entry of line "
+                          << next_entry->line << " carries: " << text;
+  }
+}
+
 void CheckConvert(const CaseRun& run) {
   SCOPED_TRACE(ReplayCase(run.seed) + "\n" + run.playlist.Describe() + "standard error:\n" +
                run.result.err);
@@ -335,9 +425,7 @@ void CheckConvert(const CaseRun& run) {
   std::set<unsigned char> in_controls;
   for (const GeneratedLine& line : run.playlist.lines) {
     in_lines.push_back(run.playlist.encoding == Encoding::kUtf8 ? line.text : Ansi(line.text));
-    for (const char c : in_lines.back()) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) in_controls.insert(c);
-    }
+    AddControls(in_lines.back(), in_controls);
   }
   const std::vector<host::Entry> read = ReadThroughPlugin(in_lines);
   if (read.empty()) {
@@ -347,19 +435,7 @@ void CheckConvert(const CaseRun& run) {
   }
   ASSERT_TRUE(run.out.has_value()) << "no OUT, exit status " << r.exit_code;
   std::vector<std::string> out_lines;
-  std::size_t start = 0;
-  while (start < run.out->size()) {
-    std::size_t end = run.out->find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "OUT ends without CR LF";
-    out_lines.push_back(run.out->substr(start, end - start));
-    for (const char c : out_lines.back()) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        EXPECT_TRUE(in_controls.contains(static_cast<unsigned char>(c)))
-            << "a control character in OUT that IN did not have: " << out_lines.back();
-      }
-    }
-    start = end + 2;
-  }
+  ASSERT_NO_FATAL_FAILURE(SplitOut(*run.out, in_controls, out_lines));
   const std::vector<host::Entry> written = ReadThroughPlugin(out_lines);
   // Each entry of IN comes back the same, or a line that made it is reported.
   std::size_t next = 0;
@@ -386,41 +462,8 @@ void CheckConvert(const CaseRun& run) {
   EXPECT_EQ(next, written.size()) << "OUT holds entries that IN did not have";
   EXPECT_EQ(r.exit_code, reports.empty() ? 0u : 1u);
 
-  // A '#' line that the plug-in does not read as an #EXTINF: line (no
-  // marker in capitals) never reaches OUT: it is reported.
-  const auto marked = [&](int64_t number) {
-    return in_lines[static_cast<std::size_t>(number) - 1].find("#EXTINF:") != std::string::npos;
-  };
-  for (std::size_t i = 0; i < run.playlist.lines.size(); ++i) {
-    const GeneratedLine& line = run.playlist.lines[i];
-    const auto number = static_cast<int64_t>(i) + 1;
-    if (line.kind == LineKind::kOther && line.text != "#EXTM3U" && !marked(number)) {
-      EXPECT_TRUE(reports.contains(number)) << "line " << number << " lost without a word";
-    }
-  }
-  // A report of an #EXTINF: line is false when the next entry has its title
-  // and duration (no other marked line between) and came through the same.
-  for (const auto& [number, text] : reports) {
-    const GeneratedLine& line = run.playlist.lines[static_cast<std::size_t>(number) - 1];
-    if (line.kind != LineKind::kInfo || !line.title || line.title_bad) continue;
-    const int64_t at = number;  // clang 14 lets no lambda capture a structured binding
-    const auto next_entry =
-        std::find_if(read.begin(), read.end(), [at](const host::Entry& e) { return e.line > at; });
-    if (next_entry == read.end()) continue;
-    bool between = false;
-    for (int64_t k = number + 1; k < next_entry->line; ++k) between = between || marked(k);
-    const std::string title = in_lines[static_cast<std::size_t>(number) - 1].starts_with("#EXTINF:")
-                                  ? Ansi(*line.title)
-                                  : std::string();
-    const bool carried = !between && !title.empty() &&
-                         next_entry->title == (title.ends_with(' ') ? title : title + " ") &&
-                         next_entry->duration == line.duration &&
-                         std::any_of(written.begin(), written.end(), [&](const host::Entry& w) {
-                           return SameEntry(w, *next_entry);
-                         });
-    EXPECT_FALSE(carried) << "a report of line " << number << ", whose title the entry of line "
-                          << next_entry->line << " carries: " << text;
-  }
+  ExpectCommentLinesReported(run.playlist, in_lines, reports);
+  ExpectNoReportOfACarriedTitle(run.playlist, in_lines, reports, read, written);
 }
 
 TEST(AdversarialContent, ConvertWritesEveryEntryOrReportsIt) {

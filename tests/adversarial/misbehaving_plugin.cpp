@@ -39,6 +39,17 @@ HMODULE g_self = nullptr;
 HMODULE g_real = nullptr;
 PluginExports g_exports{};
 
+// The way of misbehaving that the last part of the file name names.
+Way WayNamed(const std::wstring& way) {
+  return way == L"text"     ? Way::kText
+         : way == L"long"   ? Way::kLong
+         : way == L"raise"  ? Way::kRaise
+         : way == L"object" ? Way::kObject
+         : way == L"fault"  ? Way::kFault
+         : way == L"cdecl"  ? Way::kCdecl
+                            : Way::kNone;
+}
+
 Misbehaviour MisbehaviourOf(HMODULE self) {
   static wchar_t path[32768];
   const DWORD length = GetModuleFileNameW(self, path, 32768);
@@ -50,15 +61,8 @@ Misbehaviour MisbehaviourOf(HMODULE self) {
   file = file.substr(prefix.size(), file.size() - prefix.size() - 4);  // without ".dll"
   const std::size_t dash = file.rfind(L'-');
   if (dash == std::wstring::npos) return {};
-  const std::wstring way = file.substr(dash + 1);
   Misbehaviour m;
-  m.way = way == L"text"     ? Way::kText
-          : way == L"long"   ? Way::kLong
-          : way == L"raise"  ? Way::kRaise
-          : way == L"object" ? Way::kObject
-          : way == L"fault"  ? Way::kFault
-          : way == L"cdecl"  ? Way::kCdecl
-                             : Way::kNone;
+  m.way = WayNamed(file.substr(dash + 1));
   for (std::size_t i = 0; i < kExportTable.size(); ++i) {
     const std::string full = kExportTable[i].name;
     if (std::wstring(full.begin() + 7, full.end()) == file.substr(0, dash)) m.export_index = i;

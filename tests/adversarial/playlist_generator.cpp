@@ -73,6 +73,102 @@ std::string Escaped(Random& random, const std::string& path) {
   return out;
 }
 
+// An escape of a byte of any value, or none, to go inside the file name
+// `name` of `line`'s path: the path gets the character it stands for, or
+// the line is reported when it stands for a control character, a slash
+// inside a name or a byte the ANSI code page has no character for.
+std::string EscapeInName(Random& random, GeneratedLine& line, const std::string& name) {
+  if (!Chance(random, 0.5)) return {};
+  const auto byte = static_cast<unsigned char>(Uniform(random, 0, 255));
+  std::string escape = HexByte(random, byte);
+  const std::size_t name_at = line.path.size() - name.size() + 1;
+  if (byte < 0x20 || byte == 0x7F || byte == '/') {
+    line.fate = Fate::kReported;  // a control character, or a slash inside a name
+  } else if (byte >= 0x80) {
+    // Alone, no UTF-8: a byte of the ANSI code page, as older players
+    // escaped them; reported when the code page has no character for it.
+    const std::string character = util::ToUtf8(std::string(1, char(byte)), CP_ACP);
+    bool replaced = false;
+    const std::string back = util::WideToAnsiReplacing(util::Utf8ToWide(character), &replaced);
+    if (replaced || back != std::string(1, char(byte))) {
+      line.fate = Fate::kReported;
+    } else {
+      line.path.insert(name_at, character);
+    }
+  } else {
+    line.path.insert(name_at, 1, char(byte));
+  }
+  return escape;
+}
+
+// The file URL of the media line `line` whose path, with forward slashes,
+// is `url_path`, its file name `name` and its `root` a drive (0) or a
+// server (1): escapes here and there, an escape inside the name
+// (EscapeInName), the spellings of a drive older players wrote, and a query
+// or fragment.
+std::string FileUrl(Random& random, GeneratedLine& line, const std::string& url_path,
+                    const std::string& name, int root) {
+  // An escape of any byte value inside the file name, between two ASCII
+  // characters.
+  const std::size_t at = url_path.size() - name.size() + 1;
+  const std::string escape = EscapeInName(random, line, name);
+  // The "//" before a server is the URL's own, never escaped.
+  const std::size_t literal = root == 1 ? 2 : 0;
+  std::string url = url_path.substr(0, literal) +
+                    Escaped(random, url_path.substr(literal, at - literal)) + escape +
+                    Escaped(random, url_path.substr(at));
+  if (root == 0) {
+    // The drive as older players spelled it too: "C|", and where the host
+    // stands ("file://C:/...").
+    if (url[1] == ':' && Chance(random, 0.3)) {
+      url.replace(1, 1, Pick(random, std::vector<std::string>{"|", "%7C", "%7c"}));
+    }
+    url = Pick(random, std::vector<std::string>{"file:///", "file://localhost/", "FILE:///",
+                                                "file:/", "file://"}) +
+          url;
+  } else {
+    // "//server/share/...": as a host, or after an empty one.
+    url = Pick(random, std::vector<std::string>{"file:", "file://", "file:///"}) + url;
+  }
+  url += Pick(random, std::vector<std::string>{"", "", "?q=1", "#frag", "?a=b#c"});
+  return url;
+}
+
+// Now and then makes the media line `line`, its file name `name`, odd: a
+// control character or the plug-in's marker inside the name (not in a file
+// URL, `url`), a file URL that names no path, a text before a drive path
+// (`on_drive`); each reported, but the marker in lower case.
+void MakeOdd(Random& random, GeneratedLine& line, const std::string& name, bool url,
+             bool on_drive) {
+  const int odd = Uniform(random, 0, 99);
+  if (odd < 4 && !url) {
+    // A control character inside the name: reported.
+    const char control =
+        Pick(random, std::vector<char>{'\x01', '\x07', '\t', '\x0B', '\x1B', '\x7F'});
+    const std::size_t at = line.text.rfind(name) + 1;
+    line.text.insert(at, 1, control);
+    line.fate = Fate::kReported;
+  } else if (odd < 8 && !url) {
+    // The plug-in's marker in the middle: reported; in lower case it is no
+    // marker to the plug-in.
+    const bool exact = Chance(random, 0.7);
+    const std::string marker = exact ? " #EXTINF:2,x" : " #extinf:2,x";
+    const std::size_t at = line.text.rfind(name) + 1;
+    line.text.insert(at, marker);
+    if (exact) {
+      line.fate = Fate::kReported;
+    } else {
+      line.path.insert(line.path.size() - name.size() + 1, marker);
+    }
+  } else if (odd < 10) {
+    line.text = Pick(random, std::vector<std::string>{"file://", "file:///", "file://localhost"});
+    line.fate = Fate::kReported;
+  } else if (odd < 12 && on_drive) {
+    line.text = "Live: " + line.text;  // ":\" after the second byte: the plug-in refuses
+    line.fate = Fate::kReported;
+  }
+}
+
 // A local media line and the path adapt must make of it.
 GeneratedLine MediaLine(Random& random, const Style& style) {
   GeneratedLine line;
@@ -108,81 +204,8 @@ GeneratedLine MediaLine(Random& random, const Style& style) {
     line.text = Pick(random, std::vector<std::string>{" ", "\t", "  \t"}) + prefix + rest +
                 Pick(random, std::vector<std::string>{"", " ", "\t "});
   }
-  if (form == 3) {
-    const std::string& url_path = forward;
-    // An escape of any byte value inside the file name, between two ASCII
-    // characters.
-    std::size_t at = url_path.size() - name.size() + 1;
-    std::string escape;
-    if (Chance(random, 0.5)) {
-      const auto byte = static_cast<unsigned char>(Uniform(random, 0, 255));
-      escape = HexByte(random, byte);
-      const std::size_t name_at = line.path.size() - name.size() + 1;
-      if (byte < 0x20 || byte == 0x7F || byte == '/') {
-        line.fate = Fate::kReported;  // a control character, or a slash inside a name
-      } else if (byte >= 0x80) {
-        // Alone, no UTF-8: a byte of the ANSI code page, as older players
-        // escaped them; reported when the code page has no character for it.
-        const std::string character = util::ToUtf8(std::string(1, char(byte)), CP_ACP);
-        bool replaced = false;
-        const std::string back = util::WideToAnsiReplacing(util::Utf8ToWide(character), &replaced);
-        if (replaced || back != std::string(1, char(byte))) {
-          line.fate = Fate::kReported;
-        } else {
-          line.path.insert(name_at, character);
-        }
-      } else {
-        line.path.insert(name_at, 1, char(byte));
-      }
-    }
-    // The "//" before a server is the URL's own, never escaped.
-    const std::size_t literal = root == 1 ? 2 : 0;
-    std::string url = url_path.substr(0, literal) +
-                      Escaped(random, url_path.substr(literal, at - literal)) + escape +
-                      Escaped(random, url_path.substr(at));
-    if (root == 0) {
-      // The drive as older players spelled it too: "C|", and where the host
-      // stands ("file://C:/...").
-      if (url[1] == ':' && Chance(random, 0.3)) {
-        url.replace(1, 1, Pick(random, std::vector<std::string>{"|", "%7C", "%7c"}));
-      }
-      url = Pick(random, std::vector<std::string>{"file:///", "file://localhost/", "FILE:///",
-                                                  "file:/", "file://"}) +
-            url;
-    } else {
-      // "//server/share/...": as a host, or after an empty one.
-      url = Pick(random, std::vector<std::string>{"file:", "file://", "file:///"}) + url;
-    }
-    url += Pick(random, std::vector<std::string>{"", "", "?q=1", "#frag", "?a=b#c"});
-    line.text = url;
-  }
-  const int odd = Uniform(random, 0, 99);
-  if (odd < 4 && form != 3) {
-    // A control character inside the name: reported.
-    const char control =
-        Pick(random, std::vector<char>{'\x01', '\x07', '\t', '\x0B', '\x1B', '\x7F'});
-    const std::size_t at = line.text.rfind(name) + 1;
-    line.text.insert(at, 1, control);
-    line.fate = Fate::kReported;
-  } else if (odd < 8 && form != 3) {
-    // The plug-in's marker in the middle: reported; in lower case it is no
-    // marker to the plug-in.
-    const bool exact = Chance(random, 0.7);
-    const std::string marker = exact ? " #EXTINF:2,x" : " #extinf:2,x";
-    const std::size_t at = line.text.rfind(name) + 1;
-    line.text.insert(at, marker);
-    if (exact) {
-      line.fate = Fate::kReported;
-    } else {
-      line.path.insert(line.path.size() - name.size() + 1, marker);
-    }
-  } else if (odd < 10) {
-    line.text = Pick(random, std::vector<std::string>{"file://", "file:///", "file://localhost"});
-    line.fate = Fate::kReported;
-  } else if (odd < 12 && root == 0) {
-    line.text = "Live: " + line.text;  // ":\" after the second byte: the plug-in refuses
-    line.fate = Fate::kReported;
-  }
+  if (form == 3) line.text = FileUrl(random, line, forward, name, root);
+  MakeOdd(random, line, name, form == 3, root == 0);
   return line;
 }
 
@@ -284,6 +307,43 @@ std::string GeneratedPlaylist::Describe() const {
   return out;
 }
 
+namespace {
+
+// Adds lines of every kind to `lines` until it holds `size` of them (or one
+// or two more).
+void AddLines(Random& random, const Style& style, int size, std::vector<GeneratedLine>& lines) {
+  while (static_cast<int>(lines.size()) < size) {
+    const int what = Uniform(random, 0, 99);
+    if (what < 35) {
+      lines.push_back(InfoLine(random, style));
+      // A title that waits across a comment or a line the plug-in raises on.
+      const int between = Uniform(random, 0, 19);
+      if (between < 2) lines.push_back(SimpleLine(random, LineKind::kOther));
+      if (between == 2) {
+        GeneratedLine raising;  // minutes and seconds: the plug-in raises, adapt reads no number
+        raising.kind = LineKind::kInfo;
+        raising.text = "#EXTINF:3:05,Other";
+        raising.title = "Other";
+        raising.holds_info = true;
+        lines.push_back(raising);
+      }
+      lines.push_back(MediaLine(random, style));
+    } else if (what < 60) {
+      lines.push_back(MediaLine(random, style));
+    } else if (what < 70) {
+      lines.push_back(InfoLine(random, style));
+    } else if (what < 78) {
+      lines.push_back(SimpleLine(random, LineKind::kUrl));
+    } else if (what < 89) {
+      lines.push_back(SimpleLine(random, LineKind::kOther));
+    } else {
+      lines.push_back(SimpleLine(random, LineKind::kBlank));
+    }
+  }
+}
+
+}  // namespace
+
 GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_page_only) {
   GeneratedPlaylist playlist;
   playlist.encoding = static_cast<Encoding>(Uniform(random, 0, 4));
@@ -294,34 +354,7 @@ GeneratedPlaylist GeneratePlaylist(std::mt19937_64& random, int size, bool code_
     header.text = "#EXTM3U";
     playlist.lines.push_back(header);
   }
-  while (static_cast<int>(playlist.lines.size()) < size) {
-    const int what = Uniform(random, 0, 99);
-    if (what < 35) {
-      playlist.lines.push_back(InfoLine(random, style));
-      // A title that waits across a comment or a line the plug-in raises on.
-      const int between = Uniform(random, 0, 19);
-      if (between < 2) playlist.lines.push_back(SimpleLine(random, LineKind::kOther));
-      if (between == 2) {
-        GeneratedLine raising;  // minutes and seconds: the plug-in raises, adapt reads no number
-        raising.kind = LineKind::kInfo;
-        raising.text = "#EXTINF:3:05,Other";
-        raising.title = "Other";
-        raising.holds_info = true;
-        playlist.lines.push_back(raising);
-      }
-      playlist.lines.push_back(MediaLine(random, style));
-    } else if (what < 60) {
-      playlist.lines.push_back(MediaLine(random, style));
-    } else if (what < 70) {
-      playlist.lines.push_back(InfoLine(random, style));
-    } else if (what < 78) {
-      playlist.lines.push_back(SimpleLine(random, LineKind::kUrl));
-    } else if (what < 89) {
-      playlist.lines.push_back(SimpleLine(random, LineKind::kOther));
-    } else {
-      playlist.lines.push_back(SimpleLine(random, LineKind::kBlank));
-    }
-  }
+  AddLines(random, style, size, playlist.lines);
   const int ends = Uniform(random, 0, 3);  // CR LF, LF, CR, mixed
   for (std::size_t i = 0; i < playlist.lines.size(); ++i) {
     std::string end = ends == 0 ? "\r\n" : ends == 1 ? "\n" : ends == 2 ? "\r" : "";

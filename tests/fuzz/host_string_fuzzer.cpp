@@ -92,6 +92,44 @@ std::string_view Session::PickBytes() {
 // The expected bytes of a value, read before the operation changes anything.
 std::string BytesOf(HostString s) { return std::string(View(s)); }
 
+// Runs the operation `operation` on the variable `v` with the texts it
+// reads, `values` or `parts`; `size` is the block size the growing append
+// keeps for `v`.
+void Apply(int operation, HostString* v, int32_t& size, const std::vector<HostString>& values,
+           const std::vector<std::string_view>& parts) {
+  switch (operation) {
+    case 0:
+      FromBytes(v, parts[0]);
+      break;
+    case 1: {
+      HostString lowered = TextLower(parts[0]);
+      std::swap(*v, lowered);
+      Release(&lowered);
+      break;
+    }
+    case 2:
+      Assign(v, values[0]);
+      break;
+    case kGrowingAppend: {
+      if (parts.size() == 1) AppendPartsGrowing(v, size, {parts[0]});
+      if (parts.size() == 2) AppendPartsGrowing(v, size, {parts[0], parts[1]});
+      if (parts.size() == 3) AppendPartsGrowing(v, size, {parts[0], parts[1], parts[2]});
+      if (parts.size() == 4) {
+        AppendPartsGrowing(v, size, {parts[0], parts[1], parts[2], parts[3]});
+      }
+      break;
+    }
+    case 4:
+      if (values.size() == 2) Concat(v, {values[0], values[1]});
+      if (values.size() == 3) Concat(v, {values[0], values[1], values[2]});
+      if (values.size() == 4) Concat(v, {values[0], values[1], values[2], values[3]});
+      break;
+    default:
+      Release(v);
+      break;
+  }
+}
+
 void Session::Step() {
   const uint8_t op = in_.Byte();
   const std::size_t t = in_.Byte() % kVariables;
@@ -138,38 +176,7 @@ void Session::Step() {
   if (plan_failure) memory.FailRequest(1 + (op >> 4 & 3));
   bool raised = false;
   try {
-    switch (op % kOperations) {
-      case 0:
-        FromBytes(v, parts[0]);
-        break;
-      case 1: {
-        HostString lowered = TextLower(parts[0]);
-        std::swap(*v, lowered);
-        Release(&lowered);
-        break;
-      }
-      case 2:
-        Assign(v, values[0]);
-        break;
-      case kGrowingAppend: {
-        int32_t& size = block_size_[t];
-        if (parts.size() == 1) AppendPartsGrowing(v, size, {parts[0]});
-        if (parts.size() == 2) AppendPartsGrowing(v, size, {parts[0], parts[1]});
-        if (parts.size() == 3) AppendPartsGrowing(v, size, {parts[0], parts[1], parts[2]});
-        if (parts.size() == 4) {
-          AppendPartsGrowing(v, size, {parts[0], parts[1], parts[2], parts[3]});
-        }
-        break;
-      }
-      case 4:
-        if (values.size() == 2) Concat(v, {values[0], values[1]});
-        if (values.size() == 3) Concat(v, {values[0], values[1], values[2]});
-        if (values.size() == 4) Concat(v, {values[0], values[1], values[2], values[3]});
-        break;
-      default:
-        Release(v);
-        break;
-    }
+    Apply(op % kOperations, v, block_size_[t], values, parts);
   } catch (const PluginError& e) {
     Require(e.Kind() == ErrorKind::OutOfMemory && View(e.Message()) == "Out of memory",
             "an operation raised something else than OutOfMemory");

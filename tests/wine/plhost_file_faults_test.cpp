@@ -158,6 +158,20 @@ CommandRun RunIn(const fs::path& folder, const std::string& command, bool out_ex
   return run;
 }
 
+// Adds to `broken` each file left in the folder after `run` besides IN, OUT
+// and the other file, but for a temporary file that could not be removed,
+// told with its name.
+void AddFilesLeft(const CommandRun& run, std::vector<std::string>& broken) {
+  for (const auto& [name, bytes] : run.after) {
+    if (name == "in.m3u" || name == "other.m3u" || name == "out.m3u") continue;
+    if (run.err.find("cannot remove this run's temporary file") != std::string::npos &&
+        run.err.find(name) != std::string::npos) {
+      continue;
+    }
+    broken.push_back("'" + name + "' was left in the folder");
+  }
+}
+
 // What breaks the promise in `run`; empty when nothing does.
 std::vector<std::string> Broken(const CommandRun& run, bool out_exists,
                                 const std::string& new_text) {
@@ -183,15 +197,7 @@ std::vector<std::string> Broken(const CommandRun& run, bool out_exists,
   if (replaced && run.err.find("left as it was") != std::string::npos) {
     broken.emplace_back("says OUT was left as it was, but it was replaced");
   }
-  for (const auto& [name, bytes] : run.after) {
-    if (name == "in.m3u" || name == "other.m3u" || name == "out.m3u") continue;
-    // A temporary file that could not be removed, told with its name.
-    if (run.err.find("cannot remove this run's temporary file") != std::string::npos &&
-        run.err.find(name) != std::string::npos) {
-      continue;
-    }
-    broken.push_back("'" + name + "' was left in the folder");
-  }
+  AddFilesLeft(run, broken);
   return broken;
 }
 

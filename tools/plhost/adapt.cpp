@@ -166,6 +166,85 @@ bool GiveDot(std::string& path) {
   return true;
 }
 
+// The entry that the #EXTINF: line `number`, read as `info`, starts, its
+// fields counted in `tally`: a duration that is no number, or a number out
+// of range, stays -1.
+AdaptedEntry InfoEntry(int64_t number, const InfoLine& info, AdaptTally& tally) {
+  ++tally.info_lines;
+  AdaptedEntry entry;
+  entry.info_line = number;
+  if (info.title) entry.title = std::string(*info.title);
+  if (!info.attributes.empty()) ++tally.attributes;
+  if (const std::optional<int32_t> seconds = DurationSeconds(info.duration)) {
+    entry.duration = *seconds;
+    if (info.duration.find('.') != std::string_view::npos) ++tally.rounded;
+  } else if (IsDecimalNumber(info.duration)) {
+    ++tally.huge_durations;
+  } else {
+    ++tally.bad_durations;
+  }
+  return entry;
+}
+
+// What a '#' line `text` that is no #EXTINF: line gives: nothing for the
+// header, else a line dropped (counted in `tally`), its reason worded by
+// whether it `mentions_info`: holds #EXTINF: past its start.
+AdaptStep OtherCommentStep(std::string_view text, bool mentions_info, AdaptTally& tally) {
+  AdaptStep step;
+  if (text == "#EXTM3U") return step;  // the writer writes its own header
+  ++tally.other_lines;
+  step.kind = AdaptStep::Kind::kDropped;
+  step.reason = mentions_info
+                    ? "a '#' line that mentions #EXTINF: (only a line that starts with it "
+                      "gives a title), which the writer does not write"
+                    : "a '#' line other than #EXTM3U and #EXTINF:, which the writer does "
+                      "not write";
+  return step;
+}
+
+// The path that the media line `text` names: a file URL decoded (counted,
+// with a query or fragment it drops, in `tally`), any other text as it is.
+std::string MediaPath(std::string_view text, AdaptTally& tally) {
+  std::optional<std::string> path = FileUrlPath(text);
+  if (!path) return std::string(text);
+  ++tally.file_urls;
+  if (WithoutQuery(text.substr(5)).size() != text.size() - 5) ++tally.url_queries;
+  return std::move(*path);
+}
+
+// `path` in the form the writer writes: backslashes for its forward slashes,
+// ".\" before a relative name the plug-in would not take; each counted in
+// `tally`.
+void ToWritersPath(std::string& path, AdaptTally& tally) {
+  if (path.find('/') != std::string::npos) {
+    ++tally.forward_slashes;
+    std::replace(path.begin(), path.end(), '/', '\\');
+  }
+  if (GiveDot(path)) ++tally.dotted;
+}
+
+// What the local media line `number` gives, `text` being `line` trimmed and
+// `entry` what its #EXTINF: line gave: an entry, or the entry left out for
+// a path the plug-in would not read back. Counted in `tally`.
+AdaptStep LocalMediaStep(int64_t number, std::string_view line, std::string_view text,
+                         AdaptedEntry entry, AdaptTally& tally) {
+  ++tally.local_lines;
+  entry.line = number;
+  if (text.size() != line.size()) ++tally.trimmed;
+  entry.path = MediaPath(text, tally);
+  AdaptStep step;
+  step.reason = PathProblem(text, entry.path);
+  if (!step.reason.empty()) {
+    step.kind = AdaptStep::Kind::kLeftOut;
+    step.entry = std::move(entry);
+    return step;
+  }
+  ToWritersPath(entry.path, tally);
+  step.kind = AdaptStep::Kind::kEntry;
+  step.entry = std::move(entry);
+  return step;
+}
+
 }  // namespace
 
 bool IsNetworkUrl(std::string_view line) noexcept {
@@ -215,69 +294,27 @@ std::optional<std::string> FileUrlPath(std::string_view url) {
 }
 
 AdaptStep LineAdapter::Feed(int64_t number, std::string_view line) {
-  AdaptStep step;
   const std::string_view text = TrimBlanks(line);
-  if (text.empty()) return step;
+  if (text.empty()) return {};
   if (text.front() == '#') {
     const std::optional<InfoLine> info = ParseInfoLine(text);
-    if (info && StartsWithNoCase(text, "#extinf:")) {
-      ++tally_.info_lines;
-      AdaptedEntry waiting;
-      waiting.info_line = number;
-      if (info->title) waiting.title = std::string(*info->title);
-      if (!info->attributes.empty()) ++tally_.attributes;
-      if (const std::optional<int32_t> seconds = DurationSeconds(info->duration)) {
-        waiting.duration = *seconds;
-        if (info->duration.find('.') != std::string_view::npos) ++tally_.rounded;
-      } else if (IsDecimalNumber(info->duration)) {
-        ++tally_.huge_durations;
-      } else {
-        ++tally_.bad_durations;
-      }
-      if (info_ && info_->HoldsInfo()) step.superseded = std::move(info_);
-      info_ = std::move(waiting);
-      return step;
+    if (!info || !StartsWithNoCase(text, "#extinf:")) {
+      return OtherCommentStep(text, info.has_value(), tally_);
     }
-    if (text == "#EXTM3U") return step;  // the writer writes its own header
-    ++tally_.other_lines;
-    step.kind = AdaptStep::Kind::kDropped;
-    step.reason = info ? "a '#' line that mentions #EXTINF: (only a line that starts with it "
-                         "gives a title), which the writer does not write"
-                       : "a '#' line other than #EXTM3U and #EXTINF:, which the writer does "
-                         "not write";
+    AdaptStep step;
+    if (info_ && info_->HoldsInfo()) step.superseded = std::move(info_);
+    info_ = InfoEntry(number, *info, tally_);
     return step;
   }
   AdaptedEntry entry = info_.value_or(AdaptedEntry{});
   info_.reset();
   if (IsNetworkUrl(text)) {
     ++tally_.network_urls;
+    AdaptStep step;
     step.kind = AdaptStep::Kind::kNetworkUrl;
     return step;
   }
-  ++tally_.local_lines;
-  entry.line = number;
-  if (text.size() != line.size()) ++tally_.trimmed;
-  if (std::optional<std::string> path = FileUrlPath(text)) {
-    ++tally_.file_urls;
-    if (WithoutQuery(text.substr(5)).size() != text.size() - 5) ++tally_.url_queries;
-    entry.path = std::move(*path);
-  } else {
-    entry.path = std::string(text);
-  }
-  step.reason = PathProblem(text, entry.path);
-  if (!step.reason.empty()) {
-    step.kind = AdaptStep::Kind::kLeftOut;
-    step.entry = std::move(entry);
-    return step;
-  }
-  if (entry.path.find('/') != std::string::npos) {
-    ++tally_.forward_slashes;
-    std::replace(entry.path.begin(), entry.path.end(), '/', '\\');
-  }
-  if (GiveDot(entry.path)) ++tally_.dotted;
-  step.kind = AdaptStep::Kind::kEntry;
-  step.entry = std::move(entry);
-  return step;
+  return LocalMediaStep(number, line, text, std::move(entry), tally_);
 }
 
 std::optional<AdaptedEntry> LineAdapter::Finish() noexcept {

@@ -523,6 +523,163 @@ int Worst(int a, int b) {
   return rank(a) >= rank(b) ? a : b;
 }
 
+// How many workers run `files` files: --jobs, or one a core, and no more
+// than there are files.
+std::size_t JobsFor(const Options& options, std::size_t files) {
+  return std::min(std::max<std::size_t>(1, files),
+                  options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : DefaultJobs());
+}
+
+// Prints what the run of each file gave, file by file in the order of the
+// collection: what read printed (when it printed it whole), then the
+// worker's standard error, each line after "[IN] ". For read --json, each
+// file is an element of "playlists": its object as read --json prints it,
+// or else an element that says why not (ErrorElement).
+class FilePrinter {
+ public:
+  FilePrinter(const Options& options, const std::vector<CollectionFile>& files, const Pool& pool)
+      : read_(options.command == Command::kRead),
+        json_read_(options.json && read_),
+        files_(files),
+        pool_(pool) {}
+
+  void Print(std::size_t i) {
+    const FileResult& r = pool_.result(i);
+    const Worker& worker = pool_.worker(r.worker);
+    const bool printed =
+        json_read_ ? r.whole
+                   : read_ && r.ended && r.status != kExitFailed && r.status != kExitInterrupted;
+    if (json_read_) {
+      if (!first_) WriteOut(",\n");
+      first_ = false;
+    }
+    if (printed) {
+      if (!json_read_) WriteOut("[" + ShownName(files_[i].in) + "]\n");
+      BufferedOutput& out = StandardOutput();
+      ReadPart(worker.out.read.value, r.out_begin, r.out_end,
+               [&](std::string_view block) { out.Append(block); });
+      out.Flush();
+    }
+    PrefixedLines lines(files_[i].in);
+    if (r.ended) {
+      ReadPart(worker.err.read.value, r.err_begin, r.err_end,
+               [&](std::string_view block) { lines.Add(block); });
+    }
+    lines.Add(r.note);
+    lines.Finish();
+    if (json_read_ && !printed) {
+      WriteOut(ErrorElement(files_[i].in, r.status, r.ended, lines.last()));
+    }
+  }
+
+ private:
+  const bool read_;
+  const bool json_read_;
+  const std::vector<CollectionFile>& files_;
+  const Pool& pool_;
+  bool first_ = true;  // no element of "playlists" printed yet
+};
+
+// The progress line's detail across the collection: the files done, their
+// entries and share of the `total_bytes`, and the first file not done yet,
+// whose lines come next.
+std::string ProgressDetail(const Pool& pool, const std::vector<CollectionFile>& files,
+                           uint64_t total_bytes) {
+  std::size_t done = 0, first_open = files.size();
+  int64_t entries_done = 0;
+  uint64_t bytes_done = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileResult& r = pool.result(i);
+    if (!r.ended) {
+      first_open = std::min(first_open, i);
+      continue;
+    }
+    ++done;
+    entries_done += r.entries;
+    bytes_done += files[i].size;
+  }
+  std::string detail = std::to_string(done) + " of " + std::to_string(files.size()) + " files, " +
+                       Counted(entries_done, "entry", "entries");
+  if (total_bytes != 0) detail += " (" + std::to_string(bytes_done * 100 / total_bytes) + "%)";
+  if (first_open < files.size()) detail += "; next " + Quoted(files[first_open].in);
+  return detail;
+}
+
+// What the files of a collection came to, for the report.
+struct CollectionTally {
+  int status = kExitOk;  // the worst of the files' statuses
+  int64_t entries = 0, lost = 0;
+  std::vector<std::string> with_losses, refused, not_done;           // the INs of each kind
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();  // a row a file
+
+  std::size_t done(std::size_t files) const {
+    return files - with_losses.size() - refused.size() - not_done.size();
+  }
+};
+
+// Tallies the results of `files` in `pool`; a run that did not finish (Ctrl-C)
+// ends with kExitInterrupted.
+CollectionTally TallyOf(const Pool& pool, const std::vector<CollectionFile>& files, bool finished) {
+  CollectionTally tally;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const FileResult& r = pool.result(i);
+    const int file_status = r.ended ? r.status : kExitInterrupted;
+    tally.status = Worst(tally.status, file_status);
+    tally.entries += r.entries;
+    tally.lost += r.lost;
+    if (file_status == kExitSomeFailed) tally.with_losses.push_back(files[i].in);
+    if (file_status == kExitFailed) tally.refused.push_back(files[i].in);
+    if (file_status != kExitOk && file_status != kExitSomeFailed && file_status != kExitFailed) {
+      tally.not_done.push_back(files[i].in);
+    }
+    nlohmann::ordered_json row{{"in", files[i].in}};
+    if (!files[i].out.empty()) row["out"] = files[i].out;
+    row["status"] = file_status;
+    row["entries"] = r.entries;
+    row["lines_lost"] = r.lost;
+    tally.results.push_back(row);
+  }
+  if (!finished) tally.status = kExitInterrupted;
+  return tally;
+}
+
+// The report as JSON: for read --json (`json_read`) the end of the one
+// document, after "playlists".
+std::string JsonReport(const CollectionTally& tally, std::size_t files, bool json_read) {
+  const nlohmann::ordered_json report{{"files", files},
+                                      {"done", tally.done(files)},
+                                      {"lines_lost_in", tally.with_losses.size()},
+                                      {"refused", tally.refused.size()},
+                                      {"not_done", tally.not_done.size()},
+                                      {"entries", tally.entries},
+                                      {"lines_lost", tally.lost},
+                                      {"status", tally.status},
+                                      {"results", tally.results}};
+  return (json_read ? "],\n\"report\": " : "") + report.dump() + (json_read ? "}\n" : "\n");
+}
+
+// The report's lines on standard error.
+std::string ReportText(const CollectionTally& tally, std::size_t files, bool finished) {
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string out;
+    for (const std::string& name : list) out += (out.empty() ? "" : ", ") + Quoted(name);
+    return out;
+  };
+  std::string text = "plhost: " + Counted(static_cast<int64_t>(files), "file", "files") + ": " +
+                     std::to_string(tally.done(files)) + " done, " +
+                     std::to_string(tally.with_losses.size()) + " with lines lost, " +
+                     std::to_string(tally.refused.size()) + " refused";
+  if (!tally.not_done.empty()) text += ", " + std::to_string(tally.not_done.size()) + " not done";
+  text += "; " + Counted(tally.entries, "entry", "entries") + ", " +
+          Counted(tally.lost, "line", "lines") + " that gave no entry or were left out\n";
+  if (!tally.with_losses.empty()) {
+    text += "plhost: with lines lost: " + names(tally.with_losses) + "\n";
+  }
+  if (!tally.refused.empty()) text += "plhost: refused: " + names(tally.refused) + "\n";
+  if (!finished) text += "plhost: interrupted; not done: " + names(tally.not_done) + "\n";
+  return text;
+}
+
 }  // namespace
 
 int RunCollection(const Options& options, const std::string& plugin_path) {
@@ -534,44 +691,12 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
   if (!empty_folders.empty()) WriteErr(NoPlaylistText(empty_folders, options.command));
   if (files.empty()) return kExitSomeFailed;
   MakeOutFolders(files);
-  const std::size_t jobs =
-      std::min(std::max<std::size_t>(1, files.size()),
-               options.jobs > 0 ? static_cast<std::size_t>(options.jobs) : DefaultJobs());
-  // One JSON document for read --json: in "playlists", each file's object
-  // as read --json prints it once its run printed it whole, or else an
-  // element that says why not (ErrorElement); then the report.
+  const std::size_t jobs = JobsFor(options, files.size());
+  // One JSON document for read --json: "playlists", then the report.
   const bool json_read = options.json && options.command == Command::kRead;
   if (json_read) WriteOut("{\"playlists\": [\n");
-  bool first_playlist = true;
   Pool pool(options, plugin_path, files);
-  const auto print_file = [&](std::size_t i) {
-    const FileResult& r = pool.result(i);
-    const Worker& worker = pool.worker(r.worker);
-    const bool printed = json_read ? r.whole
-                                   : options.command == Command::kRead && r.ended &&
-                                         r.status != kExitFailed && r.status != kExitInterrupted;
-    if (json_read) {
-      if (!first_playlist) WriteOut(",\n");
-      first_playlist = false;
-    }
-    if (printed) {
-      if (!json_read) WriteOut("[" + ShownName(files[i].in) + "]\n");
-      BufferedOutput& out = StandardOutput();
-      ReadPart(worker.out.read.value, r.out_begin, r.out_end,
-               [&](std::string_view block) { out.Append(block); });
-      out.Flush();
-    }
-    PrefixedLines lines(files[i].in);
-    if (r.ended) {
-      ReadPart(worker.err.read.value, r.err_begin, r.err_end,
-               [&](std::string_view block) { lines.Add(block); });
-    }
-    lines.Add(r.note);
-    lines.Finish();
-    if (json_read && !printed) WriteOut(ErrorElement(files[i].in, r.status, r.ended, lines.last()));
-  };
-  // Across the collection: the files done, their entries and bytes, and
-  // the first file not done yet, whose lines come next.
+  FilePrinter printer(options, files, pool);
   const char* doing = options.command == Command::kRead      ? "reading "
                       : options.command == Command::kConvert ? "converting "
                                                              : "adapting ";
@@ -581,81 +706,16 @@ int RunCollection(const Options& options, const std::string& plugin_path) {
       std::in_place, doing + Counted(static_cast<int64_t>(files.size()), "playlist", "playlists"),
       0, options.progress);
   const auto tick = [&] {
-    if (!progress->shows()) return;
-    std::size_t done = 0, first_open = files.size();
-    int64_t entries_done = 0;
-    uint64_t bytes_done = 0;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      const FileResult& r = pool.result(i);
-      if (!r.ended) {
-        first_open = std::min(first_open, i);
-        continue;
-      }
-      ++done;
-      entries_done += r.entries;
-      bytes_done += files[i].size;
-    }
-    std::string detail = std::to_string(done) + " of " + std::to_string(files.size()) + " files, " +
-                         Counted(entries_done, "entry", "entries");
-    if (total_bytes != 0) detail += " (" + std::to_string(bytes_done * 100 / total_bytes) + "%)";
-    if (first_open < files.size()) detail += "; next " + Quoted(files[first_open].in);
-    progress->UpdateWith(detail);
+    if (progress->shows()) progress->UpdateWith(ProgressDetail(pool, files, total_bytes));
   };
-  const bool finished = pool.Run(jobs, print_file, tick, progress->shows() ? 200 : INFINITE);
+  const bool finished = pool.Run(
+      jobs, [&](std::size_t i) { printer.Print(i); }, tick, progress->shows() ? 200 : INFINITE);
   progress.reset();  // cleared before the report
-  // The report.
-  int status = empty_folders.empty() ? kExitOk : kExitSomeFailed;
-  int64_t entries = 0, lost = 0;
-  std::vector<std::string> with_losses, refused, not_done;
-  nlohmann::ordered_json results = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const FileResult& r = pool.result(i);
-    const int file_status = r.ended ? r.status : kExitInterrupted;
-    status = Worst(status, file_status);
-    entries += r.entries;
-    lost += r.lost;
-    if (file_status == kExitSomeFailed) with_losses.push_back(files[i].in);
-    if (file_status == kExitFailed) refused.push_back(files[i].in);
-    if (file_status != kExitOk && file_status != kExitSomeFailed && file_status != kExitFailed) {
-      not_done.push_back(files[i].in);
-    }
-    nlohmann::ordered_json row{{"in", files[i].in}};
-    if (!files[i].out.empty()) row["out"] = files[i].out;
-    row["status"] = file_status;
-    row["entries"] = r.entries;
-    row["lines_lost"] = r.lost;
-    results.push_back(row);
-  }
-  if (!finished) status = kExitInterrupted;
-  const std::size_t done = files.size() - with_losses.size() - refused.size() - not_done.size();
-  if (options.json) {
-    nlohmann::ordered_json report{{"files", files.size()},
-                                  {"done", done},
-                                  {"lines_lost_in", with_losses.size()},
-                                  {"refused", refused.size()},
-                                  {"not_done", not_done.size()},
-                                  {"entries", entries},
-                                  {"lines_lost", lost},
-                                  {"status", status},
-                                  {"results", results}};
-    WriteOut((json_read ? "],\n\"report\": " : "") + report.dump() + (json_read ? "}\n" : "\n"));
-  }
-  const auto names = [](const std::vector<std::string>& list) {
-    std::string out;
-    for (const std::string& name : list) out += (out.empty() ? "" : ", ") + Quoted(name);
-    return out;
-  };
-  std::string text = "plhost: " + Counted(static_cast<int64_t>(files.size()), "file", "files") +
-                     ": " + std::to_string(done) + " done, " + std::to_string(with_losses.size()) +
-                     " with lines lost, " + std::to_string(refused.size()) + " refused";
-  if (!not_done.empty()) text += ", " + std::to_string(not_done.size()) + " not done";
-  text += "; " + Counted(entries, "entry", "entries") + ", " + Counted(lost, "line", "lines") +
-          " that gave no entry or were left out\n";
-  if (!with_losses.empty()) text += "plhost: with lines lost: " + names(with_losses) + "\n";
-  if (!refused.empty()) text += "plhost: refused: " + names(refused) + "\n";
-  if (!finished) text += "plhost: interrupted; not done: " + names(not_done) + "\n";
-  WriteErr(text);
-  return status;
+  CollectionTally tally = TallyOf(pool, files, finished);
+  if (!empty_folders.empty()) tally.status = Worst(tally.status, kExitSomeFailed);
+  if (options.json) WriteOut(JsonReport(tally, files.size(), json_read));
+  WriteErr(ReportText(tally, files.size(), finished));
+  return tally.status;
 }
 
 }  // namespace jek::plhost

@@ -60,16 +60,11 @@ std::wstring ComparedPath(const std::string& name) {
   return Lower(full);
 }
 
-}  // namespace
-
-bool IsFolder(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(util::LongPathForm(util::Utf8ToWide(name)).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::vector<CollectionFile> PlanCollection(const Options& options) {
+// The files that the files and folders `options` name make up, in order: a
+// file as it is, a folder as the playlists below it; each with its OUT under
+// --into when the command `writes`.
+std::vector<CollectionFile> ListFiles(const Options& options, bool writes) {
   std::vector<CollectionFile> files;
-  const bool writes = options.command != Command::kRead;
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
       const fs::path name = fs::path(util::Utf8ToWide(given)).filename();
@@ -85,11 +80,14 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        SizeOf(util::Utf8ToWide(in)), given});
     }
   }
-  // Two INs into one OUT would leave one of them unwritten, whichever came
-  // last: refused before anything is written.
+  return files;
+}
+
+// Two INs into one OUT would leave one of them unwritten, whichever came
+// last: throws UsageError for the first OUT that two files share.
+void RefuseSharedOuts(const std::vector<CollectionFile>& files) {
   std::map<std::wstring, const CollectionFile*> outs;
   for (const CollectionFile& file : files) {
-    if (!writes) break;
     // Its own run refuses it, whatever it is written to.
     if (RefusedForItsName(file)) continue;
     const auto [at, fresh] = outs.emplace(Lower(util::Utf8ToWide(file.out)), &file);
@@ -98,15 +96,17 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        " would both be written to " + Quoted(file.out) + "; give them in two runs");
     }
   }
-  // A collection never rewrites its INs (a single convert of IN onto its
-  // own name does): an OUT that is an IN, --into being an IN's folder, is
-  // refused before anything is written.
+}
+
+// A collection never rewrites its INs (a single convert of IN onto its
+// own name does): throws UsageError for the first OUT that is an IN,
+// --into being an IN's folder.
+void RefuseOutsOverIns(const std::vector<CollectionFile>& files) {
   std::map<std::wstring, const CollectionFile*> ins;
   for (const CollectionFile& file : files) {
     if (std::wstring full = ComparedPath(file.in); !full.empty()) ins.emplace(full, &file);
   }
   for (const CollectionFile& file : files) {
-    if (!writes) break;
     const std::wstring full = ComparedPath(file.out);
     if (full.empty()) continue;
     if (const auto in = ins.find(full); in != ins.end()) {
@@ -116,11 +116,15 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        "; a collection never rewrites its playlists: give --into another folder");
     }
   }
-  // Nor does it write into a folder IN: a later run over that folder would
-  // take the OUTs for playlists of it. (A folder IN inside --into is sound:
-  // no OUT lands in it unless it mirrors a folder of the IN's own name.)
-  for (const std::string& given : options.files) {
-    if (!writes) break;
+}
+
+// Nor does it write into a folder IN: a later run over that folder would
+// take the OUTs for playlists of it. Throws UsageError for the first OUT
+// inside one of the folders of `given_files`. (A folder IN inside --into is sound:
+// no OUT lands in it unless it mirrors a folder of the IN's own name.)
+void RefuseOutsInFolderIns(const std::vector<std::string>& given_files,
+                           const std::vector<CollectionFile>& files) {
+  for (const std::string& given : given_files) {
     if (!IsFolder(given)) continue;
     const std::wstring folder = ComparedPath(given);
     if (folder.empty()) continue;
@@ -135,6 +139,25 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
                        "playlists: give --into a folder outside " +
                        Quoted(given));
     }
+  }
+}
+
+}  // namespace
+
+bool IsFolder(const std::string& name) {
+  const DWORD attributes = GetFileAttributesW(util::LongPathForm(util::Utf8ToWide(name)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<CollectionFile> PlanCollection(const Options& options) {
+  const bool writes = options.command != Command::kRead;
+  std::vector<CollectionFile> files = ListFiles(options, writes);
+  // Whatever a collection would write wrongly is refused before anything
+  // is written.
+  if (writes) {
+    RefuseSharedOuts(files);
+    RefuseOutsOverIns(files);
+    RefuseOutsInFolderIns(options.files, files);
   }
   RequireOutsideIns(options, files);
   return files;

@@ -201,120 +201,174 @@ std::wstring TemporaryName(std::wstring_view name, unsigned long pid, unsigned a
 
 namespace {
 
-// The extension of the last part of `path` ("." and what follows the last
-// full stop), empty when it has none.
-}  // namespace
-
-FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
+// Throws FileError, in the words of a refused OUT, unless `path` is a name
+// that a new file can have, spelled as the file system keeps it.
+void RequireReplaceableName(const std::string& path) {
   RequireOutputName(path);
   try {
     RequireExactName(path);
   } catch (const FileError& error) {
     RefuseName(error);
   }
-  std::wstring target = util::FullPath(util::Utf8ToWide(path));
+}
+
+// The file that OUT names: a full path, whether it was reached through a
+// link, and its attributes (INVALID_FILE_ATTRIBUTES when there is none).
+struct Target {
+  std::wstring path;
   bool linked = false;
-  DWORD attributes = GetFileAttributesW(util::LongPathForm(target).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    // A link (a reparse point on Windows, a symbolic link that Wine shows
-    // as a plain file) is replaced at its target, so that it stays a link.
-    const std::wstring final_path = LinkTarget(util::LongPathForm(target));
-    if (final_path.empty() && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      throw FileError(Quoted(path) +
-                      " is a link whose target cannot be found; it was left as it is");
-    }
-    if (!final_path.empty()) {
-      const std::wstring plain = util::FullPath(PlainPath(final_path));
-      if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
-                               static_cast<int>(target.size()), TRUE) != CSTR_EQUAL) {
-        // The file replaced is the target: the extension that made OUT a
-        // playlist of the plug-in's must be the target's too, or a link
-        // would let any file (another player's playlist, IN itself) be
-        // written over as one.
-        const std::wstring_view link_ext = ExtensionOf(target);
-        const std::wstring_view target_ext = ExtensionOf(plain);
-        if (CompareStringOrdinal(link_ext.data(), static_cast<int>(link_ext.size()),
-                                 target_ext.data(), static_cast<int>(target_ext.size()),
-                                 TRUE) != CSTR_EQUAL) {
-          throw FileError(Quoted(path) + " is a link to " + Quoted(util::WideToUtf8(plain)) +
-                          ", which has another extension; it was left as it is");
-        }
-        target = plain;
-        linked = true;
-        attributes = GetFileAttributesW(util::LongPathForm(target).c_str());
-      }
-    }
-  } else if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() != ERROR_FILE_NOT_FOUND &&
-             GetLastError() != ERROR_PATH_NOT_FOUND) {
-    const DWORD error = GetLastError();
-    RequireNameThatFits(path);
-    if (error == ERROR_INVALID_NAME) {
-      throw FileError(InvalidNameText(path) + "; no file was changed");
-    }
-    const FileHandle probe(Files().Open(util::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll,
-                                        OPEN_EXISTING, 0));
-    if (probe.valid()) {
-      if (const auto kind = NotADiskFile(probe.get())) {
-        throw FileError(Quoted(path) + " is " + *kind +
-                        "; it cannot be replaced by a playlist, and was left as it is");
-      }
-    }
-    // Whether anything is there cannot be told: only that nothing changed.
-    SetLastError(error);
-    ThrowFileError("cannot replace " + Quoted(path), "; no file was changed");
+  DWORD attributes = INVALID_FILE_ATTRIBUTES;
+};
+
+// The target of the link `target` (OUT, `path` as given) when the link
+// leads to another file, checked to have the link's extension; `target`
+// itself when it is no link. Throws FileError for a link whose target
+// cannot be found or has another extension.
+std::optional<std::wstring> LinkedFile(const std::wstring& target, DWORD attributes,
+                                       const std::string& path) {
+  const std::wstring final_path = LinkTarget(util::LongPathForm(target));
+  if (final_path.empty() && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    throw FileError(Quoted(path) + " is a link whose target cannot be found; it was left as it is");
   }
-  // An 8.3 short name of the target is the target: it is replaced under its
-  // long name, which the rename would otherwise take from it.
-  if (attributes != INVALID_FILE_ATTRIBUTES && !linked) target = LongPathOf(target);
-  // MoveFileExW and the identity checks want full paths.
-  target_ = util::LongPathForm(target);
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      throw FileError(Quoted(path) + " is a folder; it cannot be replaced by a playlist");
-    }
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-      throw FileError(Quoted(path) + " is read-only; it was left as it is");
-    }
-    const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
-    if (!file.valid()) {
-      ThrowFileError("cannot open " + Quoted(path) + " to replace it",
-                     "; " + UnchangedText(path, true));
-    }
-    if (const auto kind = NotADiskFile(file.get())) {
+  if (final_path.empty()) return std::nullopt;
+  const std::wstring plain = util::FullPath(PlainPath(final_path));
+  if (CompareStringOrdinal(plain.c_str(), static_cast<int>(plain.size()), target.c_str(),
+                           static_cast<int>(target.size()), TRUE) == CSTR_EQUAL) {
+    return std::nullopt;
+  }
+  // The file replaced is the target: the extension that made OUT a
+  // playlist of the plug-in's must be the target's too, or a link would let
+  // any file (another player's playlist, IN itself) be written over as one.
+  const std::wstring_view link_ext = ExtensionOf(target);
+  const std::wstring_view target_ext = ExtensionOf(plain);
+  if (CompareStringOrdinal(link_ext.data(), static_cast<int>(link_ext.size()), target_ext.data(),
+                           static_cast<int>(target_ext.size()), TRUE) != CSTR_EQUAL) {
+    throw FileError(Quoted(path) + " is a link to " + Quoted(util::WideToUtf8(plain)) +
+                    ", which has another extension; it was left as it is");
+  }
+  return plain;
+}
+
+// Throws FileError for OUT (`path` as given, `target` its full path) whose
+// attributes could not be read for `error`, other than there being no such
+// file: the name does not fit, is invalid, names no disk file, or whether
+// anything is there cannot be told.
+[[noreturn]] void RefuseUnknownTarget(const std::string& path, const std::wstring& target,
+                                      DWORD error) {
+  RequireNameThatFits(path);
+  if (error == ERROR_INVALID_NAME) throw FileError(InvalidNameText(path) + "; no file was changed");
+  const FileHandle probe(
+      Files().Open(util::LongPathForm(target), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (probe.valid()) {
+    if (const auto kind = NotADiskFile(probe.get())) {
       throw FileError(Quoted(path) + " is " + *kind +
                       "; it cannot be replaced by a playlist, and was left as it is");
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (GetFileInformationByHandle(file.get(), &information)) {
-      if (information.nNumberOfLinks > 1) {
-        throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
-                        " names (hard links), which replacing it would part; it was left as it is");
-      }
-      target_identity_ = IdentityFrom(information);
-    }
-    if (!input.empty()) RequireOtherThanInput(input);
   }
+  // Whether anything is there cannot be told: only that nothing changed.
+  SetLastError(error);
+  ThrowFileError("cannot replace " + Quoted(path), "; no file was changed");
+}
+
+// The file OUT (`path` as given) replaces: a link (a reparse point on
+// Windows, a symbolic link that Wine shows as a plain file) is replaced at
+// its target, so that it stays a link; an 8.3 short name of the target is
+// the target, replaced under its long name, which the rename would
+// otherwise take from it. Throws FileError as LinkedFile and
+// RefuseUnknownTarget.
+Target FindTarget(const std::string& path) {
+  Target target{util::FullPath(util::Utf8ToWide(path))};
+  target.attributes = GetFileAttributesW(util::LongPathForm(target.path).c_str());
+  if (target.attributes != INVALID_FILE_ATTRIBUTES &&
+      !(target.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (std::optional<std::wstring> linked = LinkedFile(target.path, target.attributes, path)) {
+      target.path = std::move(*linked);
+      target.linked = true;
+      target.attributes = GetFileAttributesW(util::LongPathForm(target.path).c_str());
+    }
+  } else if (target.attributes == INVALID_FILE_ATTRIBUTES &&
+             GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+    RefuseUnknownTarget(path, target.path, GetLastError());
+  }
+  if (target.attributes != INVALID_FILE_ATTRIBUTES && !target.linked) {
+    target.path = LongPathOf(target.path);
+  }
+  return target;
+}
+
+// The identity of the existing file at `target` (the file API's form; OUT,
+// `path` as given, with `attributes`), when it can be told. Throws
+// FileError unless it is a disk file that can be replaced: no folder, not
+// read-only, with one name only (hard links, which replacing it would part).
+std::optional<FileIdentity> RequireReplaceableFile(const std::string& path,
+                                                   const std::wstring& target, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    throw FileError(Quoted(path) + " is a folder; it cannot be replaced by a playlist");
+  }
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    throw FileError(Quoted(path) + " is read-only; it was left as it is");
+  }
+  const FileHandle file(Files().Open(target, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
+  if (!file.valid()) {
+    ThrowFileError("cannot open " + Quoted(path) + " to replace it",
+                   "; " + UnchangedText(path, true));
+  }
+  if (const auto kind = NotADiskFile(file.get())) {
+    throw FileError(Quoted(path) + " is " + *kind +
+                    "; it cannot be replaced by a playlist, and was left as it is");
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+  if (information.nNumberOfLinks > 1) {
+    throw FileError(Quoted(path) + " has " + std::to_string(information.nNumberOfLinks) +
+                    " names (hard links), which replacing it would part; it was left as it is");
+  }
+  return IdentityFrom(information);
+}
+
+// Throws FileError, in the words of a refused OUT, unless `target` is the
+// one file that OUT (`path` as given) answers to, its name in `name_case`.
+void RequireOneFile(const std::string& path, const std::wstring& target, NameCase name_case) {
   try {
-    // A link's target is named by the link, in whatever case it has.
-    target_case_ = linked ? NameCase::kAny : NameCase::kExact;
-    RequireOneFileAnswers(path, target, target_case_);
+    RequireOneFileAnswers(path, target, name_case);
   } catch (const FileError& error) {
     RefuseName(error);
   }
-  if (attributes == INVALID_FILE_ATTRIBUTES) RequireNothingAt(target_, path);
-  attributes_ = attributes;
+}
 
-  const std::size_t name_start = NameStart(target);
-  const std::wstring folder = target.substr(0, name_start);
-  // Messages name the folder as given, or the link target's.
+// The folder of the temporary file as messages name it: the folder of OUT
+// (`path`) as given, or the link target's `folder`.
+std::string ShownFolder(const std::string& path, const std::wstring& folder, bool linked) {
+  if (linked) return Shown(folder);
   const std::wstring given = util::Utf8ToWide(path);
-  const std::string shown_folder =
-      linked ? Shown(folder) : util::WideToUtf8(given.substr(0, NameStart(given)));
+  return util::WideToUtf8(given.substr(0, NameStart(given)));
+}
+
+}  // namespace
+
+FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
+  RequireReplaceableName(path);
+  const Target target = FindTarget(path);
+  // MoveFileExW and the identity checks want full paths.
+  target_ = util::LongPathForm(target.path);
+  if (target.attributes != INVALID_FILE_ATTRIBUTES) {
+    target_identity_ = RequireReplaceableFile(path, target_, target.attributes);
+    if (!input.empty()) RequireOtherThanInput(input);
+  }
+  // A link's target is named by the link, in whatever case it has.
+  target_case_ = target.linked ? NameCase::kAny : NameCase::kExact;
+  RequireOneFile(path, target.path, target_case_);
+  if (target.attributes == INVALID_FILE_ATTRIBUTES) RequireNothingAt(target_, path);
+  attributes_ = target.attributes;
+
+  const std::size_t name_start = NameStart(target.path);
+  const std::wstring folder = target.path.substr(0, name_start);
+  const std::string shown_folder = ShownFolder(path, folder, target.linked);
   ReportLeftTemporaries(util::LongPathForm(folder), shown_folder);
   // Made, and named to Ctrl-C's ending, as one piece of work: no ending
   // comes between, which would leave the file unknown to it.
   const UncutWork uncut;
-  CreateTemporary(folder, target.substr(name_start), shown_folder);
+  CreateTemporary(folder, target.path.substr(name_start), shown_folder);
   try {
     output_ = std::make_unique<BufferedOutput>(
         file_.get(), "the new " + Quoted(path) + " (temporary file " + Quoted(temp_name_) + ")",

@@ -20,6 +20,32 @@ std::string_view Significant(std::string_view digits) {
   return digits;
 }
 
+// The 32 bits that the significant hexadecimal `digits` spell, read as a
+// signed number; '-' (`negative`) negates modulo 2^32. None past 8 digits.
+std::optional<int32_t> HexValue(std::string_view digits, bool negative) {
+  if (digits.size() > 8) return std::nullopt;
+  uint64_t magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 16 + static_cast<uint64_t>(HexDigitValue(c));
+  auto value = static_cast<int64_t>(magnitude);
+  if (value >= (int64_t{1} << 31)) value -= int64_t{1} << 32;
+  if (negative) {
+    value = -value;
+    if (value >= (int64_t{1} << 31)) value -= int64_t{1} << 32;
+  }
+  return static_cast<int32_t>(value);
+}
+
+// The number that the significant decimal `digits` spell, `negative` or
+// not; none beyond the range of 32 bits.
+std::optional<int32_t> DecimalValue(std::string_view digits, bool negative) {
+  if (digits.size() > 10) return std::nullopt;
+  int64_t magnitude = 0;
+  for (char c : digits) magnitude = magnitude * 10 + DecimalDigitValue(c);
+  const int64_t limit = negative ? (int64_t{1} << 31) : (int64_t{1} << 31) - 1;
+  if (magnitude > limit) return std::nullopt;
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
 }  // namespace
 
 std::optional<int32_t> ReferenceParseInteger(std::string_view text) {
@@ -49,26 +75,7 @@ std::optional<int32_t> ReferenceParseInteger(std::string_view text) {
   }
 
   const std::string_view digits = Significant(rest);
-  if (base == 16) {
-    if (digits.size() > 8) return std::nullopt;
-    uint64_t magnitude = 0;
-    for (char c : digits) magnitude = magnitude * 16 + static_cast<uint64_t>(HexDigitValue(c));
-    // Read the 32 bits as a signed number; '-' negates modulo 2^32.
-    auto value = static_cast<int64_t>(magnitude);
-    if (value >= (int64_t{1} << 31)) value -= int64_t{1} << 32;
-    if (negative) {
-      value = -value;
-      if (value >= (int64_t{1} << 31)) value -= int64_t{1} << 32;
-    }
-    return static_cast<int32_t>(value);
-  }
-
-  if (digits.size() > 10) return std::nullopt;
-  int64_t magnitude = 0;
-  for (char c : digits) magnitude = magnitude * 10 + DecimalDigitValue(c);
-  const int64_t limit = negative ? (int64_t{1} << 31) : (int64_t{1} << 31) - 1;
-  if (magnitude > limit) return std::nullopt;
-  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return base == 16 ? HexValue(digits, negative) : DecimalValue(digits, negative);
 }
 
 std::string ReferenceConvertMessage(std::string_view text) {
