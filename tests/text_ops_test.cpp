@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "checker/duration_fields.h"
 #include "core/errors.h"
 #include "tests/support/memory_test.h"
 
@@ -144,32 +145,30 @@ struct ParseCase {
   int32_t value;
 };
 
+// Every field of the reading rules' table: the value, or the conversion
+// error naming the whole field.
+TEST_F(ParseIntegerErrors, ReadsEachDurationFieldOfTheReadingRules) {
+  for (const check::DurationField& d : check::kDurationFields) {
+    if (d.value) {
+      EXPECT_EQ(ParseInteger(d.field), *d.value) << "'" << d.field << "'";
+      continue;
+    }
+    try {
+      ParseInteger(d.field);
+      ADD_FAILURE() << "accepted '" << d.field << "'";
+    } catch (const PluginError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::ConvertError);
+      EXPECT_EQ(Str(e.Message()), "'" + d.field + "' is not a valid integer value");
+    }
+  }
+}
+
 TEST(ParseInteger, AcceptsDecimalAndHexadecimalWithinTheRange) {
   const ParseCase cases[] = {
-      {"215", 215},
-      {" 215", 215},
-      {"   -1", -1},
-      {"+7", 7},
-      {"007", 7},
-      {"0", 0},
-      {"-0", 0},
-      {"$1F", 31},
-      {"0x1f", 31},
-      {"X10", 16},
-      {"-$10", -16},
-      {"$FFFFFFFF", -1},
-      {"$80000000", INT32_MIN},
-      {"-$FFFFFFFF", 1},
-      {"$000000001", 1},
-      {"2147483647", INT32_MAX},
-      {"-2147483648", INT32_MIN},
-      {"12\0x"s, 12},
       {"0X0", 0},
       {"x0fffffff", 0x0FFFFFFF},
       {"$7fffffff", INT32_MAX},
-      {"-2147483647", -2147483647},
       {"0000000000002147483647", INT32_MAX},
-      {"-$80000000", INT32_MIN},
       {"+$1", 1},
   };
   for (const auto& c : cases) {
@@ -178,16 +177,14 @@ TEST(ParseInteger, AcceptsDecimalAndHexadecimalWithinTheRange) {
 }
 
 TEST_F(ParseIntegerErrors, RejectsWithTheWholeTextInTheMessage) {
-  const std::string cases[] = {"", " ", "-", "+", "$", "x", "0x", "215 ", "2 15", "\t215", "- 5",
-                               "--5", "+-5", "1.5", "1e3", "2147483648", "-2147483649",
-                               "$100000000", "12a", "0$1", "00x1", "$-1",
-                               "\0"
-                               "5"s,
-                               "21474836470", "$1G", "$1g", "-x",
-                               // One case: the 5 after the escape, not read as a hex digit.
-                               "\xA0"  // NOLINT(bugprone-suspicious-missing-comma)
-                               "5",
-                               "5\r", "\n5", "+ 5"};
+  const std::string cases[] = {
+      "\0"
+      "5"s,
+      "$1G", "-x",
+      // One case: the 5 after the escape, not read as a hex digit.
+      "\xA0"  // NOLINT(bugprone-suspicious-missing-comma)
+      "5",
+      "5\r", "\n5", "+ 5"};
   for (const auto& text : cases) {
     try {
       ParseInteger(text);
