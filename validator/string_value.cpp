@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "validator/string_value.h"
 
+#include <cstddef>
 #include <cstring>
 
+#include "abi/string_record.h"
 #include "host/host_text.h"
 #include "host/seh_guard.h"
 #include "host/windows_api.h"
@@ -13,7 +15,13 @@
 namespace jek::validator {
 namespace {
 
-constexpr std::size_t kHeaderBytes = 8;
+constexpr std::size_t kHeaderBytes = abi::kStringHeaderBytes;
+// The words as the record's layout has them.
+static_assert(sizeof(RecordHeader) == abi::kStringHeaderBytes);
+static_assert(static_cast<std::ptrdiff_t>(offsetof(RecordHeader, ref_count)) ==
+              static_cast<std::ptrdiff_t>(abi::kStringHeaderBytes) + abi::kStringRefCountOffset);
+static_assert(static_cast<std::ptrdiff_t>(offsetof(RecordHeader, length)) ==
+              static_cast<std::ptrdiff_t>(abi::kStringHeaderBytes) + abi::kStringLengthOffset);
 
 struct HeaderRead {
   const char* value;
