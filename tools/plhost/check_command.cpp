@@ -19,6 +19,7 @@
 #include "tools/plhost/output_stream.h"
 #include "tools/plhost/plugin_path.h"
 #include "util/module_file.h"
+#include "util/quoting.h"
 #include "util/text_codes.h"
 
 namespace jek::plhost {
@@ -42,7 +43,7 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
   // the checker looks for the file; the checker tells every other reason.
   if (const auto problem = PluginNameProblem(plugin_path)) {
     // (As given: the full path of a device's name is the device, "\\.\aux".)
-    throw PluginLoadError("cannot load the plug-in '" + plugin_path + "': " + *problem);
+    throw PluginLoadError("cannot load the plug-in " + util::Quoted(plugin_path) + ": " + *problem);
   }
   int status = 0;
   if (options.in_process && options.names.size() == 1) {
