@@ -557,6 +557,54 @@ ROWS
     fi
     ;;
 
+  swapped_outs)
+    # Another program changes where an OUT leads while a worker is held at
+    # the gate on lib/big.m3u (begun first, the largest): a link made at an
+    # OUT's name, or the OUT folder moved, replaced by a link below the IN,
+    # or removed. No IN is ever written over (each OUT is held to what the
+    # collection saw before it began), and the temporary file of the held
+    # worker goes, or is told of where its folder went. A run of one file moves its
+    # temporary file's folder the same way. Each row: what is done at the
+    # gate, the command line after the plug-in, the exit status, a line of
+    # the messages.
+    own_gate
+    while IFS='|' read -r action arguments status line; do
+      what="swapped_outs: $action"
+      rm -rf lib out out.old && mkdir -p lib/sub out || exit 2
+      make_playlist 3000 lib/big.m3u
+      cp "$lossless" lib/small.m3u
+      make_playlist 2 lib/sub/small.m3u
+      before=$(find lib -type f | sort | xargs sha1sum)
+      # shellcheck disable=SC2086 # the row's words
+      gated_plhost gate In 2000 $arguments 2>swapped.txt
+      pid=$!
+      gate_reached gate $pid "$what" || continue
+      eval "$action" || exit 2
+      gate_release gate
+      ended_by_itself $pid "$what"
+      wait $pid
+      expect_status "$status" $? "$what"
+      [ "$(find lib -type f | sort | xargs sha1sum)" = "$before" ] ||
+        fail "$what: an IN was changed: $(find lib -type f | sort | xargs sha1sum)"
+      expect_line swapped.txt "$line" "$what"
+      # Removed by its handle; where the system removes it at the name it
+      # was made with (Wine), a file left in the moved folder is told.
+      while IFS= read -r left; do
+        grep -qF "temporary file '${left#./out.old/}' may be left where its folder went" \
+          <(sed "s|'out[/\\]|'|" swapped.txt) || fail "$what: $left left untold: $(cat swapped.txt)"
+      done < <(find . -name '*.plhost-*.tmp')
+      [ -z "$(find lib -name '*.plhost-*.tmp')" ] || fail "$what: a temporary file in lib"
+    done <<'ROWS'
+ln -s ../lib/sub/small.m3u out/small.m3u|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u' is no longer the file it was when plhost began (another program replaced, removed or made it); no file was changed
+ln -s ../lib/big.m3u out/small.m3u|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u' is no longer the file it was when plhost began (another program replaced, removed or made it); no file was changed
+mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); no file was changed
+mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
+mv out out.old && mkdir out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
+mv out out.old|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: its folder 'out' no longer exists (another program removed it)
+mv out out.old && mkdir out|convert lib/big.m3u out/big.m3u|2|plhost: 'out/big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out/big.m3u' not written
+ROWS
+    ;;
+
   progress)
     # Progress across the collection on a terminal, proved without waiting
     # for time: --progress always shows it from the start; standard error in

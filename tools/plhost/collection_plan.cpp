@@ -71,13 +71,14 @@ std::vector<CollectionFile> ListFiles(const Options& options, bool writes) {
       files.push_back({given,
                        writes ? OutName(options.into, name) : std::string(),
                        SizeOf(util::Utf8ToWide(given)),
+                       {},
                        {}});
       continue;
     }
     for (const fs::path& relative : FolderPlaylists(given, options.command)) {
       const std::string in = NameBelow(given, relative);
       files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(util::Utf8ToWide(in)), given});
+                       SizeOf(util::Utf8ToWide(in)), given, {}});
     }
   }
   return files;

@@ -11,7 +11,7 @@
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/file_system.h"
-#include "util/grown_text.h"
+#include "tools/plhost/planned_out.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
 
@@ -31,17 +31,6 @@ std::optional<FileIdentity> IdentityAt(const std::string& name) {
   const FileHandle file = OpenToLookAt(FileApiPath(name));
   if (!file.valid()) return std::nullopt;
   return IdentityOf(file.get());
-}
-
-// The path of the folder `full` (a full path) once every link on its way
-// is followed, in its plain form; empty when it cannot be opened.
-std::wstring FinalFolderPath(const std::wstring& full) {
-  const FileHandle folder = OpenToLookAt(util::LongPathForm(full));
-  if (!folder.valid()) return {};
-  const std::wstring final_path = util::GrownText(MAX_PATH, [&folder](wchar_t* buffer, DWORD size) {
-    return GetFinalPathNameByHandleW(folder.get(), buffer, size, 0);
-  });
-  return PlainPath(final_path);
 }
 
 // Where the file `name` would be made: the final path of the deepest
