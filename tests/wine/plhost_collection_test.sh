@@ -408,7 +408,9 @@ PY
     # before anything is written, as the spelled ones in mixed and folders
     # are: a symbolic link as --into, a hard link where an OUT goes, a link
     # on the way (the folder around the case's folder, a folder below
-    # --into, the folder IN itself given by a link). lib/a.m3u is the larger,
+    # --into, the folder IN itself given by a link, a link in the folder IN
+    # that leads to --into, a folder of it spelled with \\?\ through a link
+    # inside it). lib/a.m3u is the larger,
     # run first: written through intolink it would replace lib/rock/a.m3u
     # before that is read. Each row: the links made, the command line after
     # plhost, and the message (@REAL@: the case's folder as Windows names it
@@ -416,7 +418,8 @@ PY
     real=$(pwd -P)
     real="Z:${real//\//\\}"
     while IFS='|' read -r links arguments message; do
-      rm -rf lib intolink same out selflink lnk && mkdir -p lib/rock lib/r || exit 2
+      arguments=${arguments//@REAL@/$real}
+      rm -rf lib intolink same out selflink lnk ext && mkdir -p lib/rock lib/r || exit 2
       make_playlist 20 lib/a.m3u
       cp "$lossless" lib/rock/a.m3u && cp "$lossless" lib/r/x.m3u
       eval "$links" || exit 2
@@ -435,6 +438,8 @@ mkdir out && ln lib/r/x.m3u out/x.m3u|adapt --into out lib/r/x.m3u|'lib/r/x.m3u'
 ln -s "$PWD" selflink|convert --into selflink/lib/zz lib|'lib\a.m3u' would be written to 'selflink/lib/zz\a.m3u', that is '@REAL@\lib\zz\a.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 mkdir out && ln -s ../lib/rock out/r|convert --into out lib|'lib\r\x.m3u' would be written to 'out\r\x.m3u', that is '@REAL@\lib\rock\x.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 ln -s lib lnk|convert --into lib/out lnk|'lnk\a.m3u' would be written to 'lib/out\a.m3u', that is '@REAL@\lib\out\a.m3u' (through a link), inside the folder 'lnk' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lnk'
+mkdir out && ln -s ../out lib/o|convert --into out lib|'lib\a.m3u' would be written to 'out\a.m3u', inside the folder 'lib\o' by another name, which the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
+mkdir ext && ln -s ../ext lib/l|convert --into \\?\@REAL@\lib\l\o lib|'lib\a.m3u' would be written to '\\?\@REAL@\lib\l\o\a.m3u', inside the folder 'lib\l' by another name, which the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 ROWS
     ;;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plhost/collection_targets.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -111,6 +112,54 @@ void RequireNoOutInsideAFolderIn(const Options& options, const std::vector<Colle
   }
 }
 
+// The folder among `entered` that holds the file `out` would be, at any
+// depth: the identity of each folder of its full path that exists is
+// looked for among them. `identities` keeps the folders looked at.
+const EnteredFolder* EnteredFolderHolding(
+    const std::string& out, const std::map<std::pair<DWORD, uint64_t>, const EnteredFolder*>& by_id,
+    std::map<std::wstring, std::optional<FileIdentity>>& identities) {
+  const std::wstring full = util::FullPath(util::Utf8ToWide(out));
+  for (std::size_t end = full.find_last_of(L'\\'); end != std::wstring::npos && end > 0;
+       end = full.find_last_of(L'\\', end - 1)) {
+    auto [at, fresh] = identities.try_emplace(full.substr(0, end));
+    if (fresh) {
+      const FileHandle folder = OpenToLookAt(util::LongPathForm(at->first));
+      if (folder.valid()) at->second = IdentityOf(folder.get());
+    }
+    if (!at->second) continue;
+    const auto found = by_id.find(std::pair(at->second->volume, at->second->index));
+    if (found != by_id.end()) return found->second;
+  }
+  return nullptr;
+}
+
+// An OUT inside a folder that a folder IN's walk lists, whatever its
+// spelling and the links that lead there.
+void RequireNoOutInAnEnteredFolder(const Options& options, const std::vector<CollectionFile>& files,
+                                   const std::vector<EnteredFolder>& entered) {
+  std::map<std::pair<DWORD, uint64_t>, const EnteredFolder*> by_id;
+  for (const EnteredFolder& folder : entered) {
+    by_id.emplace(std::pair(folder.identity.volume, folder.identity.index), &folder);
+  }
+  if (by_id.empty()) return;
+  std::map<std::wstring, std::optional<FileIdentity>> identities;
+  for (const CollectionFile& file : files) {
+    if (RefusedForItsName(file)) continue;
+    const EnteredFolder* holder = EnteredFolderHolding(file.out, by_id, identities);
+    if (holder == nullptr) continue;
+    const auto given = std::find_if(options.files.begin(), options.files.end(),
+                                    [&](const std::string& name) {
+                                      return holder->name.starts_with(name);
+                                    });
+    const std::string in = given == options.files.end() ? holder->name : *given;
+    throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
+                     ", inside the folder " + Quoted(holder->name) +
+                     " by another name, which the collection reads; a later run would take it "
+                     "for one of its playlists: give --into a folder outside " +
+                     Quoted(in));
+  }
+}
+
 }  // namespace
 
 bool RefusedForItsName(const CollectionFile& file) {
@@ -122,10 +171,12 @@ bool RefusedForItsName(const CollectionFile& file) {
   return false;
 }
 
-void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files) {
+void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files,
+                       const std::vector<EnteredFolder>& entered) {
   if (options.command == Command::kRead) return;
   RequireNoOutIsAnIn(files);
   RequireNoOutInsideAFolderIn(options, files);
+  RequireNoOutInAnEnteredFolder(options, files, entered);
 }
 
 }  // namespace jek::plhost
