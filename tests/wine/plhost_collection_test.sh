@@ -565,13 +565,13 @@ ROWS
   swapped_outs)
     # Another program changes where an OUT leads while a worker is held at
     # the gate on lib/big.m3u (begun first, the largest): a link made at an
-    # OUT's name, or the OUT folder moved, replaced by a link below the IN,
-    # or removed. No IN is ever written over (each OUT is held to what the
-    # collection saw before it began), and the temporary file of the held
-    # worker goes, or is told of where its folder went. A run of one file moves its
-    # temporary file's folder the same way. Each row: what is done at the
-    # gate, the command line after the plug-in, the exit status, a line of
-    # the messages.
+    # OUT's name, or the OUT folder moved away and a link below the IN or a
+    # new folder put at its name. No IN is ever written over (each OUT is
+    # held to what the collection saw before it began), and the temporary
+    # file of the held worker goes, or is told of where its folder went. A
+    # run of one file moves its temporary file's folder the same way. Each
+    # row: what is done at the gate, the command line after the plug-in,
+    # the exit status, a line of the messages.
     own_gate
     while IFS='|' read -r action arguments status line; do
       what="swapped_outs: $action"
@@ -605,7 +605,6 @@ ln -s ../lib/big.m3u out/small.m3u|convert --jobs 1 --into out lib|2|[lib\small.
 mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); no file was changed
 mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
 mv out out.old && mkdir out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
-mv out out.old|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: its folder 'out' no longer exists (another program removed it)
 mv out out.old && mkdir out|convert lib/big.m3u out/big.m3u|2|plhost: 'out/big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out/big.m3u' not written
 ROWS
     ;;

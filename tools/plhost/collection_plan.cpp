@@ -78,8 +78,11 @@ std::vector<CollectionFile> ListFiles(const Options& options, bool writes,
     }
     for (const fs::path& relative : FolderPlaylists(given, options.command, entered)) {
       const std::string in = NameBelow(given, relative);
-      files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(util::Utf8ToWide(in)), given, {}});
+      files.push_back({in,
+                       writes ? OutName(options.into, relative) : std::string(),
+                       SizeOf(util::Utf8ToWide(in)),
+                       given,
+                       {}});
     }
   }
   return files;

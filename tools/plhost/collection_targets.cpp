@@ -147,10 +147,9 @@ void RequireNoOutInAnEnteredFolder(const Options& options, const std::vector<Col
     if (RefusedForItsName(file)) continue;
     const EnteredFolder* holder = EnteredFolderHolding(file.out, by_id, identities);
     if (holder == nullptr) continue;
-    const auto given = std::find_if(options.files.begin(), options.files.end(),
-                                    [&](const std::string& name) {
-                                      return holder->name.starts_with(name);
-                                    });
+    const auto given =
+        std::find_if(options.files.begin(), options.files.end(),
+                     [&](const std::string& name) { return holder->name.starts_with(name); });
     const std::string in = given == options.files.end() ? holder->name : *given;
     throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
                      ", inside the folder " + Quoted(holder->name) +

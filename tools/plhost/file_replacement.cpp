@@ -526,7 +526,10 @@ void FileReplacement::TellMovedTemporary() const noexcept {
     // A removal by the handle is made at the file's name as it was opened
     // (under Wine), which the folder no longer has: the file may be where
     // the folder went.
-    if (!FolderMoved()) return;
+    // Told when another folder has the folder's name: nothing there may be
+    // a folder removed with the file in it.
+    const std::string now = FolderSight(FolderItself(folder_));
+    if (now.empty() || now == folder_sight_) return;
     WriteErr("plhost: this run's temporary file " + Quoted(temp_name_) +
              " may be left where its folder went: " + MovedFolderText(shown_folder_) + " (del \"" +
              util::WideToUtf8(temp_.substr(NameStart(temp_))) + "\" in that folder removes it)\n");
@@ -552,15 +555,16 @@ void FileReplacement::Commit() {
     basic.FileAttributes = attributes_ & kKept;
     SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
   }
-  // Refused while the temporary file is open: it is removed by its handle,
-  // wherever its folder went.
-  RequireSameFolder();
-  RequireOutAsPlanned(path_);
-  if (!file_.Close()) ThrowFileError("cannot close " + what);
   const std::string changed = Quoted(path_) +
                               " is no longer the file it was when plhost began (another program "
                               "replaced, removed or made it)";
-  // (ReplacingOut adds what became of OUT to these.)
+  // (ReplacingOut adds what became of OUT to these.) Refused while the
+  // temporary file is open: it is removed by its handle, wherever its
+  // folder went.
+  if (TargetIdentity() != target_identity_) throw FileError(changed);
+  RequireSameFolder();
+  RequireOutAsPlanned(path_);
+  if (!file_.Close()) ThrowFileError("cannot close " + what);
   if (TargetIdentity() != target_identity_) throw FileError(changed);
   if (attributes_ != INVALID_FILE_ATTRIBUTES) RequireStillReplaceable();
   RequireOneFileAnswers(path_, PlainPath(target_), target_case_);

@@ -27,7 +27,8 @@ FileHandle OpenToLookAt(const std::wstring& path) {
 // The folder part of `out` (a name as given), without its last separator.
 std::wstring FolderOf(const std::wstring& out) {
   const std::size_t slash = out.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return out.size() >= 2 && out[1] == L':' ? out.substr(0, 2) : L".";
+  if (slash == std::wstring::npos)
+    return out.size() >= 2 && out[1] == L':' ? out.substr(0, 2) : L".";
   return slash == 0 ? out.substr(0, 1) : out.substr(0, slash);
 }
 

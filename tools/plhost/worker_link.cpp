@@ -116,8 +116,7 @@ std::string WorkerLink(void* stop, void* record) {
          std::to_string(reinterpret_cast<uintptr_t>(record));
 }
 
-std::string WorkerRequest(const std::string& in, const std::string& out,
-                          const std::string& sight) {
+std::string WorkerRequest(const std::string& in, const std::string& out, const std::string& sight) {
   return std::to_string(in.size()) + " " + std::to_string(out.size()) + " " +
          std::to_string(sight.size()) + "\n" + in + out + sight;
 }
