@@ -408,7 +408,9 @@ PY
     # before anything is written, as the spelled ones in mixed and folders
     # are: a symbolic link as --into, a hard link where an OUT goes, a link
     # on the way (the folder around the case's folder, a folder below
-    # --into, the folder IN itself given by a link). lib/a.m3u is the larger,
+    # --into, the folder IN itself given by a link, a link in the folder IN
+    # that leads to --into, a folder of it spelled with \\?\ through a link
+    # inside it). lib/a.m3u is the larger,
     # run first: written through intolink it would replace lib/rock/a.m3u
     # before that is read. Each row: the links made, the command line after
     # plhost, and the message (@REAL@: the case's folder as Windows names it
@@ -416,7 +418,8 @@ PY
     real=$(pwd -P)
     real="Z:${real//\//\\}"
     while IFS='|' read -r links arguments message; do
-      rm -rf lib intolink same out selflink lnk && mkdir -p lib/rock lib/r || exit 2
+      arguments=${arguments//@REAL@/$real}
+      rm -rf lib intolink same out selflink lnk ext && mkdir -p lib/rock lib/r || exit 2
       make_playlist 20 lib/a.m3u
       cp "$lossless" lib/rock/a.m3u && cp "$lossless" lib/r/x.m3u
       eval "$links" || exit 2
@@ -435,6 +438,8 @@ mkdir out && ln lib/r/x.m3u out/x.m3u|adapt --into out lib/r/x.m3u|'lib/r/x.m3u'
 ln -s "$PWD" selflink|convert --into selflink/lib/zz lib|'lib\a.m3u' would be written to 'selflink/lib/zz\a.m3u', that is '@REAL@\lib\zz\a.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 mkdir out && ln -s ../lib/rock out/r|convert --into out lib|'lib\r\x.m3u' would be written to 'out\r\x.m3u', that is '@REAL@\lib\rock\x.m3u' (through a link), inside the folder 'lib' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 ln -s lib lnk|convert --into lib/out lnk|'lnk\a.m3u' would be written to 'lib/out\a.m3u', that is '@REAL@\lib\out\a.m3u' (through a link), inside the folder 'lnk' that the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lnk'
+mkdir out && ln -s ../out lib/o|convert --into out lib|'lib\a.m3u' would be written to 'out\a.m3u', inside the folder 'lib\o' by another name, which the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
+mkdir ext && ln -s ../ext lib/l|convert --into \\?\@REAL@\lib\l\o lib|'lib\a.m3u' would be written to '\\?\@REAL@\lib\l\o\a.m3u', inside the folder 'lib\l' by another name, which the collection reads; a later run would take it for one of its playlists: give --into a folder outside 'lib'
 ROWS
     ;;
 
@@ -555,6 +560,53 @@ ROWS
       expect_line gone.txt "[held\\b.m3u] plhost: its folder 'out' no longer exists (another program removed it)" "folder_gone"
       expect_no_file out "folder_gone"
     fi
+    ;;
+
+  swapped_outs)
+    # Another program changes where an OUT leads while a worker is held at
+    # the gate on lib/big.m3u (begun first, the largest): a link made at an
+    # OUT's name, or the OUT folder moved away and a link below the IN or a
+    # new folder put at its name. No IN is ever written over (each OUT is
+    # held to what the collection saw before it began), and the temporary
+    # file of the held worker goes, or is told of where its folder went. A
+    # run of one file moves its temporary file's folder the same way. Each
+    # row: what is done at the gate, the command line after the plug-in,
+    # the exit status, a line of the messages.
+    own_gate
+    while IFS='|' read -r action arguments status line; do
+      what="swapped_outs: $action"
+      rm -rf lib out out.old && mkdir -p lib/sub out || exit 2
+      make_playlist 3000 lib/big.m3u
+      cp "$lossless" lib/small.m3u
+      make_playlist 2 lib/sub/small.m3u
+      before=$(find lib -type f | sort | xargs sha1sum)
+      # shellcheck disable=SC2086 # the row's words
+      gated_plhost gate In 2000 $arguments 2>swapped.txt
+      pid=$!
+      gate_reached gate $pid "$what" || continue
+      eval "$action" || exit 2
+      gate_release gate
+      ended_by_itself $pid "$what"
+      wait $pid
+      expect_status "$status" $? "$what"
+      [ "$(find lib -type f | sort | xargs sha1sum)" = "$before" ] ||
+        fail "$what: an IN was changed: $(find lib -type f | sort | xargs sha1sum)"
+      expect_line swapped.txt "$line" "$what"
+      # Removed by its handle; where the system removes it at the name it
+      # was made with (Wine), a file left in the moved folder is told.
+      while IFS= read -r left; do
+        grep -qF "temporary file '${left#./out.old/}' may be left where its folder went" \
+          <(sed "s|'out[/\\]|'|" swapped.txt) || fail "$what: $left left untold: $(cat swapped.txt)"
+      done < <(find . -name '*.plhost-*.tmp')
+      [ -z "$(find lib -name '*.plhost-*.tmp')" ] || fail "$what: a temporary file in lib"
+    done <<'ROWS'
+ln -s ../lib/sub/small.m3u out/small.m3u|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u' is no longer the file it was when plhost began (another program replaced, removed or made it); no file was changed
+ln -s ../lib/big.m3u out/small.m3u|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u' is no longer the file it was when plhost began (another program replaced, removed or made it); no file was changed
+mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\small.m3u] plhost: 'out\small.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); no file was changed
+mv out out.old && ln -s lib/sub out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
+mv out out.old && mkdir out|convert --jobs 1 --into out lib|2|[lib\big.m3u] plhost: 'out\big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out\big.m3u' not written
+mv out out.old && mkdir out|convert lib/big.m3u out/big.m3u|2|plhost: 'out/big.m3u': its folder 'out' is no longer the folder it was when plhost began (another program moved, replaced or removed it); 'out/big.m3u' not written
+ROWS
     ;;
 
   progress)

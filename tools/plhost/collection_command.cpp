@@ -23,6 +23,7 @@
 #include "tools/plhost/control_event.h"
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/out_folders.h"
+#include "tools/plhost/planned_out.h"
 #include "tools/plhost/progress_line.h"
 #include "tools/plhost/worker_link.h"
 #include "util/module_file.h"
@@ -301,7 +302,7 @@ class Pool {
     const std::size_t i = order_[next_++];
     worker.file = i;
     results_[i].worker = w;
-    const std::string request = WorkerRequest(files_[i].in, files_[i].out);
+    const std::string request = WorkerRequest(files_[i].in, files_[i].out, files_[i].sight);
     DWORD written = 0;
     // A worker that ended meanwhile is told by its reader thread.
     WriteFile(worker.input.value, request.data(), static_cast<DWORD>(request.size()), &written,
@@ -684,13 +685,18 @@ std::string ReportText(const CollectionTally& tally, std::size_t files, bool fin
 
 int RunCollection(const Options& options, const std::string& plugin_path) {
   if (options.command != Command::kRead) RequireFolderName(options.into);
-  const std::vector<CollectionFile> files = PlanCollection(options);
+  std::vector<CollectionFile> files = PlanCollection(options);
   // A folder without a playlist is told, and makes the run's status 1 at
   // least; with no file at all there is nothing to do.
   const std::vector<std::string> empty_folders = FoldersWithoutPlaylists(options, files);
   if (!empty_folders.empty()) WriteErr(NoPlaylistText(empty_folders, options.command));
   if (files.empty()) return kExitSomeFailed;
   MakeOutFolders(files);
+  // Each worker holds its OUT to what it is now: another program's link made
+  // meanwhile never leads a worker to write over an IN.
+  for (CollectionFile& file : files) {
+    if (!file.out.empty()) file.sight = SightOfOut(file.out);
+  }
   const std::size_t jobs = JobsFor(options, files.size());
   // One JSON document for read --json: "playlists", then the report.
   const bool json_read = options.json && options.command == Command::kRead;

@@ -62,8 +62,9 @@ std::wstring ComparedPath(const std::string& name) {
 
 // The files that the files and folders `options` name make up, in order: a
 // file as it is, a folder as the playlists below it; each with its OUT under
-// --into when the command `writes`.
-std::vector<CollectionFile> ListFiles(const Options& options, bool writes) {
+// --into when the command `writes`. The folders listed go to `entered`.
+std::vector<CollectionFile> ListFiles(const Options& options, bool writes,
+                                      std::vector<EnteredFolder>* entered) {
   std::vector<CollectionFile> files;
   for (const std::string& given : options.files) {
     if (!IsFolder(given)) {
@@ -71,13 +72,17 @@ std::vector<CollectionFile> ListFiles(const Options& options, bool writes) {
       files.push_back({given,
                        writes ? OutName(options.into, name) : std::string(),
                        SizeOf(util::Utf8ToWide(given)),
+                       {},
                        {}});
       continue;
     }
-    for (const fs::path& relative : FolderPlaylists(given, options.command)) {
+    for (const fs::path& relative : FolderPlaylists(given, options.command, entered)) {
       const std::string in = NameBelow(given, relative);
-      files.push_back({in, writes ? OutName(options.into, relative) : std::string(),
-                       SizeOf(util::Utf8ToWide(in)), given});
+      files.push_back({in,
+                       writes ? OutName(options.into, relative) : std::string(),
+                       SizeOf(util::Utf8ToWide(in)),
+                       given,
+                       {}});
     }
   }
   return files;
@@ -151,7 +156,8 @@ bool IsFolder(const std::string& name) {
 
 std::vector<CollectionFile> PlanCollection(const Options& options) {
   const bool writes = options.command != Command::kRead;
-  std::vector<CollectionFile> files = ListFiles(options, writes);
+  std::vector<EnteredFolder> entered;
+  std::vector<CollectionFile> files = ListFiles(options, writes, &entered);
   // Whatever a collection would write wrongly is refused before anything
   // is written.
   if (writes) {
@@ -159,7 +165,7 @@ std::vector<CollectionFile> PlanCollection(const Options& options) {
     RefuseOutsOverIns(files);
     RefuseOutsInFolderIns(options.files, files);
   }
-  RequireOutsideIns(options, files);
+  RequireOutsideIns(options, files, entered);
   return files;
 }
 

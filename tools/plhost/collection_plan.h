@@ -17,6 +17,7 @@ struct CollectionFile {
   std::string out;     // under --into, with the extension the plug-in writes; empty for read
   uint64_t size = 0;   // IN's, for handing out the largest first; 0 when it cannot be told
   std::string folder;  // the folder IN it was found in, as given; empty for a named file
+  std::string sight;   // what OUT was once its folders were made (planned_out.h)
 };
 
 // The extension of every OUT: the one the plug-in writes.

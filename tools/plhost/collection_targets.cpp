@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/plhost/collection_targets.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/file_system.h"
-#include "util/grown_text.h"
+#include "tools/plhost/planned_out.h"
 #include "util/long_path.h"
 #include "util/text_codes.h"
 
@@ -31,17 +32,6 @@ std::optional<FileIdentity> IdentityAt(const std::string& name) {
   const FileHandle file = OpenToLookAt(FileApiPath(name));
   if (!file.valid()) return std::nullopt;
   return IdentityOf(file.get());
-}
-
-// The path of the folder `full` (a full path) once every link on its way
-// is followed, in its plain form; empty when it cannot be opened.
-std::wstring FinalFolderPath(const std::wstring& full) {
-  const FileHandle folder = OpenToLookAt(util::LongPathForm(full));
-  if (!folder.valid()) return {};
-  const std::wstring final_path = util::GrownText(MAX_PATH, [&folder](wchar_t* buffer, DWORD size) {
-    return GetFinalPathNameByHandleW(folder.get(), buffer, size, 0);
-  });
-  return PlainPath(final_path);
 }
 
 // Where the file `name` would be made: the final path of the deepest
@@ -122,6 +112,53 @@ void RequireNoOutInsideAFolderIn(const Options& options, const std::vector<Colle
   }
 }
 
+// The folder among `entered` that holds the file `out` would be, at any
+// depth: the identity of each folder of its full path that exists is
+// looked for among them. `identities` keeps the folders looked at.
+const EnteredFolder* EnteredFolderHolding(
+    const std::string& out, const std::map<std::pair<DWORD, uint64_t>, const EnteredFolder*>& by_id,
+    std::map<std::wstring, std::optional<FileIdentity>>& identities) {
+  const std::wstring full = util::FullPath(util::Utf8ToWide(out));
+  for (std::size_t end = full.find_last_of(L'\\'); end != std::wstring::npos && end > 0;
+       end = full.find_last_of(L'\\', end - 1)) {
+    auto [at, fresh] = identities.try_emplace(full.substr(0, end));
+    if (fresh) {
+      const FileHandle folder = OpenToLookAt(util::LongPathForm(at->first));
+      if (folder.valid()) at->second = IdentityOf(folder.get());
+    }
+    if (!at->second) continue;
+    const auto found = by_id.find(std::pair(at->second->volume, at->second->index));
+    if (found != by_id.end()) return found->second;
+  }
+  return nullptr;
+}
+
+// An OUT inside a folder that a folder IN's walk lists, whatever its
+// spelling and the links that lead there.
+void RequireNoOutInAnEnteredFolder(const Options& options, const std::vector<CollectionFile>& files,
+                                   const std::vector<EnteredFolder>& entered) {
+  std::map<std::pair<DWORD, uint64_t>, const EnteredFolder*> by_id;
+  for (const EnteredFolder& folder : entered) {
+    by_id.emplace(std::pair(folder.identity.volume, folder.identity.index), &folder);
+  }
+  if (by_id.empty()) return;
+  std::map<std::wstring, std::optional<FileIdentity>> identities;
+  for (const CollectionFile& file : files) {
+    if (RefusedForItsName(file)) continue;
+    const EnteredFolder* holder = EnteredFolderHolding(file.out, by_id, identities);
+    if (holder == nullptr) continue;
+    const auto given =
+        std::find_if(options.files.begin(), options.files.end(),
+                     [&](const std::string& name) { return holder->name.starts_with(name); });
+    const std::string in = given == options.files.end() ? holder->name : *given;
+    throw UsageError(Quoted(file.in) + " would be written to " + Quoted(file.out) +
+                     ", inside the folder " + Quoted(holder->name) +
+                     " by another name, which the collection reads; a later run would take it "
+                     "for one of its playlists: give --into a folder outside " +
+                     Quoted(in));
+  }
+}
+
 }  // namespace
 
 bool RefusedForItsName(const CollectionFile& file) {
@@ -133,10 +170,12 @@ bool RefusedForItsName(const CollectionFile& file) {
   return false;
 }
 
-void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files) {
+void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files,
+                       const std::vector<EnteredFolder>& entered) {
   if (options.command == Command::kRead) return;
   RequireNoOutIsAnIn(files);
   RequireNoOutInsideAFolderIn(options, files);
+  RequireNoOutInAnEnteredFolder(options, files, entered);
 }
 
 }  // namespace jek::plhost

@@ -9,6 +9,7 @@
 
 #include "tools/plhost/collection_plan.h"
 #include "tools/plhost/command_line.h"
+#include "tools/plhost/folder_playlists.h"
 
 namespace jek::plhost {
 
@@ -20,7 +21,11 @@ bool RefusedForItsName(const CollectionFile& file);
 // Throws UsageError, before anything is written, when an OUT of `files` is
 // an IN of them by its identity (volume and file index: a link to it, a
 // hard link, a folder link on its way), or lies inside a folder IN of
-// `options` once every link on the way to each is followed. Reads only.
-void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files);
+// `options` once every link on the way to each is followed, or inside one
+// of the folders `entered` that the walks of the folder INs listed (a link
+// in a folder IN that leads to --into, a folder spelled another way).
+// Reads only.
+void RequireOutsideIns(const Options& options, const std::vector<CollectionFile>& files,
+                       const std::vector<EnteredFolder>& entered);
 
 }  // namespace jek::plhost

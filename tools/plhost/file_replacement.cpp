@@ -7,6 +7,7 @@
 #include "tools/plhost/file_io.h"
 #include "tools/plhost/file_names.h"
 #include "tools/plhost/file_system.h"
+#include "tools/plhost/planned_out.h"
 #include "tools/plhost/playlist_lines.h"
 #include "util/grown_text.h"
 #include "util/long_path.h"
@@ -30,6 +31,18 @@ std::size_t NameStart(const std::wstring& path) {
   const std::size_t slash = path.find_last_of(L"\\/");
   if (slash != std::wstring::npos) return slash + 1;
   return path.size() >= 2 && path[1] == L':' ? 2 : 0;
+}
+
+// `folder` (ending in a separator or empty) as the folder's own name: "dir",
+// "C:\\", ".".
+std::wstring FolderItself(const std::wstring& folder) {
+  if (folder.empty()) return L".";
+  if (folder.size() == 2 && folder[1] == L':') return folder;
+  if (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/') &&
+      folder[folder.size() - 2] != L':') {
+    return folder.substr(0, folder.size() - 1);
+  }
+  return folder;
 }
 
 // A path for messages.
@@ -348,6 +361,12 @@ std::string ShownFolder(const std::string& path, const std::wstring& folder, boo
 
 FileReplacement::FileReplacement(const std::string& path, const std::string& input) : path_(path) {
   RequireReplaceableName(path);
+  // A collection's OUT is what the collection saw before it began.
+  try {
+    RequireOutAsPlanned(path);
+  } catch (const FileError& error) {
+    throw FileError(error.what() + std::string("; no file was changed"));
+  }
   const Target target = FindTarget(path);
   // MoveFileExW and the identity checks want full paths.
   target_ = util::LongPathForm(target.path);
@@ -364,6 +383,9 @@ FileReplacement::FileReplacement(const std::string& path, const std::string& inp
   const std::size_t name_start = NameStart(target.path);
   const std::wstring folder = target.path.substr(0, name_start);
   const std::string shown_folder = ShownFolder(path, folder, target.linked);
+  folder_ = folder;
+  folder_sight_ = FolderSight(FolderItself(folder));
+  shown_folder_ = util::WideToUtf8(FolderItself(util::Utf8ToWide(shown_folder)));
   ReportLeftTemporaries(util::LongPathForm(folder), shown_folder);
   // Made, and named to Ctrl-C's ending, as one piece of work: no ending
   // comes between, which would leave the file unknown to it.
@@ -415,6 +437,16 @@ std::optional<FileIdentity> FileReplacement::TargetIdentity() const {
   const FileHandle file(Files().Open(target_, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0));
   if (!file.valid()) return std::nullopt;
   return IdentityOf(file.get());
+}
+
+bool FileReplacement::FolderMoved() const {
+  return FolderSight(FolderItself(folder_)) != folder_sight_;
+}
+
+void FileReplacement::RequireSameFolder() const {
+  if (FolderMoved()) {
+    throw FileError(Quoted(path_) + ": " + MovedFolderText(shown_folder_));
+  }
 }
 
 void FileReplacement::RequireStillReplaceable() const {
@@ -474,6 +506,7 @@ void FileReplacement::RemoveTemporary() noexcept {
   const DWORD attributes = GetFileAttributesW(temp_.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES &&
       (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
+    TellMovedTemporary();
     return;
   }
   try {
@@ -484,6 +517,22 @@ void FileReplacement::RemoveTemporary() noexcept {
     WriteErr("plhost: cannot remove this run's temporary file " + Quoted(temp_name_) + ": " + why +
              (there ? "; it is still there" : "; it may still be there") + " (del \"" + temp_name_ +
              "\" removes it)\n");
+  } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
+  }
+}
+
+void FileReplacement::TellMovedTemporary() const noexcept {
+  try {
+    // A removal by the handle is made at the file's name as it was opened
+    // (under Wine), which the folder no longer has: the file may be where
+    // the folder went.
+    // Told when another folder has the folder's name: nothing there may be
+    // a folder removed with the file in it.
+    const std::string now = FolderSight(FolderItself(folder_));
+    if (now.empty() || now == folder_sight_) return;
+    WriteErr("plhost: this run's temporary file " + Quoted(temp_name_) +
+             " may be left where its folder went: " + MovedFolderText(shown_folder_) + " (del \"" +
+             util::WideToUtf8(temp_.substr(NameStart(temp_))) + "\" in that folder removes it)\n");
   } catch (...) {  // NOLINT(bugprone-empty-catch): out of memory; there is nowhere to tell it
   }
 }
@@ -506,11 +555,16 @@ void FileReplacement::Commit() {
     basic.FileAttributes = attributes_ & kKept;
     SetFileInformationByHandle(file_.get(), FileBasicInfo, &basic, sizeof basic);
   }
-  if (!file_.Close()) ThrowFileError("cannot close " + what);
   const std::string changed = Quoted(path_) +
                               " is no longer the file it was when plhost began (another program "
                               "replaced, removed or made it)";
-  // (ReplacingOut adds what became of OUT to these.)
+  // (ReplacingOut adds what became of OUT to these.) Refused while the
+  // temporary file is open: it is removed by its handle, wherever its
+  // folder went.
+  if (TargetIdentity() != target_identity_) throw FileError(changed);
+  RequireSameFolder();
+  RequireOutAsPlanned(path_);
+  if (!file_.Close()) ThrowFileError("cannot close " + what);
   if (TargetIdentity() != target_identity_) throw FileError(changed);
   if (attributes_ != INVALID_FILE_ATTRIBUTES) RequireStillReplaceable();
   RequireOneFileAnswers(path_, PlainPath(target_), target_case_);

@@ -92,6 +92,9 @@ class FileReplacement final : private AbandonedWork {
   // Removes the temporary file; tells on standard error when it is still
   // there, or may be.
   void RemoveTemporary() noexcept;
+  // Tells on standard error that the temporary file may be left where its
+  // folder went, when another folder has taken the folder's name.
+  void TellMovedTemporary() const noexcept;
   void CreateTemporary(const std::wstring& folder, const std::wstring& name,
                        const std::string& shown_folder);
   // Throws FileError when the target is `input`'s file under another name.
@@ -99,6 +102,11 @@ class FileReplacement final : private AbandonedWork {
   // The identity of the file that `target_` leads to now; nothing when
   // there is none.
   std::optional<FileIdentity> TargetIdentity() const;
+  // Whether the target's folder is now another folder than at the start
+  // (moved, replaced by a link or another folder, removed).
+  bool FolderMoved() const;
+  // Throws FileError when FolderMoved.
+  void RequireSameFolder() const;
   // Throws FileError when the target, there when plhost began, has been made
   // read-only or given more names (hard links) since.
   void RequireStillReplaceable() const;
@@ -108,6 +116,9 @@ class FileReplacement final : private AbandonedWork {
   std::wstring temp_;         // the temporary file, in the file API's form
   std::string temp_name_;     // the temporary file, for messages
   unsigned long attributes_;  // the target's, or INVALID_FILE_ATTRIBUTES when it is new
+  std::wstring folder_;       // the target's folder, full path, as it was then
+  std::string folder_sight_;  // that folder's FolderSight at the start
+  std::string shown_folder_;  // that folder for messages
   std::optional<FileIdentity> target_identity_;  // the target's at the start, when it exists
   std::optional<FileIdentity> temp_identity_;    // the temporary file's
   NameCase target_case_ = NameCase::kExact;      // how the target's name must answer

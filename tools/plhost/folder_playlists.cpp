@@ -47,8 +47,11 @@ using Holders = std::vector<std::pair<std::optional<FileIdentity>, fs::path>>;
 // another (no recursion: a deep tree takes no stack).
 class FolderWalk {
  public:
-  FolderWalk(const std::string& folder, Command command)
-      : folder_(folder), root_(util::FullPath(util::Utf8ToWide(folder))), command_(command) {
+  FolderWalk(const std::string& folder, Command command, std::vector<EnteredFolder>* entered)
+      : folder_(folder),
+        root_(util::FullPath(util::Utf8ToWide(folder))),
+        command_(command),
+        entered_(entered) {
     while (root_.size() > 1 && (root_.back() == L'\\' || root_.back() == L'/')) root_.pop_back();
   }
 
@@ -58,6 +61,10 @@ class FolderWalk {
     while (!pending_.empty()) {
       Pending next = std::move(pending_.back());
       pending_.pop_back();
+      if (entered_ != nullptr && next.holders.back().first) {
+        entered_->push_back({*next.holders.back().first,
+                             next.relative.empty() ? folder_ : NameBelow(folder_, next.relative)});
+      }
       TakeFolder(next.relative, next.holders);
     }
     std::sort(found_.begin(), found_.end());
@@ -124,14 +131,16 @@ class FolderWalk {
   const std::string& folder_;
   std::wstring root_;
   Command command_;
+  std::vector<EnteredFolder>* entered_;
   std::vector<Pending> pending_;  // the folders noted, not yet listed
   std::vector<fs::path> found_;
 };
 
 }  // namespace
 
-std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command) {
-  return FolderWalk(folder, command).Take();
+std::vector<fs::path> FolderPlaylists(const std::string& folder, Command command,
+                                      std::vector<EnteredFolder>* entered) {
+  return FolderWalk(folder, command, entered).Take();
 }
 
 std::string NameBelow(const std::string& folder, const fs::path& relative) {

@@ -8,6 +8,7 @@
 #include "tools/plhost/buffered_output.h"
 #include "tools/plhost/commands.h"
 #include "tools/plhost/interruption.h"
+#include "tools/plhost/planned_out.h"
 
 namespace jek::plhost {
 namespace {
@@ -42,8 +43,9 @@ bool ReadInput(std::size_t size, std::string* bytes) {
   return true;
 }
 
-// The next request of standard input: IN and OUT; false at its end.
-bool NextRequest(std::string* in, std::string* out) {
+// The next request of standard input: IN, OUT and what the plan saw of
+// OUT; false at its end.
+bool NextRequest(std::string* in, std::string* out, std::string* sight) {
   std::string header;
   char c = 0;
   std::string one;
@@ -53,9 +55,11 @@ bool NextRequest(std::string* in, std::string* out) {
     header += c;
   }
   if (c != '\n') return false;
-  std::size_t in_size = 0, out_size = 0;
-  if (std::sscanf(header.c_str(), "%zu %zu", &in_size, &out_size) != 2) return false;
-  return ReadInput(in_size, in) && ReadInput(out_size, out);
+  std::size_t in_size = 0, out_size = 0, sight_size = 0;
+  if (std::sscanf(header.c_str(), "%zu %zu %zu", &in_size, &out_size, &sight_size) != 3) {
+    return false;
+  }
+  return ReadInput(in_size, in) && ReadInput(out_size, out) && ReadInput(sight_size, sight);
 }
 
 // Where the worker's writes into `handle` (a file of the parent's) end.
@@ -84,13 +88,14 @@ int RunWorker(Options options, int (*run_file)(const Options& options)) {
   HANDLE stop = HandleOf(options.worker.substr(0, comma));
   HANDLE record = HandleOf(options.worker.substr(comma + 1));
   InterruptWhenSet(stop);
-  std::string in, out;
-  while (NextRequest(&in, &out)) {
+  std::string in, out, sight;
+  while (NextRequest(&in, &out, &sight)) {
     if (!BeginNextRun()) return kExitInterrupted;
     options.files = out.empty() ? std::vector<std::string>{in} : std::vector<std::string>{in, out};
     file_entries = 0;
     file_lost = 0;
     file_whole = false;
+    SetPlannedOut(sight);
     const int status = run_file(options);
     StandardOutput().Flush();
     WriteRecord(record, status);
@@ -111,8 +116,9 @@ std::string WorkerLink(void* stop, void* record) {
          std::to_string(reinterpret_cast<uintptr_t>(record));
 }
 
-std::string WorkerRequest(const std::string& in, const std::string& out) {
-  return std::to_string(in.size()) + " " + std::to_string(out.size()) + "\n" + in + out;
+std::string WorkerRequest(const std::string& in, const std::string& out, const std::string& sight) {
+  return std::to_string(in.size()) + " " + std::to_string(out.size()) + " " +
+         std::to_string(sight.size()) + "\n" + in + out + sight;
 }
 
 bool ParseWorkerRecord(const std::string& line, WorkerRecord* record) {

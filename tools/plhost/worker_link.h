@@ -6,9 +6,10 @@
 // never depends on which files its worker ran before), and ends when its
 // standard input ends, after a file that ended with exit status 2 (its
 // state may be unknown, a plug-in that faulted) or at Ctrl-C.
-//   - standard input: for each file "LEN_IN LEN_OUT\n" and the two names,
-//     UTF-8, of those lengths in bytes (LEN_OUT 0 for read): any character
-//     a name can hold passes;
+//   - standard input: for each file "LEN_IN LEN_OUT LEN_SIGHT\n", the two
+//     names, UTF-8, and what the parent saw of OUT before the run
+//     (planned_out.h), of those lengths in bytes (LEN_OUT and LEN_SIGHT 0
+//     for read): any character a name can hold passes;
 //   - RECORD, an inherited pipe: once each file is done, one line
 //     "STATUS ENTRIES LOST OUT_END ERR_END WHOLE\n": its exit status, the
 //     entries it read or wrote, the lines that gave no entry or were left
@@ -46,8 +47,10 @@ void RecordTotals(int64_t entries, int64_t lost) noexcept;
 // The parent's side: the --worker value for `stop` and `record`.
 std::string WorkerLink(void* stop, void* record);
 
-// What the parent writes on a worker's standard input for one file.
-std::string WorkerRequest(const std::string& in, const std::string& out);
+// What the parent writes on a worker's standard input for one file; `sight`
+// is SightOfOut(out) as the plan saw it (empty: nothing is checked).
+std::string WorkerRequest(const std::string& in, const std::string& out,
+                          const std::string& sight = {});
 
 // One RECORD line, read back.
 struct WorkerRecord {
