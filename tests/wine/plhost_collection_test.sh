@@ -189,6 +189,14 @@ PY
     expect_status 2 $? "two INs into one OUT"
     expect_line same.txt "plhost: 'a/x.m3u' and 'b/x.m3u' would both be written to 'same\\x.m3u'; give them in two runs" "two INs into one OUT"
     expect_no_file same "two INs into one OUT"
+    # Names that Windows takes for one another though they differ beyond
+    # ASCII's letters (its case folding, not ASCII's): refused the same way.
+    mkdir -p folded && cp "$lossless" folded/Äb.m3u && cp "$lossless" folded/äb.m3u
+    plhost convert --into same folded 2>folded.txt
+    expect_status 2 $? "two names one beyond ASCII's case"
+    expect_line folded.txt "plhost: 'folded\\Äb.m3u' and 'folded\\äb.m3u' would both be written to 'same\\äb.m3u'; give them in two runs" \
+      "two names one beyond ASCII's case"
+    expect_no_file same "two names one beyond ASCII's case"
     # --into the INs' own folder: the collection would rewrite its playlists
     # in place; refused, the playlist as it was.
     mkdir self && cp "$mixtape" self/m.m3u

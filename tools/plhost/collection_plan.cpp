@@ -23,11 +23,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring Lower(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+// `text` in upper case as Windows folds names that it takes for one
+// another (beyond ASCII's letters too: "Ä" and "ä"); `text` as it is when
+// the system cannot map it.
+std::wstring FoldedCase(std::wstring text) {
+  if (text.empty()) return text;
+  const int size = static_cast<int>(text.size());
+  std::wstring folded(text.size(), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(), size, folded.data(), size,
+                    nullptr, nullptr, 0) != size) {
+    return text;
   }
-  return text;
+  return folded;
 }
 
 // `relative` under `into`, with the extension the plug-in writes.
@@ -46,8 +53,8 @@ uint64_t SizeOf(const std::wstring& name) {
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-// `name` as a full path, its separators '\\', none at its end, in lower
-// case for comparing; empty when it cannot be told.
+// `name` as a full path, its separators '\\', none at its end, case folded
+// (FoldedCase) for comparing; empty when it cannot be told.
 std::wstring ComparedPath(const std::string& name) {
   // Windows makes a device of such a name ("\\.\CON"), whatever its folder:
   // two of them would compare equal though they name no file.
@@ -57,7 +64,7 @@ std::wstring ComparedPath(const std::string& name) {
       fs::absolute(util::Utf8ToWide(name), error).lexically_normal().make_preferred().wstring();
   if (error) return {};
   while (full.size() > 1 && full.back() == L'\\') full.pop_back();
-  return Lower(full);
+  return FoldedCase(full);
 }
 
 // The files that the files and folders `options` name make up, in order: a
@@ -95,7 +102,7 @@ void RefuseSharedOuts(const std::vector<CollectionFile>& files) {
   for (const CollectionFile& file : files) {
     // Its own run refuses it, whatever it is written to.
     if (RefusedForItsName(file)) continue;
-    const auto [at, fresh] = outs.emplace(Lower(util::Utf8ToWide(file.out)), &file);
+    const auto [at, fresh] = outs.emplace(FoldedCase(util::Utf8ToWide(file.out)), &file);
     if (!fresh) {
       throw UsageError(Quoted(at->second->in) + " and " + Quoted(file.in) +
                        " would both be written to " + Quoted(file.out) + "; give them in two runs");
