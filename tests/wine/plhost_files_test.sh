@@ -451,6 +451,22 @@ case $case_name in
     printf 'B\r\n' >LIST.M3U
     printf 'X\r\n' >$'a\xff.m3u'
     printf 'Y\r\n' >$'a\xfe.m3u'
+    # The plug-in named so too: Wine may open another file of the same
+    # U+FFFD name (here the real DLL), so every command refuses the name;
+    # check and --version did run the other file. A UNC spelling of a local
+    # DLL is not checked as the file of that path on the current drive.
+    cp "$(dirname "$GATE")/JEK_PL_M3U.dll" $'p\xff.dll' && printf 'no DLL' >$'p\xfe.dll'
+    for args in "check golden-reading" --version info "read s.m3u"; do
+      # shellcheck disable=SC2086
+      plhost --plugin $'p\xfe.dll' $args >/dev/null 2>lost.txt
+      expect_status 2 $? "a plug-in name with a lost character, $args"
+      expect_one_line lost.txt "^plhost: cannot (load|read the version of) the plug-in '.*': it holds U[+]FFFD" \
+        "a plug-in name with a lost character, $args"
+    done
+    plhost --plugin "/$(dirname "$GATE")/JEK_PL_M3U.dll" check golden-reading >unc.txt 2>&1
+    expect_status 2 $? "a plug-in named by a UNC path, check"
+    grep -q "checks passed" unc.txt && fail "a plug-in named by a UNC path was checked: $(cat unc.txt)"
+    rm $'p\xff.dll' $'p\xfe.dll'
     printf 'M\r\n' >mix.M3U
     printf 'O\r\n' >$'o\xff.m3u'
     before=$(for f in * .*; do [ -f "$f" ] && printf '%s %s\n' "$f" "$(md5sum <"$f")"; done)

@@ -18,6 +18,7 @@
 #include "tools/plhost/interruption.h"
 #include "tools/plhost/output_stream.h"
 #include "tools/plhost/plugin_path.h"
+#include "util/long_path.h"
 #include "util/module_file.h"
 #include "util/quoting.h"
 #include "util/text_codes.h"
@@ -38,7 +39,9 @@ int RunCheck(const CheckOptions& options, const std::string& plugin_path) {
     }
     return kExitOk;
   }
-  const std::filesystem::path plugin = std::filesystem::absolute(util::Utf8ToWide(plugin_path));
+  // The full path as Windows makes it, as the plug-in is loaded elsewhere
+  // (a UNC or "\\?\" name kept as one).
+  const std::filesystem::path plugin = util::FullPath(util::Utf8ToWide(plugin_path));
   // A name no plug-in can have (a device's, one too long) is told before
   // the checker looks for the file; the checker tells every other reason.
   if (const auto problem = PluginNameProblem(plugin_path)) {

@@ -89,18 +89,20 @@ std::optional<std::string> DeviceName(std::string_view path) {
   return NumberedDevice(upper);
 }
 
+std::optional<std::string> LostCharacterText(std::string_view path) {
+  if (path.find(kReplacementCharacter) == std::string_view::npos) return std::nullopt;
+  return "holds U+FFFD, the mark of a character lost on the way to Windows (under Wine: bytes of "
+         "the Unix name that are not UTF-8, which other names share); it cannot be told which "
+         "file it names";
+}
+
 void RequireFileName(const std::string& path) {
   if (const auto device = DeviceName(path)) {
     throw FileError(Quoted(path) + " names the Windows device " + *device +
                     " (Windows keeps that name for the device, whatever the extension and the "
                     "folder), not a file");
   }
-  if (path.find(kReplacementCharacter) != std::string::npos) {
-    throw FileError(Quoted(path) +
-                    " holds U+FFFD, the mark of a character lost on the way to Windows (under "
-                    "Wine: bytes of the Unix name that are not UTF-8, which other names share); "
-                    "it cannot be told which file it names");
-  }
+  if (const auto lost = LostCharacterText(path)) throw FileError(Quoted(path) + " " + *lost);
   if (ColonPastDrive(path)) {
     // (On Windows "o.m3u:s.m3u" is the data stream s.m3u of o.m3u.)
     throw FileError(InvalidNameText(path));

@@ -19,6 +19,11 @@ namespace jek::plhost {
 // names. Throws std::bad_alloc.
 std::optional<std::string> DeviceName(std::string_view path);
 
+// "holds U+FFFD, ...": why no file can be told for `path` (UTF-8), when it
+// holds the mark of a character lost on its way to Windows; none when it
+// holds none. Reads nothing.
+std::optional<std::string> LostCharacterText(std::string_view path);
+
 // Throws FileError, naming `path` (UTF-8) and saying why, when it cannot
 // name a file of its own: a device name (DeviceName), U+FFFD in it (the
 // mark of a character lost in a conversion: under Wine, bytes of a Unix

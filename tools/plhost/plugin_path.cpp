@@ -62,12 +62,15 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
     return "it names the Windows device " + *device + ", not a file";
   }
   if (HoldsControlCharacter(path)) return InvalidNameReason(path);
+  // Another file may answer to the name Windows is given.
+  if (const auto lost = LostCharacterText(path)) return "it " + *lost;
   return TooLongName(path);
 }
 
 std::optional<std::string> UnloadablePlugin(const std::string& path) {
   if (auto problem = PluginNameProblem(path)) return problem;
-  return check::UnloadableReason(std::filesystem::absolute(util::Utf8ToWide(path)));
+  // The full path as Windows makes it (a UNC or "\\?\" name kept as one).
+  return check::UnloadableReason(util::FullPath(util::Utf8ToWide(path)));
 }
 
 host::Plugin LoadPlugin(const std::string& path,
