@@ -48,7 +48,7 @@ done
 build=${JEK_BUILD_DIR:-$root/build/win32}
 export JEK_BUILD_DIR=$build
 cmake --preset win32 -B "$build" >/dev/null
-cmake --build "$build" -j 4 --target plhost plhost_plugin >/dev/null
+cmake --build "$build" -j 4 --target plhost plhost_plugin jek_gate_plugin >/dev/null
 
 # A seed of 31 bits from the kernel's generator, never 0.
 draw_seed() { echo $(($(od -An -N4 -tu4 /dev/urandom) % 2147483647 + 1)); }
@@ -77,7 +77,8 @@ stop_wine() {
 
 file_invariant() {
   LC_ALL=C.UTF-8 EMULATOR="$root/scripts/wine-run.sh|$build/wineprefix" \
-    PLHOST="$build/tools/plhost/plhost.exe" SOURCE="$root" SCRATCH="$build/fresh-seeds/file_invariant" \
+    PLHOST="$build/tools/plhost/plhost.exe" GATE="$build/tests/wine/gate/gate_plugin.dll" \
+    SOURCE="$root" SCRATCH="$build/fresh-seeds/file_invariant" \
     python3 tests/wine/plhost_file_invariant.py --seed "$1" --cases "$cases"
 }
 

@@ -22,7 +22,7 @@ build=$root/build/win32
 scripts/install-deps.sh
 echo "Building the plug-in and plhost (preset win32)..."
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target plhost plhost_plugin -j "$(nproc)" >/dev/null
+cmake --build --preset win32 --target plhost plhost_plugin -j "${JEK_JOBS:-$(nproc)}" >/dev/null
 
 jek_wine_env "$build/wineprefix"
 work=$(mktemp -d)

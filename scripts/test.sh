@@ -24,7 +24,7 @@ echo "=== format"
 scripts/format-check.sh
 
 echo "=== clang-tidy"
-scripts/tidy.sh
+TIDY_JOBS=${TIDY_JOBS:-$jobs} scripts/tidy.sh
 
 echo "=== fuzzers (short run)"
 scripts/fuzz.sh --short

@@ -11,7 +11,11 @@
 # counts as made only once its marker file exists, so an interrupted set-up is
 # done again by the next run.
 set -e
-prefix=$1
+# Wine takes only an absolute prefix; a relative one is made absolute here.
+case $1 in
+  /*) prefix=$1 ;;
+  *) prefix=$PWD/$1 ;;
+esac
 shift
 . "$(dirname "$0")/wine-env.sh"
 jek_wine_env "$prefix"

@@ -9,6 +9,8 @@
 #   `name.cpp` 123, name.cpp lines 12-14, `name.cpp` branch on 42
 #                            a file name followed by a line or lines
 #   line 123 of `name.cpp`   a line, then the file it lies in
+#   name.cpp(123), `name.cpp` at line 123, `name.cpp`: line 123, name.cpp#L123
+#                            the other ways a compiler or a reader writes them
 # and to FALSE otherwise. A line of a playlist or of a command's output
 # ("line 7 took its place") names no source file and is no citation.
 
@@ -21,7 +23,10 @@ function(jek_cites_a_source_line text out_var)
      OR text MATCHES "[A-Za-z0-9_]\\.${ext}`,? (lines? )?[0-9]"
      OR text MATCHES "[A-Za-z0-9_]\\.${ext},? lines? [0-9]"
      OR text MATCHES "[A-Za-z0-9_]\\.${ext}`? branch(es)? on [0-9]"
-     OR text MATCHES "[Ll]ines? [0-9]+(-[0-9]+)? (of|in) `?[^ ]*[A-Za-z0-9_]\\.${ext}")
+     OR text MATCHES "[Ll]ines? [0-9]+(-[0-9]+)? (of|in) `?[^ ]*[A-Za-z0-9_]\\.${ext}"
+     OR text MATCHES "[A-Za-z0-9_]\\.${ext}`?\\([0-9]"
+     OR text MATCHES "[A-Za-z0-9_]\\.${ext}`?:? (at |on )?lines? [0-9]"
+     OR text MATCHES "[A-Za-z0-9_]\\.${ext}#L[0-9]")
     set(cites TRUE)
   endif()
   set(${out_var} ${cites} PARENT_SCOPE)
