@@ -19,15 +19,6 @@
 namespace jek::plhost {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The file or folder at `path` (the file API's form), opened to be looked
-// at; links on the way and at its end are followed.
-FileHandle OpenToLookAt(const std::wstring& path) {
-  return FileHandle(Files().Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS));
-}
-
 std::optional<FileIdentity> IdentityAt(const std::string& name) {
   const FileHandle file = OpenToLookAt(FileApiPath(name));
   if (!file.valid()) return std::nullopt;

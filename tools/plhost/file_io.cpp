@@ -13,8 +13,6 @@
 namespace jek::plhost {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& information) {
   return (uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
 }

@@ -19,7 +19,6 @@ namespace {
 constexpr std::wstring_view kTempMark = L".plhost-";
 constexpr std::wstring_view kTempEnd = L".tmp";
 constexpr std::size_t kNameKept = 64;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // Names of a temporary file tried before giving up: other files may hold
 // the first ones (a run of the same process id under another Wine prefix,
 // or any file at all).

@@ -59,6 +59,11 @@ std::wstring FileSystem::LongName(const std::wstring& path) {
 
 FileSystem& Files() noexcept { return in_use != nullptr ? *in_use : SystemFiles(); }
 
+FileHandle OpenToLookAt(const std::wstring& path) {
+  return FileHandle(Files().Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS));
+}
+
 FileSystemInUse::FileSystemInUse(FileSystem& files) noexcept : before_(in_use) { in_use = &files; }
 
 FileSystemInUse::~FileSystemInUse() { in_use = before_; }

@@ -69,6 +69,15 @@ struct FileSystemHandleTraits {
 };
 using FileHandle = host::UniqueResource<FileSystemHandleTraits>;
 
+// The sharing that lets every other opener in: plhost's handles never
+// keep another program from reading, writing or removing a file.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file or folder at `path` (the file API's form), opened through
+// Files() to be looked at; links on the way and at its end are followed.
+// Invalid when it cannot be opened (GetLastError says why).
+FileHandle OpenToLookAt(const std::wstring& path);
+
 // A search of a folder (FindFirstFileW), closed with FindClose.
 struct FindTraits {
   using Value = HANDLE;

@@ -15,15 +15,6 @@
 namespace jek::plhost {
 namespace {
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// The file or folder at `path` (the file API's form), opened to be looked
-// at; links on the way and at its end are followed.
-FileHandle OpenToLookAt(const std::wstring& path) {
-  return FileHandle(Files().Open(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS));
-}
-
 // The folder part of `out` (a name as given), without its last separator.
 std::wstring FolderOf(const std::wstring& out) {
   const std::size_t slash = out.find_last_of(L"\\/");
