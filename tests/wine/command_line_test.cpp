@@ -83,7 +83,9 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
        "--list is given more than once; it is given once or not at all"},
       {{"--version", "--version"},
        "--version is given more than once; it is given once or not at all"},
-      {{"--json", "--json", "write"}, "--json does not apply to write; it is an option of read"},
+      {{"--json", "--json", "write"},
+       "--json does not apply to write; it is an option of read, and of convert and adapt with "
+       "--into"},
       {{"--json", "--json", "--json=0", "read", "x.m3u"}, "--json takes no value, not '0'"},
       // A command without its files.
       {{"read"}, "read needs PLAYLIST"},
@@ -187,7 +189,9 @@ TEST(CommandLineTest, EachRefusalIsWorded) {
       // (the options in the order plhost --help lists them)
       {{"--list", "--force", "read", "--", ""},
        "--force does not apply to read; it is an option of convert and adapt"},
-      {{"check", "--json", "bogus"}, "--json does not apply to check; it is an option of read"},
+      {{"check", "--json", "bogus"},
+       "--json does not apply to check; it is an option of read, and of convert and adapt with "
+       "--into"},
       {{"convert", "a.m3u", "b.m3u", "c.m3u", "--jobs", "2"},
        "convert takes IN and OUT, not 3 files; for many playlists name the folder of the new "
        "files: plhost convert --into FOLDER IN..."},

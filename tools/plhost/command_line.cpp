@@ -88,7 +88,8 @@ std::string PlhostHelp() {
 std::string CommandHelp(const CommandRow& row) {
   std::vector<std::string> options;
   for (const OptionRow& option : OptionTable()) {
-    if (option.help == nullptr || !option.AppliesTo(row.command)) continue;
+    if (option.help == nullptr) continue;
+    if (!option.AppliesTo(row.command) && !option.AppliesToCollectionOf(row.command)) continue;
     const std::string word = option.Word();
     options.push_back(option.name + (word.empty() ? "" : " " + word));
   }
@@ -347,11 +348,15 @@ void CheckOptionScopes(const Words& words, Command command) {
       continue;
     }
     // A collection's report is JSON with --json, for every command.
-    if (std::string_view(option.name) == "--json" && words.Given("--into")) continue;
+    if (option.AppliesToCollectionOf(command) && words.Given("--into")) continue;
     std::vector<std::string> commands;
     for (Command taker : option.commands) commands.emplace_back(RowOf(taker).name);
+    std::vector<std::string> collectors;
+    for (Command taker : option.collection_commands) collectors.emplace_back(RowOf(taker).name);
+    const std::string over_collections =
+        collectors.empty() ? "" : ", and of " + Enumeration(collectors) + " with --into";
     throw UsageError(option.name + (" does not apply to " + std::string(RowOf(command).name)) +
-                     "; it is an option of " + Enumeration(commands));
+                     "; it is an option of " + Enumeration(commands) + over_collections);
   }
 }
 

@@ -138,6 +138,7 @@ const std::vector<OptionRow>& OptionTable() {
        .take = [](CL& l, S& v) { l.options.use_ext_inf = Switch(v); }},
       {.name = "--json",
        .commands = {kRead},
+       .collection_commands = {kConvert, kAdapt},
        .help = "read: print the entries as JSON; a collection: its report too",
        .take = [](CL& l, S&) { l.options.json = true; }},
       {.name = "--force",
@@ -237,6 +238,11 @@ std::string OptionRow::Word() const {
 bool OptionRow::AppliesTo(Command command) const {
   if (scope != Scope::kCommands) return scope == Scope::kEveryCommand;
   return std::find(commands.begin(), commands.end(), command) != commands.end();
+}
+
+bool OptionRow::AppliesToCollectionOf(Command command) const {
+  return std::find(collection_commands.begin(), collection_commands.end(), command) !=
+         collection_commands.end();
 }
 
 const CommandRow& RowOf(Command command) {

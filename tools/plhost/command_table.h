@@ -74,7 +74,9 @@ struct OptionRow {
   std::vector<std::string> words{};  // what a word option takes
   Scope scope = Scope::kCommands;
   std::vector<Command> commands{};  // with Scope::kCommands, in the order messages name them
-  const char* help = nullptr;       // null: hidden
+  // Commands that take it only over a collection (with --into).
+  std::vector<Command> collection_commands{};
+  const char* help = nullptr;  // null: hidden
   const char* short_name = nullptr;
   // Stores the value (a flag: ""), once it is checked.
   void (*take)(CommandLine& line, const std::string& value) = nullptr;
@@ -87,6 +89,8 @@ struct OptionRow {
   std::string Word() const;
   // Whether `command` takes it.
   bool AppliesTo(Command command) const;
+  // Whether `command` takes it over a collection only (collection_commands).
+  bool AppliesToCollectionOf(Command command) const;
 };
 
 // "a, b and c": `words` as a sentence names them, `last` before the last
