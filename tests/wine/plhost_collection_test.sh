@@ -13,18 +13,9 @@
 # something else.
 set -uo pipefail
 case_name=$1
-golden=$SOURCE/tests/wine/golden
-mixtape=$SOURCE/examples/mixtape.m3u
-# The mixtape as the plug-in writes it: it converts losing nothing.
-lossless=$golden/mixtape.converted.m3u
-adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
-adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
 . "$(dirname "$0")/plhost_case_setup.sh"
-plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
 . "$SOURCE/tests/wine/plhost_gate.sh"
 
-expect_status() { [ "$2" = "$1" ] || fail "$3: exit status $2, expected $1"; }
-expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
 expect_no_file() { [ ! -e "$1" ] || fail "$2: $1 exists"; }
 expect_line() { grep -qxF -- "$2" "$1" || fail "$3: no line '$2' in $1: $(cat "$1")"; }
 expect_no_temporary() {

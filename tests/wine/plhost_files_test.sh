@@ -12,20 +12,8 @@
 # something else.
 set -uo pipefail
 case_name=$1
-golden=$SOURCE/tests/wine/golden
-mixtape=$SOURCE/examples/mixtape.m3u
-# The mixtape as the plug-in writes it: it converts losing nothing, so that
-# convert replaces an existing OUT with it (the mixtape's comment line would
-# keep OUT as it was, see plhost_lossless_cases.cmake).
-lossless=$golden/mixtape.converted.m3u
-# A playlist of another player, and what adapt makes of it.
-adapted=$SOURCE/tests/wine/adapt/players/mopidy-two-ext.m3u
-adapted_expected=$SOURCE/tests/wine/adapt/expected/mopidy-two-ext.m3u.m3u
 . "$(dirname "$0")/plhost_case_setup.sh"
-plhost() { "${emulator[@]}" "$PLHOST" "$@"; }
 
-# expect_status WANT GOT WHAT
-expect_status() { [ "$2" = "$1" ] || fail "$3: exit status $2, expected $1"; }
 # expect_one_line FILE PATTERN WHAT: FILE is one line matching PATTERN (ERE).
 expect_one_line() {
   local lines
@@ -33,7 +21,6 @@ expect_one_line() {
   [ "$lines" = 1 ] || fail "$3: $lines lines on standard error, expected one: $(cat "$1")"
   grep -Eq -- "$2" "$1" || fail "$3: standard error does not match '$2': $(cat "$1")"
 }
-expect_same() { cmp -s "$1" "$2" || fail "$3: $1 differs from $2"; }
 expect_no_temporary() {
   local left
   left=$(find "${1:-.}" -name '*.plhost-*.tmp')
