@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "host/seh_guard.h"
 
+#include "host/exception_list.h"
 #include "host/windows_api.h"
 
 namespace jek::host {
@@ -15,16 +16,6 @@ struct GuardFrame {
   uint32_t code;
   CaughtException* caught;
 };
-
-GuardFrame* ExceptionListHead() noexcept {
-  GuardFrame* head;
-  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-  return head;
-}
-
-void SetExceptionListHead(GuardFrame* head) noexcept {
-  __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
-}
 
 extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, void* establisher,
                                                       CONTEXT*, void*) {
@@ -69,7 +60,7 @@ __attribute__((noinline)) bool RunGuarded(void (*body)(void*), void* context, ui
     SetExceptionListHead(frame->next);
     return true;
   }
-  frame->next = ExceptionListHead();
+  frame->next = ExceptionListHead<GuardFrame>();
   SetExceptionListHead(frame);
   body(context);
   SetExceptionListHead(frame->next);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <string>
 
+#include "host/exception_list.h"
 #include "host/plugin_exports.h"
 #include "host/windows_api.h"
 #include "util/hex.h"
@@ -20,16 +21,6 @@ std::atomic<std::size_t> g_running_export{0};
 std::atomic<int> g_waiting{0};
 SRWLOCK g_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE g_ended = CONDITION_VARIABLE_INIT;
-
-CallFrame* ExceptionListHead() noexcept {
-  CallFrame* head;
-  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-  return head;
-}
-
-void SetExceptionListHead(CallFrame* head) noexcept {
-  __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
-}
 
 void Release() noexcept {
   g_running_thread.store(0);
@@ -90,12 +81,12 @@ void BeginCall(CallFrame& frame, std::size_t index, uint32_t caller) noexcept {
   }
   if (frame.claimed) g_running_export.store(index);
   frame.handler = reinterpret_cast<void*>(&EndCallOnUnwind);
-  frame.next = ExceptionListHead();
-  SetExceptionListHead(&frame);
+  frame.next = host::ExceptionListHead<CallFrame>();
+  host::SetExceptionListHead(&frame);
 }
 
 void EndCall(CallFrame& frame) noexcept {
-  SetExceptionListHead(frame.next);
+  host::SetExceptionListHead(frame.next);
   if (frame.claimed) Release();
 }
 

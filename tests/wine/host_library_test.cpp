@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "abi/shared_abi.h"
+#include "host/exception_list.h"
 #include "host/seh_guard.h"
 #include "host/stdcall_call.h"
 #include "host/windows_api.h"
@@ -15,12 +16,6 @@ namespace {
 
 constexpr uint32_t kCode = 0x0EEDFADE;
 
-void* ExceptionListHead() {
-  void* head;
-  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
-  return head;
-}
-
 void RaiseSeven(void* context) {
   const auto base = static_cast<ULONG_PTR>(reinterpret_cast<uintptr_t>(context));
   const ULONG_PTR args[7] = {base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6};
@@ -30,14 +25,14 @@ void RaiseSeven(void* context) {
 
 TEST(SehGuardTest, CatchesItsCodeRepeatedlyOnEveryThreadAndRestoresTheList) {
   auto run = [] {
-    void* head = ExceptionListHead();
+    void* head = host::ExceptionListHead<void>();
     for (uintptr_t i = 1; i <= 300; ++i) {
       host::CaughtException caught;
       if (!host::RunGuarded(&RaiseSeven, reinterpret_cast<void*>(i * 16), kCode, &caught))
         return false;
       if (caught.code != kCode || caught.flags != 1 || caught.parameter_count != 7) return false;
       if (caught.parameters[0] != i * 16 || caught.parameters[6] != i * 16 + 6) return false;
-      if (ExceptionListHead() != head) return false;
+      if (host::ExceptionListHead<void>() != head) return false;
     }
     return true;
   };
