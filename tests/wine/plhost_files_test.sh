@@ -454,6 +454,26 @@ case $case_name in
     expect_status 2 $? "a plug-in named by a UNC path, check"
     grep -q "checks passed" unc.txt && fail "a plug-in named by a UNC path was checked: $(cat unc.txt)"
     rm $'p\xff.dll' $'p\xfe.dll'
+    # A current folder whose name is not UTF-8: a relative name in it is
+    # no name of U+FFFD, but its full path is, and Wine took the folder of
+    # another name with the same mark (a convert replaced a file there).
+    mkdir $'d\xff' $'d\xfe' && printf 'precious\r\n' >$'d\xff/o.m3u' && cp s.m3u $'d\xff/b.m3u'
+    (
+      cd $'d\xfe' || exit 2
+      plhost convert --force b.m3u o.m3u 2>../folder.txt
+      echo $? >../folder.status
+      plhost --plugin J.dll info 2>../plugin_folder.txt
+      echo $? >../plugin_folder.status
+    )
+    expect_status 2 "$(cat folder.status)" "a relative name in a folder that lost a character"
+    expect_one_line folder.txt "^plhost: 'b[.]m3u' lies in a folder whose name holds U[+]FFFD" \
+      "a relative name in a folder that lost a character"
+    printf 'precious\r\n' | cmp -s - $'d\xff/o.m3u' ||
+      fail "a relative name in a folder that lost a character: the other folder's file changed"
+    expect_status 2 "$(cat plugin_folder.status)" "a relative plug-in name in a folder that lost a character"
+    expect_one_line plugin_folder.txt "^plhost: cannot load the plug-in 'J[.]dll': it lies in a folder whose name holds U[+]FFFD" \
+      "a relative plug-in name in a folder that lost a character"
+    rm -r $'d\xff' $'d\xfe'
     printf 'M\r\n' >mix.M3U
     printf 'O\r\n' >$'o\xff.m3u'
     before=$(for f in * .*; do [ -f "$f" ] && printf '%s %s\n' "$f" "$(md5sum <"$f")"; done)

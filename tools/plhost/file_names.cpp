@@ -96,6 +96,15 @@ std::optional<std::string> LostCharacterText(std::string_view path) {
          "file it names";
 }
 
+std::optional<std::string> LostCharacterInFolderText(const std::string& path) {
+  const std::wstring full = util::FullPath(util::Utf8ToWide(path));
+  if (full.find(L'\xFFFD') == std::wstring::npos) return std::nullopt;
+  return "lies in a folder whose name holds U+FFFD (" + Quoted(util::WideToUtf8(full)) +
+         "), the mark of a character lost on the way to Windows (under Wine: bytes of the Unix "
+         "name that are not UTF-8, which other names share); it cannot be told which file it "
+         "names";
+}
+
 void RequireFileName(const std::string& path) {
   if (const auto device = DeviceName(path)) {
     throw FileError(Quoted(path) + " names the Windows device " + *device +
@@ -103,6 +112,9 @@ void RequireFileName(const std::string& path) {
                     "folder), not a file");
   }
   if (const auto lost = LostCharacterText(path)) throw FileError(Quoted(path) + " " + *lost);
+  if (const auto lost = LostCharacterInFolderText(path)) {
+    throw FileError(Quoted(path) + " " + *lost);
+  }
   if (ColonPastDrive(path)) {
     // (On Windows "o.m3u:s.m3u" is the data stream s.m3u of o.m3u.)
     throw FileError(InvalidNameText(path));

@@ -23,6 +23,11 @@ std::optional<std::string> DeviceName(std::string_view path);
 // holds the mark of a character lost on its way to Windows; none when it
 // holds none. Reads nothing.
 std::optional<std::string> LostCharacterText(std::string_view path);
+// "lies in a folder whose name holds U+FFFD (...), ...": the same of the
+// full path of `path` (UTF-8; a relative one from the current folder, whose
+// name may have lost a character where `path` lost none); none when it
+// holds none. Reads the current folder's name only.
+std::optional<std::string> LostCharacterInFolderText(const std::string& path);
 
 // Throws FileError, naming `path` (UTF-8) and saying why, when it cannot
 // name a file of its own: a device name (DeviceName), U+FFFD in it (the

@@ -64,6 +64,7 @@ std::optional<std::string> PluginNameProblem(const std::string& path) {
   if (HoldsControlCharacter(path)) return InvalidNameReason(path);
   // Another file may answer to the name Windows is given.
   if (const auto lost = LostCharacterText(path)) return "it " + *lost;
+  if (const auto lost = LostCharacterInFolderText(path)) return "it " + *lost;
   return TooLongName(path);
 }
 
